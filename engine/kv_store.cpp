@@ -1,0 +1,234 @@
+#include "engine/kv_store.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include "engine/log.h"
+#include "engine/platform.h"
+
+namespace engine {
+
+struct KeyValueStore::Statements {
+    sqlite3_stmt* get = nullptr;
+    sqlite3_stmt* set = nullptr;
+    sqlite3_stmt* del = nullptr;
+    sqlite3_stmt* delAll = nullptr;
+    sqlite3_stmt* begin = nullptr;
+    sqlite3_stmt* commit = nullptr;
+
+    ~Statements() {
+        for (auto* s : {get, set, del, delAll, begin, commit}) sqlite3_finalize(s);
+    }
+};
+
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// Runs a statement to completion and resets it; true on SQLITE_DONE.
+bool RunDone(sqlite3_stmt* s) {
+    int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    return rc == SQLITE_DONE;
+}
+
+void BindKey(sqlite3_stmt* s, int index, std::string_view key) {
+    sqlite3_bind_text(s, index, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+KeyValueStore::KeyValueStore(std::string path) : path_(std::move(path)) {
+    if (Open(path_)) {
+        persistent_ = true;
+        return;
+    }
+    Close();
+    if (Exists(path_)) {
+        MoveAside();
+        if (Open(path_)) {
+            persistent_ = true;
+            return;
+        }
+        Close();
+    }
+    log::Error("Key-value store not usable, keeping values in memory: {}", path_);
+    if (!Open(":memory:")) {
+        Close();
+        log::Error("Key-value store could not start");
+    }
+}
+
+KeyValueStore::~KeyValueStore() {
+    Save();
+    Close();
+}
+
+KeyValueStore& KeyValueStore::Default() {
+    static KeyValueStore store(platform::DataDir() + "/" + kDefaultFileName);
+    return store;
+}
+
+bool KeyValueStore::Open(const std::string& file) {
+    int rc = sqlite3_open_v2(file.c_str(), &db_,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
+    if (rc != SQLITE_OK) return false;
+    sqlite3_extended_result_codes(db_, 1);
+    // A file that is not a store fails here (SQLITE_NOTADB), a damaged one at the check.
+    const char* setup =
+        "PRAGMA secure_delete = ON;"
+        "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;";
+    if (sqlite3_exec(db_, setup, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    {
+        sqlite3_stmt* check = nullptr;
+        if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK)
+            return false;
+        bool ok = sqlite3_step(check) == SQLITE_ROW &&
+                  std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)),
+                              "ok") == 0;
+        sqlite3_finalize(check);
+        if (!ok) return false;
+    }
+    st_ = std::make_unique<Statements>();
+    auto prep = [&](const char* sql, sqlite3_stmt** out) {
+        return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) ==
+               SQLITE_OK;
+    };
+    return prep("SELECT value FROM kv WHERE key = ?1", &st_->get) &&
+           prep("INSERT INTO kv (key, value) VALUES (?1, ?2) "
+                "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+                &st_->set) &&
+           prep("DELETE FROM kv WHERE key = ?1", &st_->del) &&
+           prep("DELETE FROM kv", &st_->delAll) && prep("BEGIN", &st_->begin) &&
+           prep("COMMIT", &st_->commit);
+}
+
+void KeyValueStore::Close() {
+    st_.reset();
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+    inTransaction_ = false;
+}
+
+// Renames the file (and a journal left next to it) to "<path>.corrupt-<time>[-n]".
+void KeyValueStore::MoveAside() {
+    char stamp[32];
+    std::time_t now = std::time(nullptr);
+    std::tm tm {};
+    localtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::string target = path_ + ".corrupt-" + stamp;
+    for (int n = 1; Exists(target) || Exists(target + "-journal"); ++n)
+        target = path_ + ".corrupt-" + stamp + "-" + std::to_string(n);
+    if (std::rename(path_.c_str(), target.c_str()) != 0) {
+        log::Error("Key-value store file unreadable and not moved aside: {} ({})", path_,
+                   std::strerror(errno));
+        return;
+    }
+    for (const char* side : {"-journal", "-wal", "-shm"}) {
+        std::string from = path_ + side;
+        if (Exists(from)) std::rename(from.c_str(), (target + side).c_str());
+    }
+    log::Warning("Key-value store file unreadable, moved aside to {}", target);
+}
+
+bool KeyValueStore::Begin() {
+    if (!st_) return false;
+    if (inTransaction_) return true;
+    if (!RunDone(st_->begin)) {
+        log::Warning("Key-value store: {}", sqlite3_errmsg(db_));
+        return false;
+    }
+    inTransaction_ = true;
+    return true;
+}
+
+int KeyValueStore::GetInt(std::string_view key, int defaultValue) const {
+    if (!st_) return defaultValue;
+    sqlite3_stmt* s = st_->get;
+    BindKey(s, 1, key);
+    int result = defaultValue;
+    if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_type(s, 0) == SQLITE_INTEGER) {
+        sqlite3_int64 v = sqlite3_column_int64(s, 0);
+        if (v >= INT_MIN && v <= INT_MAX) result = static_cast<int>(v);
+    }
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    return result;
+}
+
+std::string KeyValueStore::GetString(std::string_view key, std::string_view defaultValue) const {
+    std::string result(defaultValue);
+    if (!st_) return result;
+    sqlite3_stmt* s = st_->get;
+    BindKey(s, 1, key);
+    if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_type(s, 0) == SQLITE_TEXT) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        result.assign(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
+    }
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    return result;
+}
+
+bool KeyValueStore::HasKey(std::string_view key) const {
+    if (!st_) return false;
+    sqlite3_stmt* s = st_->get;
+    BindKey(s, 1, key);
+    bool found = sqlite3_step(s) == SQLITE_ROW;
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    return found;
+}
+
+void KeyValueStore::SetInt(std::string_view key, int value) {
+    if (!Begin()) return;
+    BindKey(st_->set, 1, key);
+    sqlite3_bind_int64(st_->set, 2, value);
+    if (!RunDone(st_->set)) log::Warning("Key-value store write failed: {}", sqlite3_errmsg(db_));
+}
+
+void KeyValueStore::SetString(std::string_view key, std::string_view value) {
+    if (!Begin()) return;
+    BindKey(st_->set, 1, key);
+    sqlite3_bind_text(st_->set, 2, value.data(), static_cast<int>(value.size()),
+                      SQLITE_TRANSIENT);
+    if (!RunDone(st_->set)) log::Warning("Key-value store write failed: {}", sqlite3_errmsg(db_));
+}
+
+void KeyValueStore::DeleteKey(std::string_view key) {
+    if (!Begin()) return;
+    BindKey(st_->del, 1, key);
+    if (!RunDone(st_->del)) log::Warning("Key-value store write failed: {}", sqlite3_errmsg(db_));
+}
+
+void KeyValueStore::DeleteAll() {
+    if (!Begin()) return;
+    if (!RunDone(st_->delAll))
+        log::Warning("Key-value store write failed: {}", sqlite3_errmsg(db_));
+}
+
+bool KeyValueStore::Save() {
+    if (!st_ || !inTransaction_) return true;
+    if (!RunDone(st_->commit)) {
+        log::Warning("Key-value store not saved: {}", sqlite3_errmsg(db_));
+        // A failed COMMIT may have rolled the transaction back already.
+        if (sqlite3_get_autocommit(db_)) inTransaction_ = false;
+        return false;
+    }
+    inTransaction_ = false;
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,55 @@
+#pragma once
+// The engine log: three levels, console (stderr) and a file in the data directory, plus an
+// in-memory record that automation reads. Every place that logs a body or a URL passes it
+// through MaskSecrets first.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace engine::log {
+
+enum class Level { Info, Warning, Error };
+
+struct Line {
+    std::size_t index = 0;
+    Level level = Level::Info;
+    std::string text;
+};
+
+// Opens "<dataDir>/narvo.log" next to the console sink (stderr; stdout belongs to automation
+// answers). Before this runs, lines go to stderr and the in-memory record only. A second call
+// moves the file to the new directory. Safe to call from any thread, like everything here.
+void Init(const std::string& dataDir);
+
+// Every line passes through MaskSecrets before it reaches a sink or the record.
+void Write(Level level, std::string_view text);
+inline void Info(std::string_view text) { Write(Level::Info, text); }
+inline void Warning(std::string_view text) { Write(Level::Warning, text); }
+inline void Error(std::string_view text) { Write(Level::Error, text); }
+
+template <typename... A>
+void Info(fmt::format_string<A...> f, A&&... a) { Write(Level::Info, fmt::format(f, std::forward<A>(a)...)); }
+template <typename... A>
+void Warning(fmt::format_string<A...> f, A&&... a) { Write(Level::Warning, fmt::format(f, std::forward<A>(a)...)); }
+template <typename... A>
+void Error(fmt::format_string<A...> f, A&&... a) { Write(Level::Error, fmt::format(f, std::forward<A>(a)...)); }
+
+// Lines written so far with index >= since (the record keeps the most recent lines).
+std::vector<Line> LinesSince(std::size_t since);
+std::size_t NextIndex();
+void Flush();  // writes buffered lines out to the sinks
+const char* LevelName(Level level);  // "info", "warning", "error"
+
+// Replaces the values of JSON "token" and "code" fields and of a URL's "token" query value
+// with "***". Everything else is kept as it is.
+//  - JSON: a key that is exactly "token" or "code" (also in JSON escaped inside a JSON string,
+//    \"token\"), any whitespace around the colon, then a string value (its content becomes
+//    ***, the quotes stay) or a number value (becomes ***). Other values are kept.
+//  - URL: "?token=" or "&token=" followed by the value up to the next '&', '#', whitespace,
+//    quote, backslash, '<', '>' or the end of the text.
+std::string MaskSecrets(std::string_view text);
+
+}  // namespace engine::log

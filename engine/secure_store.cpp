@@ -1,0 +1,183 @@
+#include "engine/secure_store.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/log.h"
+#include "engine/platform.h"
+
+namespace engine {
+namespace {
+
+static_assert(crypto_secretbox_KEYBYTES == 32);
+
+// A sealed value is base64(nonce || secretbox(name || '\0' || text)). Sealing the name with the
+// text makes a value moved to another name fail to open, like a tampered one.
+constexpr int kBase64Variant = sodium_base64_VARIANT_ORIGINAL;
+
+bool SodiumReady() {
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string Seal(std::string_view name, std::string_view text, const unsigned char* key) {
+    std::vector<unsigned char> plain;
+    plain.reserve(name.size() + 1 + text.size());
+    plain.insert(plain.end(), name.begin(), name.end());
+    plain.push_back(0);
+    plain.insert(plain.end(), text.begin(), text.end());
+    std::vector<unsigned char> box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES +
+                                   plain.size());
+    unsigned char* nonce = box.data();
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(box.data() + crypto_secretbox_NONCEBYTES, plain.data(), plain.size(),
+                          nonce, key);
+    sodium_memzero(plain.data(), plain.size());
+    std::string out(sodium_base64_encoded_len(box.size(), kBase64Variant), '\0');
+    sodium_bin2base64(out.data(), out.size(), box.data(), box.size(), kBase64Variant);
+    out.resize(std::strlen(out.c_str()));
+    return out;
+}
+
+std::optional<std::string> OpenSealed(std::string_view name, const std::string& sealed,
+                                const unsigned char* key) {
+    std::vector<unsigned char> box(sealed.size());
+    std::size_t boxLen = 0;
+    if (sodium_base642bin(box.data(), box.size(), sealed.data(), sealed.size(), nullptr, &boxLen,
+                          nullptr, kBase64Variant) != 0)
+        return std::nullopt;
+    if (boxLen < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) return std::nullopt;
+    const unsigned char* nonce = box.data();
+    const unsigned char* cipher = box.data() + crypto_secretbox_NONCEBYTES;
+    std::size_t cipherLen = boxLen - crypto_secretbox_NONCEBYTES;
+    std::vector<unsigned char> plain(cipherLen - crypto_secretbox_MACBYTES);
+    if (crypto_secretbox_open_easy(plain.data(), cipher, cipherLen, nonce, key) != 0)
+        return std::nullopt;
+    std::optional<std::string> result;
+    if (plain.size() > name.size() &&
+        std::memcmp(plain.data(), name.data(), name.size()) == 0 && plain[name.size()] == 0) {
+        result.emplace(reinterpret_cast<const char*>(plain.data()) + name.size() + 1,
+                       plain.size() - name.size() - 1);
+    }
+    sodium_memzero(plain.data(), plain.size());
+    return result;
+}
+
+}  // namespace
+
+SecureStore::SecureStore(const std::string& dir)
+    : SecureStore(dir + "/" + kStoreFileName, dir + "/" + kKeyFileName) {}
+
+SecureStore::SecureStore(std::string storePath, std::string keyPath)
+    : keyPath_(std::move(keyPath)), values_(std::move(storePath)) {
+    if (!SodiumReady()) {
+        log::Error("Secure store: libsodium did not start");
+        return;
+    }
+    LoadKey();
+}
+
+SecureStore::~SecureStore() { sodium_memzero(key_.data(), key_.size()); }
+
+SecureStore& SecureStore::Default() {
+    static SecureStore store(platform::DataDir());
+    return store;
+}
+
+void SecureStore::LoadKey() {
+    int fd = open(keyPath_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            log::Warning("Secure store key file missing, making a new key");
+        } else {
+            log::Warning("Secure store key file unreadable, making a new key: {}",
+                         std::strerror(errno));
+        }
+        CreateKey();
+        return;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) {
+        log::Warning("Secure store key file was readable by others, now 0600");
+        fchmod(fd, 0600);
+    }
+    unsigned char buf[crypto_secretbox_KEYBYTES + 1];
+    std::size_t got = 0;
+    while (got < sizeof buf) {
+        ssize_t n = read(fd, buf + got, sizeof buf - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    if (got != crypto_secretbox_KEYBYTES) {
+        sodium_memzero(buf, sizeof buf);
+        log::Warning("Secure store key file damaged, making a new key");
+        CreateKey();
+        return;
+    }
+    std::memcpy(key_.data(), buf, key_.size());
+    sodium_memzero(buf, sizeof buf);
+    hasKey_ = true;
+}
+
+// Writes a new random key to a temporary file created with mode 0600, then renames it over the
+// key path, so a crash never leaves a half-written key.
+bool SecureStore::CreateKey() {
+    crypto_secretbox_keygen(key_.data());
+    std::string tmp = keyPath_ + ".tmp-" + std::to_string(getpid());
+    unlink(tmp.c_str());
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool ok = fd >= 0 && WriteAll(fd, key_.data(), key_.size()) && fsync(fd) == 0;
+    if (fd >= 0) ok = close(fd) == 0 && ok;
+    if (ok) ok = std::rename(tmp.c_str(), keyPath_.c_str()) == 0;
+    if (!ok) {
+        log::Error("Secure store key file not written: {}", std::strerror(errno));
+        unlink(tmp.c_str());
+        sodium_memzero(key_.data(), key_.size());
+        hasKey_ = false;
+        return false;
+    }
+    hasKey_ = true;
+    return true;
+}
+
+std::optional<std::string> SecureStore::GetString(std::string_view key) const {
+    if (!hasKey_ || !values_.HasKey(key)) return std::nullopt;
+    auto value = OpenSealed(key, values_.GetString(key), key_.data());
+    if (!value) log::Warning("Secure store value could not be opened: {}", key);
+    return value;
+}
+
+bool SecureStore::SetString(std::string_view key, std::string_view value) {
+    if (!hasKey_) {
+        log::Warning("Secure store has no key, value not stored: {}", key);
+        return false;
+    }
+    values_.SetString(key, Seal(key, value, key_.data()));
+    return true;
+}
+
+void SecureStore::DeleteKey(std::string_view key) { values_.DeleteKey(key); }
+
+bool SecureStore::Save() { return values_.Save(); }
+
+}  // namespace engine

@@ -1,0 +1,51 @@
+#pragma once
+// The secure credential store: texts sealed with libsodium's crypto_secretbox (a random nonce
+// per value) under a random key kept in its own key file, created with mode 0600. The sealed
+// values live in their own key-value store file; key names are kept in the clear, values never.
+//
+// A value that cannot be opened (missing or wrong key, tampered or moved to another name) reads
+// as absent, with a log line. A missing key file gets a new key. Saving works as for
+// KeyValueStore: writes are visible at once, Save() commits them to disk. Main thread.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/kv_store.h"
+
+namespace engine {
+
+class SecureStore {
+public:
+    // Values in "<dir>/secure.sqlite3", the key in "<dir>/secure.key".
+    explicit SecureStore(const std::string& dir);
+    SecureStore(std::string storePath, std::string keyPath);
+    ~SecureStore();
+    SecureStore(const SecureStore&) = delete;
+    SecureStore& operator=(const SecureStore&) = delete;
+
+    // The process-wide store in platform::DataDir(), opened on first use.
+    static SecureStore& Default();
+    static constexpr const char* kStoreFileName = "secure.sqlite3";
+    static constexpr const char* kKeyFileName = "secure.key";
+
+    std::optional<std::string> GetString(std::string_view key) const;
+    // False (with a log line) when the value could not be sealed; nothing is stored then.
+    bool SetString(std::string_view key, std::string_view value);
+    void DeleteKey(std::string_view key);
+    bool Save();
+
+    // False when no key could be read or made: reads are absent, writes are dropped.
+    bool Usable() const { return hasKey_; }
+
+private:
+    void LoadKey();
+    bool CreateKey();
+
+    std::string keyPath_;
+    KeyValueStore values_;
+    std::array<unsigned char, 32> key_{};
+    bool hasKey_ = false;
+};
+
+}  // namespace engine
