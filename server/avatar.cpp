@@ -1,0 +1,90 @@
+#include "server/avatar.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+namespace narvo::server {
+
+void InitAvatarCodec() { IMG_Init(IMG_INIT_JPG); }
+
+bool JpegDimensions(std::span<const uint8_t> b, int& width, int& height) {
+    if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return false;
+    size_t i = 2;
+    while (i + 4 <= b.size()) {
+        if (b[i] != 0xFF) return false;
+        uint8_t marker = b[i + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            i += 2;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA) return false;  // end or scan before any frame header
+        size_t len = (static_cast<size_t>(b[i + 2]) << 8) | b[i + 3];
+        if (len < 2 || i + 2 + len > b.size()) return false;
+        bool isFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (isFrame) {
+            if (len < 7) return false;
+            height = (b[i + 5] << 8) | b[i + 6];
+            width = (b[i + 7] << 8) | b[i + 8];
+            return true;
+        }
+        i += 2 + len;
+    }
+    return false;
+}
+
+AvatarCheck CheckAvatar(std::span<const uint8_t> bytes) {
+    if (bytes.size() > kMaxAvatarBytes) return AvatarCheck::TooLarge;
+    int w = 0, h = 0;
+    if (!JpegDimensions(bytes, w, h)) return AvatarCheck::NotJpeg;
+    if (w <= 0 || h <= 0 || w > kMaxAvatarSide || h > kMaxAvatarSide) return AvatarCheck::NotJpeg;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw) return AvatarCheck::NotJpeg;
+    SDL_Surface* surface = IMG_LoadJPG_RW(rw);
+    SDL_RWclose(rw);
+    if (!surface) return AvatarCheck::NotJpeg;
+    bool sane = surface->w == w && surface->h == h;
+    SDL_FreeSurface(surface);
+    return sane ? AvatarCheck::Ok : AvatarCheck::NotJpeg;
+}
+
+std::vector<uint8_t> MakeDefaultAvatar() {
+    constexpr int kSide = 128;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 24, SDL_PIXELFORMAT_RGB24);
+    if (!s) return {};
+    auto put = [&](int x, int y, uint8_t r, uint8_t g, uint8_t bl) {
+        auto* p = static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 3;
+        p[0] = r;
+        p[1] = g;
+        p[2] = bl;
+    };
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            int dxh = x - 64, dyh = y - 50;
+            int dxb = x - 64, dyb = y - 128;
+            bool head = dxh * dxh + dyh * dyh <= 24 * 24;
+            bool body = dxb * dxb + dyb * dyb <= 50 * 50;
+            if (head || body) {
+                put(x, y, 0xF2, 0xE6, 0xD0);
+            } else {
+                put(x, y, 0x3A, 0x6E, 0xA5);
+            }
+        }
+    }
+    std::vector<uint8_t> out;
+    size_t cap = 64 * 1024;
+    std::vector<uint8_t> buffer(cap);
+    SDL_RWops* rw = SDL_RWFromMem(buffer.data(), static_cast<int>(buffer.size()));
+    if (rw && IMG_SaveJPG_RW(s, rw, 0, 85) == 0) {
+        auto written = SDL_RWtell(rw);
+        if (written > 0) out.assign(buffer.begin(), buffer.begin() + written);
+    }
+    if (rw) SDL_RWclose(rw);
+    SDL_FreeSurface(s);
+    return out;
+}
+
+}  // namespace narvo::server

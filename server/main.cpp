@@ -1,0 +1,130 @@
+// narvo-server: the reference game back end. Prints "listening on HOST:PORT" on stdout once the
+// port is bound; logs go to stderr.
+#include <sodium.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+#include <sys/resource.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "server/accounts.h"
+#include "server/avatar.h"
+#include "server/net_server.h"
+#include "server/options.h"
+#include "server/rest_api.h"
+#include "server/storage_context.h"
+
+namespace asio = boost::asio;
+using namespace narvo::server;
+
+namespace {
+void RaiseFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+int64_t UnixNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+int Run(const Options& options) {
+    RaiseFileLimit();
+    std::filesystem::create_directories(options.dataDir);
+    const auto dbFile = std::filesystem::path(options.dataDir) / "narvo.sqlite3";
+
+    if (sodium_init() < 0) throw std::runtime_error("libsodium could not start");
+    InitAvatarCodec();
+    std::vector<uint8_t> defaultAvatar = MakeDefaultAvatar();
+    if (defaultAvatar.empty()) throw std::runtime_error("default avatar could not be made");
+    PasswordHasher hasher(options.weakPasswordHash);
+    if (options.weakPasswordHash) spdlog::warn("weak password hashing: for tests only");
+
+    GameSettings settings;
+    settings.startEnergy = options.startEnergy;
+    settings.energy.intervalSeconds = options.rechargeSeconds;
+    const uint64_t seed = options.seed ? *options.seed : (uint64_t(randombytes_random()) << 32) | randombytes_random();
+
+    Storage storage([&] { return std::make_unique<StorageContext>(dbFile, settings, seed, UnixNow); });
+    VersionSettings versions = storage.Call([&](StorageContext& ctx) {
+        auto& store = ctx.Store();
+        store.SetSettingDefault("minimumVersion", "1.0.0");
+        store.SetSettingDefault("latestVersion", "1.0.0");
+        if (options.minimumVersion) store.SetSetting("minimumVersion", *options.minimumVersion);
+        if (options.latestVersion) store.SetSetting("latestVersion", *options.latestVersion);
+        return VersionSettings{store.Setting("minimumVersion").value_or("1.0.0"),
+                               store.Setting("latestVersion").value_or("1.0.0")};
+    });
+
+    const int threads =
+        options.threads > 0 ? options.threads : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    asio::io_context ioc(threads);
+    asio::thread_pool blocking(2);
+    RestApi rest(storage, hasher, versions, std::move(defaultAvatar));
+
+    asio::ip::tcp::resolver resolver(ioc);
+    auto results = resolver.resolve(options.host, std::to_string(options.port),
+                                    asio::ip::resolver_base::passive | asio::ip::resolver_base::numeric_service);
+    if (results.empty()) throw std::runtime_error("cannot resolve listen address");
+    asio::ip::tcp::endpoint at = results.begin()->endpoint();
+    std::string hostText = at.address().is_v6() ? "[" + at.address().to_string() + "]" : at.address().to_string();
+
+    NetServer server(ioc, NetShared{storage, rest, blocking, ""});
+    auto bound = server.Listen(at);
+    server.Shared().fallbackHost = hostText + ":" + std::to_string(bound.port());
+    server.Start();
+
+    std::printf("listening on %s:%u\n", hostText.c_str(), static_cast<unsigned>(bound.port()));
+    std::fflush(stdout);
+    spdlog::info("listening on {}:{} (data in {}, {} io threads)", hostText, bound.port(), options.dataDir, threads);
+
+    asio::signal_set signals(ioc, SIGINT, SIGTERM);
+    signals.async_wait([&](const boost::system::error_code&, int) {
+        spdlog::info("stopping");
+        server.Stop();
+        ioc.stop();
+    });
+
+    std::vector<std::thread> pool;
+    for (int i = 1; i < threads; ++i) pool.emplace_back([&] { ioc.run(); });
+    ioc.run();
+    for (auto& t : pool) t.join();
+    blocking.join();
+    storage.Stop();
+    spdlog::info("stopped");
+    return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (auto* error = std::get_if<std::string>(&parsed)) {
+        std::cerr << "narvo-server: " << *error << "\n" << UsageText();
+        return 2;
+    }
+    const Options& options = std::get<Options>(parsed);
+    if (options.help) {
+        std::cout << UsageText();
+        return 0;
+    }
+    auto logger = spdlog::stderr_color_mt("narvo-server");
+    spdlog::set_default_logger(logger);
+    spdlog::set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] %v");
+    try {
+        return Run(options);
+    } catch (const std::exception& e) {
+        spdlog::error("narvo-server cannot start: {}", e.what());
+        return 1;
+    }
+}

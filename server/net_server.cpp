@@ -1,0 +1,418 @@
+#include "server/net_server.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <spdlog/spdlog.h>
+
+#include <chrono>
+#include <deque>
+
+#include "server/commands.h"
+#include "server/url.h"
+
+namespace narvo::server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string_view SV(beast::string_view s) { return {s.data(), s.size()}; }
+
+double MillisSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A cid fit for a log line: short, and only the characters command names use.
+std::string LoggableCid(std::string_view cid) {
+    if (cid.empty() || cid.size() > 40) return "(unprintable)";
+    for (char c : cid) {
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_')) return "(unprintable)";
+    }
+    return std::string(cid);
+}
+
+std::string JsonRefusal(std::string_view message) {
+    return nlohmann::json{{"success", false}, {"message", message}}.dump();
+}
+
+// ---- WebSocket --------------------------------------------------------------------------------
+
+class WsSession : public std::enable_shared_from_this<WsSession> {
+public:
+    WsSession(beast::tcp_stream&& stream, NetShared& shared, Connection connection)
+        : ws_(std::move(stream)), shared_(shared), connection_(std::move(connection)) {}
+
+    ~WsSession() {
+        spdlog::info("WS /ws 101 {} closed after {:.1f} s", connection_.username,
+                     std::chrono::duration<double>(Clock::now() - opened_).count());
+    }
+
+    void Accept(http::request<http::string_body> request) {
+        beast::get_lowest_layer(ws_).expires_never();
+        auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+        timeouts.idle_timeout = std::chrono::seconds(120);
+        timeouts.keep_alive_pings = true;
+        ws_.set_option(timeouts);
+        // Whole messages above the cap are read in parts and dropped; this bound only closes
+        // connections that stream without end.
+        ws_.read_message_max(64 * kMaxMessageBytes);
+        ws_.auto_fragment(false);
+        ws_.binary(true);
+        ws_.async_accept(request, beast::bind_front_handler(&WsSession::OnAccept, shared_from_this()));
+    }
+
+private:
+    static constexpr int kMaxPendingCommands = 64;
+    static constexpr size_t kMaxQueuedFrames = 4096;
+
+    void OnAccept(beast::error_code ec) {
+        if (ec) {
+            spdlog::warn("websocket handshake failed: {}", ec.message());
+            return;
+        }
+        opened_ = Clock::now();
+        spdlog::info("WS /ws 101 {} connected", connection_.username);
+        Send(std::make_shared<Frame>(WebsocketAuthedFrame("authed")));
+        Read();
+    }
+
+    void Read() {
+        ws_.async_read_some(readBuffer_, 64 * 1024,
+                            beast::bind_front_handler(&WsSession::OnRead, shared_from_this()));
+    }
+
+    void OnRead(beast::error_code ec, size_t) {
+        if (ec) {
+            if (ec != websocket::error::closed && ec != asio::error::operation_aborted) {
+                spdlog::info("websocket read ended: {}", ec.message());
+            }
+            closed_ = true;
+            return;
+        }
+        auto data = readBuffer_.cdata();
+        if (!oversized_) {
+            if (message_.size() + data.size() > kMaxMessageBytes) {
+                oversized_ = true;
+                message_.clear();
+                message_.shrink_to_fit();
+            } else {
+                message_.append(static_cast<const char*>(data.data()), data.size());
+            }
+        }
+        readBuffer_.consume(readBuffer_.size());
+        if (ws_.is_message_done()) {
+            if (oversized_) {
+                spdlog::warn("oversized websocket message from {} dropped", connection_.username);
+            } else {
+                HandleMessage(message_);
+            }
+            oversized_ = false;
+            message_.clear();
+            if (message_.capacity() > 64 * 1024) message_.shrink_to_fit();
+            if (readBuffer_.capacity() > 128 * 1024) readBuffer_ = beast::flat_buffer();
+        }
+        if (pending_ >= kMaxPendingCommands) {
+            readPaused_ = true;
+            return;
+        }
+        Read();
+    }
+
+    void HandleMessage(std::string_view text) {
+        EnvelopeError error;
+        auto command = ParseEnvelope(text, error);
+        if (!command) {
+            switch (error) {
+                case EnvelopeError::Rpc: spdlog::warn("rpc request from {} ignored", connection_.username); break;
+                case EnvelopeError::NotJson:
+                    spdlog::warn("non-JSON message from {} ignored", connection_.username);
+                    break;
+                default: spdlog::warn("malformed command from {} ignored", connection_.username); break;
+            }
+            return;
+        }
+        if (!IsKnownCommand(command->cid)) {
+            spdlog::warn("unknown command {} from {} ignored", LoggableCid(command->cid), connection_.username);
+            return;
+        }
+        ++pending_;
+        auto self = shared_from_this();
+        auto cmd = std::make_shared<Command>(std::move(*command));
+        shared_.storage.Post(
+            [self, cmd](StorageContext& ctx) -> Storage::Completion {
+                auto frames = std::make_shared<std::vector<Frame>>(RunCommand(ctx, self->connection_, *cmd));
+                return [self, frames] {
+                    asio::post(self->ws_.get_executor(), [self, frames] { self->OnCommandDone(std::move(*frames)); });
+                };
+            },
+            [self] { asio::post(self->ws_.get_executor(), [self] { self->OnCommandDone({}); }); });
+    }
+
+    void OnCommandDone(std::vector<Frame> frames) {
+        --pending_;
+        for (auto& f : frames) Send(std::make_shared<Frame>(std::move(f)));
+        if (readPaused_ && !closed_ && pending_ < kMaxPendingCommands) {
+            readPaused_ = false;
+            Read();
+        }
+    }
+
+    void Send(std::shared_ptr<const Frame> frame) {
+        if (closed_) return;
+        if (writes_.size() >= kMaxQueuedFrames) {
+            spdlog::warn("websocket peer {} does not read; closing", connection_.username);
+            closed_ = true;
+            beast::get_lowest_layer(ws_).cancel();
+            return;
+        }
+        writes_.push_back(std::move(frame));
+        if (!writing_) Write();
+    }
+
+    void Write() {
+        writing_ = true;
+        ws_.async_write(asio::buffer(*writes_.front()),
+                        beast::bind_front_handler(&WsSession::OnWrite, shared_from_this()));
+    }
+
+    void OnWrite(beast::error_code ec, size_t) {
+        writes_.pop_front();
+        if (ec) {
+            closed_ = true;
+            writes_.clear();
+            writing_ = false;
+            return;
+        }
+        if (writes_.empty()) {
+            writing_ = false;
+            return;
+        }
+        Write();
+    }
+
+    websocket::stream<beast::tcp_stream> ws_;
+    NetShared& shared_;
+    Connection connection_;
+    beast::flat_buffer readBuffer_;
+    std::string message_;
+    bool oversized_ = false;
+    std::deque<std::shared_ptr<const Frame>> writes_;
+    bool writing_ = false;
+    bool closed_ = false;
+    bool readPaused_ = false;
+    int pending_ = 0;
+    Clock::time_point opened_ = Clock::now();
+};
+
+// ---- HTTP -------------------------------------------------------------------------------------
+
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+public:
+    HttpSession(tcp::socket&& socket, NetShared& shared) : stream_(std::move(socket)), shared_(shared) {}
+
+    void Run() {
+        asio::dispatch(stream_.get_executor(), beast::bind_front_handler(&HttpSession::ReadHeader, shared_from_this()));
+    }
+
+private:
+    void ReadHeader() {
+        parser_.emplace();
+        parser_->header_limit(16 * 1024);
+        // The header parser checks a declared length against this limit; the per-path limit
+        // is applied once the target is known.
+        parser_->body_limit(kMaxAvatarRequestBytes);
+        stream_.expires_after(std::chrono::seconds(30));
+        http::async_read_header(stream_, buffer_, *parser_,
+                                beast::bind_front_handler(&HttpSession::OnHeader, shared_from_this()));
+    }
+
+    void OnHeader(beast::error_code ec, size_t) {
+        if (ec) return Close(ec);
+        start_ = Clock::now();
+        auto& req = parser_->get();
+        const size_t limit =
+            TargetPath(SV(req.target())) == "/avatar/change-avatar" ? kMaxAvatarRequestBytes : kMaxMessageBytes;
+        if (auto length = parser_->content_length(); length && *length > limit) return TooLarge();
+        parser_->body_limit(limit);
+        http::async_read(stream_, buffer_, *parser_,
+                         beast::bind_front_handler(&HttpSession::OnRequest, shared_from_this()));
+    }
+
+    void OnRequest(beast::error_code ec, size_t) {
+        if (ec == http::error::body_limit) return TooLarge();
+        if (ec) return Close(ec);
+        auto& req = parser_->get();
+        if (websocket::is_upgrade(req)) return Upgrade();
+        RestRequest rest;
+        rest.method = std::string(req.method_string());
+        rest.path = std::string(TargetPath(SV(req.target())));
+        if (rest.path.rfind("/avatars/", 0) == 0) {
+            rest.path = "/avatars/" + PercentDecode(std::string_view(rest.path).substr(9)).value_or("");
+        }
+        if (auto it = req.find("username"); it != req.end()) rest.username = std::string(it->value());
+        if (auto it = req.find("token"); it != req.end()) rest.token = std::string(it->value());
+        rest.contentType = std::string(req[http::field::content_type]);
+        rest.host = std::string(req[http::field::host]);
+        rest.body = std::move(req.body());
+        bool keepAlive = req.keep_alive();
+        bool head = req.method() == http::verb::head;
+        auto self = shared_from_this();
+        auto request = std::make_shared<RestRequest>(std::move(rest));
+        asio::post(shared_.blocking, [self, request, keepAlive, head] {
+            RestResponse response;
+            try {
+                response = self->shared_.rest.Handle(*request);
+            } catch (const std::exception& e) {
+                spdlog::error("request failed: {}", e.what());
+                response = {500, "application/json", JsonRefusal("terjadi kesalahan pada server")};
+            }
+            if (head) response.body.clear();
+            asio::post(self->stream_.get_executor(), [self, request, response = std::move(response), keepAlive] {
+                self->Reply(request->method, request->path, response, keepAlive);
+            });
+        });
+    }
+
+    // Refuses an oversized request, then reads and drops what the peer still sends, so that it
+    // gets to read the refusal instead of a reset connection.
+    void TooLarge() {
+        auto& req = parser_->get();
+        Reply(std::string(req.method_string()), std::string(TargetPath(SV(req.target()))),
+              {413, "application/json", JsonRefusal("permintaan terlalu besar")}, false, true);
+    }
+
+    void Drain() {
+        stream_.expires_after(std::chrono::seconds(10));
+        drain_.resize(64 * 1024);
+        stream_.async_read_some(asio::buffer(drain_), [self = shared_from_this()](beast::error_code ec, size_t n) {
+            self->drained_ += n;
+            if (ec || self->drained_ > 64 * kMaxMessageBytes) return self->Close({});
+            self->Drain();
+        });
+    }
+
+    void Upgrade() {
+        auto& req = parser_->get();
+        std::string path(TargetPath(SV(req.target())));
+        if (path != "/ws") {
+            return Reply("GET", path, {404, "application/json", JsonRefusal("not found")}, false);
+        }
+        auto username = QueryParam(SV(req.target()), "username");
+        auto token = QueryParam(SV(req.target()), "token");
+        std::string avatarBase = AvatarBase(SV(req[http::field::host]), shared_.fallbackHost);
+        auto self = shared_from_this();
+        auto refuse = [self] {
+            self->Reply("GET", "/ws", {401, "application/json", JsonRefusal(kSessionInvalid)}, false);
+        };
+        if (!username || !token) return refuse();
+        std::string name = NormalizeUsername(*username);
+        auto tokenCopy = std::make_shared<std::string>(std::move(*token));
+        shared_.storage.Post(
+            [self, name, tokenCopy, avatarBase](StorageContext& ctx) -> Storage::Completion {
+                auto id = RestApi::Authenticate(ctx, name, *tokenCopy);
+                return [self, id, name, avatarBase] {
+                    asio::post(self->stream_.get_executor(), [self, id, name, avatarBase] {
+                        if (!id) {
+                            self->Reply("GET", "/ws", {401, "application/json", JsonRefusal(kSessionInvalid)},
+                                        false);
+                            return;
+                        }
+                        self->StartWebsocket(Connection{*id, name, avatarBase});
+                    });
+                };
+            },
+            [self, refuse] { asio::post(self->stream_.get_executor(), refuse); });
+    }
+
+    void StartWebsocket(Connection connection) {
+        auto session = std::make_shared<WsSession>(std::move(stream_), shared_, std::move(connection));
+        session->Accept(parser_->release());
+    }
+
+    void Reply(const std::string& method, const std::string& path, const RestResponse& r, bool keepAlive,
+               bool drain = false) {
+        auto res = std::make_shared<http::response<http::string_body>>(http::status(r.status), 11);
+        res->set(http::field::server, "narvo-server");
+        res->set(http::field::content_type, r.contentType);
+        if (r.contentType == "image/jpeg") res->set(http::field::cache_control, "no-cache");
+        res->keep_alive(keepAlive);
+        res->body() = r.body;
+        res->prepare_payload();
+        auto self = shared_from_this();
+        http::async_write(stream_, *res, [self, res, method, path, drain](beast::error_code ec, size_t) {
+            spdlog::info("{} {} {} {:.2f} ms", method, path, res->result_int(), MillisSince(self->start_));
+            if (!ec && drain) return self->Drain();
+            if (ec || !res->keep_alive()) return self->Close({});
+            self->buffer_.consume(self->buffer_.size());
+            self->ReadHeader();
+        });
+    }
+
+    void Close(beast::error_code) {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    }
+
+    beast::tcp_stream stream_;
+    NetShared& shared_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    Clock::time_point start_ = Clock::now();
+    std::vector<char> drain_;
+    size_t drained_ = 0;
+};
+
+}  // namespace
+
+NetServer::NetServer(asio::io_context& ioc, NetShared shared)
+    : ioc_(ioc), acceptor_(asio::make_strand(ioc)), shared_(shared) {}
+
+NetServer::~NetServer() = default;
+
+tcp::endpoint NetServer::Listen(const tcp::endpoint& at) {
+    acceptor_.open(at.protocol());
+    acceptor_.set_option(asio::socket_base::reuse_address(true));
+    acceptor_.bind(at);
+    acceptor_.listen(asio::socket_base::max_listen_connections);
+    return acceptor_.local_endpoint();
+}
+
+void NetServer::Start() { Accept(); }
+
+void NetServer::Stop() {
+    asio::post(acceptor_.get_executor(), [this] {
+        beast::error_code ignored;
+        acceptor_.close(ignored);
+    });
+}
+
+void NetServer::Accept() {
+    acceptor_.async_accept(asio::make_strand(ioc_), [this](beast::error_code ec, tcp::socket socket) {
+        if (ec) {
+            if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
+            // Out of descriptors or similar: wait a moment instead of spinning on the error.
+            spdlog::warn("accept failed: {}", ec.message());
+            auto timer = std::make_shared<asio::steady_timer>(acceptor_.get_executor(), std::chrono::milliseconds(100));
+            timer->async_wait([this, timer](beast::error_code) {
+                if (acceptor_.is_open()) Accept();
+            });
+            return;
+        } else {
+            socket.set_option(tcp::no_delay(true));
+            std::make_shared<HttpSession>(std::move(socket), shared_)->Run();
+        }
+        if (acceptor_.is_open()) Accept();
+    });
+}
+
+}  // namespace narvo::server

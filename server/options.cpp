@@ -1,0 +1,88 @@
+#include "server/options.h"
+
+#include <charconv>
+
+namespace narvo::server {
+
+namespace {
+template <typename T>
+bool ParseNumber(const std::string& text, T& out, T min, T max) {
+    T value{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max) return false;
+    out = value;
+    return true;
+}
+}  // namespace
+
+const char* UsageText() {
+    return "usage: narvo-server [--listen HOST:PORT] [--data-dir DIR] [--seed N]\n"
+           "                    [--threads N] [--start-energy N] [--recharge-seconds N]\n"
+           "                    [--minimum-version V] [--latest-version V] [--weak-password-hash]\n"
+           "  --listen HOST:PORT    address to serve on (default 127.0.0.1:8088; port 0 picks a free one)\n"
+           "  --data-dir DIR        directory of the database file (default server-data)\n"
+           "  --seed N              fixed seed of the game's random source\n"
+           "  --threads N           io threads (default: up to 4)\n"
+           "  --start-energy N      energy and maximum energy of new players (default 50)\n"
+           "  --recharge-seconds N  seconds per energy refill of +5 (default 300)\n"
+           "  --minimum-version V   oldest client version that may play (stored; default 1.0.0)\n"
+           "  --latest-version V    newest client version (stored; default 1.0.0)\n"
+           "  --weak-password-hash  cheapest argon2id cost: tests and benchmarks only\n";
+}
+
+std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args) {
+    Options o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= args.size()) return std::nullopt;
+            return args[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--weak-password-hash") {
+            o.weakPasswordHash = true;
+        } else if (a == "--listen") {
+            auto v = value();
+            if (!v) return "--listen needs HOST:PORT";
+            auto colon = v->rfind(':');
+            if (colon == std::string::npos || colon == 0) return "--listen needs HOST:PORT";
+            o.host = v->substr(0, colon);
+            if (o.host.size() > 2 && o.host.front() == '[' && o.host.back() == ']') {
+                o.host = o.host.substr(1, o.host.size() - 2);
+            }
+            if (!ParseNumber<uint16_t>(v->substr(colon + 1), o.port, 0, 65535)) return "bad port in --listen";
+        } else if (a == "--data-dir") {
+            auto v = value();
+            if (!v || v->empty()) return "--data-dir needs a directory";
+            o.dataDir = *v;
+        } else if (a == "--seed") {
+            auto v = value();
+            uint64_t seed = 0;
+            if (!v || !ParseNumber<uint64_t>(*v, seed, 0, UINT64_MAX)) return "--seed needs a number";
+            o.seed = seed;
+        } else if (a == "--threads") {
+            auto v = value();
+            if (!v || !ParseNumber<int>(*v, o.threads, 1, 64)) return "--threads needs 1 to 64";
+        } else if (a == "--start-energy") {
+            auto v = value();
+            if (!v || !ParseNumber<int64_t>(*v, o.startEnergy, 0, 1'000'000'000)) return "--start-energy needs a number";
+        } else if (a == "--recharge-seconds") {
+            auto v = value();
+            if (!v || !ParseNumber<int64_t>(*v, o.rechargeSeconds, 1, 86400)) return "--recharge-seconds needs 1 to 86400";
+        } else if (a == "--minimum-version") {
+            auto v = value();
+            if (!v || v->empty()) return "--minimum-version needs a version";
+            o.minimumVersion = *v;
+        } else if (a == "--latest-version") {
+            auto v = value();
+            if (!v || v->empty()) return "--latest-version needs a version";
+            o.latestVersion = *v;
+        } else {
+            return "unknown argument: " + a;
+        }
+    }
+    return o;
+}
+
+}  // namespace narvo::server

@@ -1,0 +1,29 @@
+#pragma once
+// Command line of narvo-server.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace narvo::server {
+
+struct Options {
+    std::string host = "127.0.0.1";
+    uint16_t port = 8088;
+    std::string dataDir = "server-data";
+    std::optional<uint64_t> seed;
+    int threads = 0;  // 0: chosen from the machine
+    int64_t startEnergy = 50;
+    int64_t rechargeSeconds = 300;
+    bool weakPasswordHash = false;
+    std::optional<std::string> minimumVersion;
+    std::optional<std::string> latestVersion;
+    bool help = false;
+};
+
+// The options, or the error text for a bad command line.
+std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args);
+const char* UsageText();
+
+}  // namespace narvo::server

@@ -1,0 +1,196 @@
+#include "server/rest_api.h"
+
+#include <nlohmann/json.hpp>
+#include <spdlog/spdlog.h>
+
+#include "server/avatar.h"
+#include "server/multipart.h"
+
+namespace narvo::server {
+
+using nlohmann::json;
+
+namespace {
+RestResponse Json(unsigned status, const json& body) {
+    RestResponse r;
+    r.status = status;
+    r.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
+    return r;
+}
+
+RestResponse Refusal(unsigned status, std::string_view message) {
+    return Json(status, {{"success", false}, {"message", message}});
+}
+
+// The two string members of an account body; nullopt for a body that is not such an object.
+struct AccountBody {
+    std::optional<std::string> username;
+    std::optional<std::string> password;
+};
+std::optional<AccountBody> ParseAccountBody(const std::string& text) {
+    json body = json::parse(text, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) return std::nullopt;
+    AccountBody out;
+    if (auto it = body.find("username"); it != body.end() && it->is_string()) out.username = it->get<std::string>();
+    if (auto it = body.find("password"); it != body.end() && it->is_string()) out.password = it->get<std::string>();
+    return out;
+}
+
+bool IsHostChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+           c == ':' || c == '[' || c == ']';
+}
+}  // namespace
+
+std::string AvatarBase(std::string_view host, std::string_view fallback) {
+    bool ok = !host.empty() && host.size() <= 255;
+    for (char c : host) ok = ok && IsHostChar(c);
+    return "http://" + std::string(ok ? host : fallback) + "/avatars/";
+}
+
+RestApi::RestApi(Storage& storage, const PasswordHasher& hasher, VersionSettings versions,
+                 std::vector<uint8_t> defaultAvatar)
+    : storage_(storage), hasher_(hasher), versions_(std::move(versions)), defaultAvatar_(std::move(defaultAvatar)) {}
+
+std::optional<int64_t> RestApi::Authenticate(StorageContext& ctx, std::string_view username, std::string_view token) {
+    if (username.empty() || token.empty() || username.size() > 64 || token.size() > 128) return std::nullopt;
+    auto creds = ctx.Store().FindCredentials(NormalizeUsername(username));
+    if (!creds || !SameDigest(creds->tokenDigest, TokenDigest(token))) return std::nullopt;
+    return creds->id;
+}
+
+RestResponse RestApi::Handle(const RestRequest& req) {
+    const std::string& path = req.path;
+    if (path.rfind("/avatars/", 0) == 0) {
+        if (req.method != "GET" && req.method != "HEAD") return Refusal(405, "method not allowed");
+        return Avatar(std::string_view(path).substr(9));
+    }
+    const bool known = path == "/public/version" || path == "/account/register" || path == "/account/login" ||
+                       path == "/avatar/change-avatar" || path == "/report";
+    if (!known) return Refusal(404, "not found");
+    if (req.method != "POST") return Refusal(405, "method not allowed");
+    if (path == "/public/version") return Version();
+    if (path == "/account/register") return Register(req);
+    if (path == "/account/login") return Login(req);
+
+    // Endpoints called with credentials.
+    if (!req.username || !req.token) return Refusal(401, kSessionInvalid);
+    std::string username = NormalizeUsername(*req.username);
+    auto playerId = storage_.Call(
+        [&](StorageContext& ctx) { return Authenticate(ctx, username, *req.token); });
+    if (!playerId) return Refusal(401, kSessionInvalid);
+    if (path == "/avatar/change-avatar") return ChangeAvatar(req, *playerId, username);
+    return Report(req, *playerId, username);
+}
+
+RestResponse RestApi::Version() {
+    return Json(200, {{"minimumVersion", versions_.minimumVersion}, {"latestVersion", versions_.latestVersion}});
+}
+
+RestResponse RestApi::Register(const RestRequest& req) {
+    auto body = ParseAccountBody(req.body);
+    if (!body) return Json(400, {{"success", false}, {"message", kBadRequest}, {"username", ""}, {"token", ""}});
+    auto refuse = [&](std::string_view message) {
+        return Json(200, {{"success", false}, {"message", message}, {"username", body->username.value_or("")},
+                          {"token", ""}});
+    };
+    if (!body->username) return refuse(kUsernameMissing);
+    if (auto problem = CheckUsername(*body->username)) return refuse(*problem);
+    if (auto problem = CheckPassword(body->password.value_or(""))) return refuse(*problem);
+
+    std::string username = NormalizeUsername(*body->username);
+    std::string hash = hasher_.Hash(*body->password);
+    std::string token = NewSessionToken();
+    std::string digest = TokenDigest(token);
+    auto id = storage_.Call([&](StorageContext& ctx) {
+        return ctx.Store().Insert(username, hash, digest, ctx.GameRules().StartCounters(), ctx.GameRules().Now());
+    });
+    if (!id) return refuse(kUsernameTaken);
+    spdlog::info("player registered: {}", username);
+    return Json(200, {{"success", true}, {"message", ""}, {"username", username}, {"token", token}});
+}
+
+RestResponse RestApi::Login(const RestRequest& req) {
+    auto body = ParseAccountBody(req.body);
+    if (!body) return Json(400, {{"success", false}, {"message", kBadRequest}, {"token", ""}});
+    auto refuse = [](std::string_view message) {
+        return Json(200, {{"success", false}, {"message", message}, {"token", ""}});
+    };
+    if (!body->username || body->username->empty()) return refuse(kUsernameMissing);
+    std::string password = body->password.value_or("");
+    if (body->username->size() > 64 || password.size() > 256) return refuse(kWrongCredentials);
+    std::string username = NormalizeUsername(*body->username);
+    auto creds = storage_.Call([&](StorageContext& ctx) { return ctx.Store().FindCredentials(username); });
+    if (!creds) {
+        hasher_.VerifyDummy(password);
+        return refuse(kWrongCredentials);
+    }
+    if (!hasher_.Verify(creds->passwordHash, password)) return refuse(kWrongCredentials);
+    std::string token = NewSessionToken();
+    std::string digest = TokenDigest(token);
+    storage_.Call([&](StorageContext& ctx) { ctx.Store().SetTokenDigest(creds->id, digest); });
+    return Json(200, {{"success", true}, {"message", ""}, {"token", token}});
+}
+
+RestResponse RestApi::ChangeAvatar(const RestRequest& req, int64_t playerId, const std::string& username) {
+    auto answer = [&](bool ok, std::string_view message) {
+        std::string url = ok ? AvatarBase(req.host, "127.0.0.1") + username : "";
+        return Json(200, {{"success", ok}, {"imageUrl", url}, {"message", message}});
+    };
+    auto boundary = MultipartBoundary(req.contentType);
+    if (!boundary) return answer(false, kAvatarMissing);
+    auto part = FindFormPart(req.body, *boundary, "file");
+    if (!part || part->body.empty()) return answer(false, kAvatarMissing);
+    std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(part->body.data()), part->body.size());
+    switch (CheckAvatar(bytes)) {
+        case AvatarCheck::TooLarge: return answer(false, kAvatarTooLarge);
+        case AvatarCheck::NotJpeg: return answer(false, kAvatarNotJpeg);
+        case AvatarCheck::Ok: break;
+    }
+    std::vector<uint8_t> jpeg(bytes.begin(), bytes.end());
+    storage_.Call([&](StorageContext& ctx) { ctx.Store().SaveAvatar(playerId, jpeg, ctx.GameRules().Now()); });
+    spdlog::info("avatar changed: {}", username);
+    return answer(true, kAvatarChanged);
+}
+
+RestResponse RestApi::Report(const RestRequest& req, int64_t playerId, const std::string& username) {
+    json body = json::parse(req.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) return Refusal(400, kBadRequest);
+    auto target = body.find("targetUsername");
+    auto reason = body.find("reason");
+    if (target == body.end() || !target->is_string() || reason == body.end() || !reason->is_string()) {
+        return Refusal(200, kReportInvalid);
+    }
+    std::string targetName = NormalizeUsername(target->get<std::string>());
+    std::string reasonText = reason->get<std::string>();
+    if (targetName.empty() || targetName.size() > 64 || reasonText.empty() ||
+        reasonText.size() > kMaxReportReasonBytes || targetName == username) {
+        return Refusal(200, kReportInvalid);
+    }
+    bool stored = storage_.Call([&](StorageContext& ctx) {
+        if (!ctx.Store().FindCredentials(targetName)) return false;
+        ctx.Store().AddReport(playerId, targetName, reasonText, ctx.GameRules().Now());
+        return true;
+    });
+    if (!stored) return Refusal(200, kReportTargetMissing);
+    spdlog::info("player report stored: {} reported {}", username, targetName);
+    return Json(200, {{"success", true}});
+}
+
+RestResponse RestApi::Avatar(std::string_view rawName) {
+    std::string username = NormalizeUsername(rawName);
+    auto picture = storage_.Call([&](StorageContext& ctx) -> std::optional<std::vector<uint8_t>> {
+        auto creds = ctx.Store().FindCredentials(username);
+        if (!creds) return std::nullopt;
+        auto avatar = ctx.Store().FindAvatar(creds->id);
+        return avatar ? std::move(*avatar) : std::vector<uint8_t>{};
+    });
+    if (!picture) return Refusal(404, "not found");
+    RestResponse r;
+    r.contentType = "image/jpeg";
+    const auto& bytes = picture->empty() ? defaultAvatar_ : *picture;
+    r.body.assign(bytes.begin(), bytes.end());
+    return r;
+}
+
+}  // namespace narvo::server

@@ -1,0 +1,69 @@
+#pragma once
+// The REST endpoints. `Handle` blocks (password hashing, storage round trips), so the network
+// layer runs it on the blocking pool, never on an io thread.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/accounts.h"
+#include "server/storage_context.h"
+
+namespace narvo::server {
+
+struct RestRequest {
+    std::string method;  // "POST", "GET", ...
+    std::string path;    // without the query
+    std::optional<std::string> username;  // the "username" header, when sent
+    std::optional<std::string> token;     // the "token" header, when sent
+    std::string contentType;
+    std::string host;  // the "Host" header, used to form public addresses
+    std::string body;
+};
+
+struct RestResponse {
+    unsigned status = 200;
+    std::string contentType = "application/json";
+    std::string body;
+};
+
+inline constexpr std::string_view kSessionInvalid = "sesi tidak valid, silakan login ulang";
+inline constexpr std::string_view kBadRequest = "permintaan tidak valid";
+inline constexpr std::string_view kReportTargetMissing = "pemain tidak ditemukan";
+inline constexpr std::string_view kReportInvalid = "laporan tidak valid";
+inline constexpr size_t kMaxReportReasonBytes = 500;
+
+struct VersionSettings {
+    std::string minimumVersion = "1.0.0";
+    std::string latestVersion = "1.0.0";
+};
+
+class RestApi {
+public:
+    RestApi(Storage& storage, const PasswordHasher& hasher, VersionSettings versions,
+            std::vector<uint8_t> defaultAvatar);
+
+    RestResponse Handle(const RestRequest& request);
+
+    // The player id for a user name and session token; nullopt when they do not match.
+    static std::optional<int64_t> Authenticate(StorageContext& ctx, std::string_view username,
+                                               std::string_view token);
+
+private:
+    RestResponse Version();
+    RestResponse Register(const RestRequest& request);
+    RestResponse Login(const RestRequest& request);
+    RestResponse ChangeAvatar(const RestRequest& request, int64_t playerId, const std::string& username);
+    RestResponse Report(const RestRequest& request, int64_t playerId, const std::string& username);
+    RestResponse Avatar(std::string_view username);
+
+    Storage& storage_;
+    const PasswordHasher& hasher_;
+    VersionSettings versions_;
+    std::vector<uint8_t> defaultAvatar_;
+};
+
+// "http://host/avatars/" for a Host header that looks like one, else for `fallback`.
+std::string AvatarBase(std::string_view hostHeader, std::string_view fallback);
+
+}  // namespace narvo::server

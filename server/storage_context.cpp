@@ -1,0 +1,25 @@
+#include "server/storage_context.h"
+
+#include <spdlog/spdlog.h>
+
+namespace narvo::server {
+
+StorageContext::StorageContext(const std::filesystem::path& file, GameSettings settings, uint64_t seed,
+                               Game::Clock clock)
+    : db_(file), store_(db_), game_(store_, settings, seed, std::move(clock)) {
+    store_.Migrate();
+}
+
+void StorageContext::OnJobFailed(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PlayerMissing&) {
+        spdlog::warn("storage job for a missing player dropped");
+    } catch (const std::exception& e) {
+        spdlog::error("storage job failed: {}", e.what());
+    } catch (...) {
+        spdlog::error("storage job failed");
+    }
+}
+
+}  // namespace narvo::server

@@ -1,0 +1,30 @@
+#pragma once
+// What the storage thread owns: the database connection, the typed tables and the game.
+#include <exception>
+#include <filesystem>
+
+#include "server/database.h"
+#include "server/game.h"
+#include "server/player_store.h"
+#include "server/storage_worker.h"
+
+namespace narvo::server {
+
+class StorageContext {
+public:
+    StorageContext(const std::filesystem::path& file, GameSettings settings, uint64_t seed, Game::Clock clock);
+
+    Database& Db() { return db_; }
+    PlayerStore& Store() { return store_; }
+    Game& GameRules() { return game_; }
+    void OnJobFailed(std::exception_ptr failure);
+
+private:
+    Database db_;
+    PlayerStore store_;
+    Game game_;
+};
+
+using Storage = StorageWorker<StorageContext>;
+
+}  // namespace narvo::server

@@ -1,0 +1,183 @@
+#pragma once
+// The one thread that owns the database. Jobs queue up while a batch is being written; the
+// worker takes the whole queue, runs each job in its own savepoint inside one transaction, and
+// commits. Only after the commit does it run the jobs' completions, so nothing is announced
+// to a player before it is on disk (group commit).
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <type_traits>
+
+#include "server/database.h"
+
+namespace narvo::server {
+
+template <typename Context>
+class StorageWorker {
+public:
+    using Completion = std::function<void()>;
+    // Runs on the storage thread; may throw (its savepoint is then rolled back and its
+    // `onFailure`, if any, runs after the commit instead of the completion).
+    using Job = std::function<Completion(Context&)>;
+
+    // `makeContext` runs on the storage thread and builds the context (opening the database).
+    explicit StorageWorker(std::function<std::unique_ptr<Context>()> makeContext) {
+        std::promise<void> ready;
+        auto started = ready.get_future();
+        thread_ = std::thread([this, make = std::move(makeContext), &ready]() mutable {
+            try {
+                context_ = make();
+            } catch (...) {
+                ready.set_exception(std::current_exception());
+                return;
+            }
+            ready.set_value();
+            Loop();
+            context_.reset();
+        });
+        try {
+            started.get();
+        } catch (...) {
+            thread_.join();
+            throw;
+        }
+    }
+
+    ~StorageWorker() { Stop(); }
+
+    // Finishes the queued jobs, then ends the thread.
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void Post(Job job, Completion onFailure = {}) {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back({std::move(job), std::move(onFailure)});
+        }
+        wake_.notify_one();
+    }
+
+    // Runs `fn(context)` on the storage thread and waits for its committed result. Rethrows
+    // what `fn` threw. Not to be called from the storage thread.
+    template <typename Fn>
+    auto Call(Fn fn) -> std::invoke_result_t<Fn, Context&> {
+        using R = std::invoke_result_t<Fn, Context&>;
+        auto promise = std::make_shared<std::promise<R>>();
+        auto future = promise->get_future();
+        auto failure = std::make_shared<std::exception_ptr>();
+        Post(
+            [promise, failure, fn = std::move(fn)](Context& ctx) mutable -> Completion {
+                try {
+                    if constexpr (std::is_void_v<R>) {
+                        fn(ctx);
+                        return [promise] { promise->set_value(); };
+                    } else {
+                        auto value = std::make_shared<R>(fn(ctx));
+                        return [promise, value] { promise->set_value(std::move(*value)); };
+                    }
+                } catch (...) {
+                    *failure = std::current_exception();
+                    throw;
+                }
+            },
+            [promise, failure] {
+                promise->set_exception(*failure ? *failure
+                                                : std::make_exception_ptr(std::runtime_error("storage failure")));
+            });
+        return future.get();
+    }
+
+    uint64_t BatchCount() const { return batches_.load(); }
+
+private:
+    struct Entry {
+        Job job;
+        Completion onFailure;
+    };
+
+    void Loop() {
+        std::deque<Entry> batch;
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty() && stopping_) return;
+                batch.swap(queue_);
+            }
+            RunBatch(batch);
+            batch.clear();
+        }
+    }
+
+    void RunBatch(std::deque<Entry>& batch) {
+        Database& db = context_->Db();
+        std::vector<Completion> done;
+        done.reserve(batch.size());
+        bool committed = false;
+        try {
+            db.Prepare("BEGIN IMMEDIATE")->Run();
+            for (auto& entry : batch) {
+                db.Prepare("SAVEPOINT job")->Run();
+                try {
+                    done.push_back(entry.job(*context_));
+                    db.Prepare("RELEASE job")->Run();
+                } catch (...) {
+                    db.Prepare("ROLLBACK TO job")->Run();
+                    db.Prepare("RELEASE job")->Run();
+                    context_->OnJobFailed(std::current_exception());
+                    done.push_back(std::move(entry.onFailure));
+                }
+            }
+            db.Prepare("COMMIT")->Run();
+            committed = true;
+        } catch (...) {
+            context_->OnJobFailed(std::current_exception());
+            try {
+                db.Exec("ROLLBACK");
+            } catch (...) {
+            }
+        }
+        ++batches_;
+        if (!committed) {
+            for (auto& entry : batch) {
+                if (!entry.onFailure) continue;
+                try {
+                    entry.onFailure();
+                } catch (...) {
+                }
+            }
+            return;
+        }
+        for (auto& completion : done) {
+            if (!completion) continue;
+            try {
+                completion();
+            } catch (...) {
+                context_->OnJobFailed(std::current_exception());
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Entry> queue_;
+    bool stopping_ = false;
+    std::unique_ptr<Context> context_;
+    std::thread thread_;
+    std::atomic<uint64_t> batches_{0};
+};
+
+}  // namespace narvo::server

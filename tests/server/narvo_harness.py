@@ -1,0 +1,231 @@
+"""Shared helpers of the back end's end-to-end tests: start narvo-server on a free port with a
+temporary data directory, call REST with urllib, talk WebSocket with python3-websockets and
+decode frames with the FlatBuffers Python code that flatc generated from our schema."""
+
+import asyncio
+import json
+import os
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+import websockets
+
+from NetworkMessage.GlobalSimpleNotif import GlobalSimpleNotif
+from NetworkMessage.NotifLogs import NotifLogs
+from NetworkMessage.PlayerGameData import PlayerGameData
+from NetworkMessage.PlayerProfileData import PlayerProfileData
+from NetworkMessage.RechargeEnergyData import RechargeEnergyData
+from NetworkMessage.SpinResult import SpinResult
+from NetworkMessage.WebsocketAuthed import WebsocketAuthed
+
+TAG_SPIN_RESULT = 2
+TAG_WEBSOCKET_AUTHED = 3
+TAG_PLAYER_GAME_DATA = 4
+TAG_PLAYER_PROFILE_DATA = 5
+TAG_RECHARGE_ENERGY_DATA = 6
+TAG_GLOBAL_SIMPLE_NOTIF = 7
+TAG_NOTIF_LOGS = 8
+
+SLOT_ITEMS = {"coin", "steal", "compas", "flag", "teropong", "shield"}
+
+
+class Server:
+    """narvo-server as a subprocess. It prints "listening on HOST:PORT" on stdout once bound."""
+
+    def __init__(self, binary, data_dir, *extra):
+        self.binary = binary
+        self.data_dir = data_dir
+        self.extra = list(extra)
+        self.proc = None
+        self.port = None
+
+    def start(self):
+        args = [self.binary, "--listen", "127.0.0.1:0", "--data-dir", self.data_dir,
+                "--weak-password-hash"] + self.extra
+        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=sys.stderr)
+        deadline = time.monotonic() + 20
+        line = b""
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([self.proc.stdout], [], [], 0.5)
+            if ready:
+                line = self.proc.stdout.readline()
+                break
+            if self.proc.poll() is not None:
+                break
+        text = line.decode().strip()
+        if not text.startswith("listening on "):
+            self.proc.kill()
+            raise RuntimeError("server did not start: %r" % text)
+        self.port = int(text.rsplit(":", 1)[1])
+        return self
+
+    def kill(self):
+        """SIGKILL: no chance to flush anything that was not committed."""
+        self.proc.send_signal(signal.SIGKILL)
+        self.proc.wait(timeout=20)
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    @property
+    def base(self):
+        return "http://127.0.0.1:%d" % self.port
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+def temp_dir():
+    return tempfile.TemporaryDirectory(prefix="narvo-server-test-")
+
+
+def request(server, path, body=None, headers=None, method="POST", raw=None, content_type="application/json"):
+    """(status, parsed JSON or raw bytes) for one request; any status is returned, not raised."""
+    data = raw if raw is not None else (json.dumps(body).encode() if body is not None else b"")
+    req = urllib.request.Request(server.base + path, data=data if method != "GET" else None, method=method)
+    req.add_header("Accept", "application/json")
+    req.add_header("Content-Type", content_type)
+    for key, value in (headers or {}).items():
+        req.add_header(key, value)
+    try:
+        with urllib.request.urlopen(req, timeout=30) as res:
+            status, payload, ctype = res.status, res.read(), res.headers.get("Content-Type", "")
+    except urllib.error.HTTPError as err:
+        status, payload, ctype = err.code, err.read(), err.headers.get("Content-Type", "")
+    if ctype.startswith("application/json"):
+        return status, json.loads(payload.decode())
+    return status, payload
+
+
+def register(server, username, password="rahasia1"):
+    status, answer = request(server, "/account/register", {"username": username, "password": password})
+    assert status == 200 and answer["success"], answer
+    return answer["token"]
+
+
+def login(server, username, password="rahasia1"):
+    status, answer = request(server, "/account/login", {"username": username, "password": password})
+    assert status == 200 and answer["success"], answer
+    return answer["token"]
+
+
+def ws_url(server, username, token):
+    return "ws://127.0.0.1:%d/ws?temp=temp&username=%s&token=%s" % (server.port, username, token)
+
+
+def command(cid, **data):
+    """The client's envelope: data is the JSON text of the arguments."""
+    return json.dumps({"cid": cid, "data": json.dumps(data, separators=(",", ":"))},
+                      separators=(",", ":")).encode("ascii")
+
+
+def split(message):
+    tag = int.from_bytes(message[:4], "little", signed=True)
+    return tag, bytearray(message[4:])
+
+
+def text(value):
+    return None if value is None else value.decode("utf-8")
+
+
+def decode(message):
+    """The frame as (tag, dict of its fields)."""
+    tag, payload = split(message)
+    if tag == TAG_WEBSOCKET_AUTHED:
+        t = WebsocketAuthed.GetRootAs(payload, 0)
+        return tag, {"message": text(t.Message())}
+    if tag == TAG_PLAYER_GAME_DATA:
+        t = PlayerGameData.GetRootAs(payload, 0)
+        return tag, {"coin": t.Coin(), "energy": t.Energy(), "maxEnergy": t.MaxEnergy(), "shield": t.Shield(),
+                     "video": t.VideoCount(), "hammer": t.Hammer(), "activityPoin": t.ActivityPoin()}
+    if tag == TAG_SPIN_RESULT:
+        t = SpinResult.GetRootAs(payload, 0)
+        raid = t.BajakResult()
+        return tag, {"item": text(t.ItemName()), "amount": t.Amount(),
+                     "slots": [text(t.Slot(j)) for j in range(t.SlotLength())],
+                     "multiplier": t.Multiplier(),
+                     "raid": None if raid is None else {"target": text(raid.TargetUsername()),
+                                                        "amount": raid.Amount(),
+                                                        "success": raid.IsSuccess()}}
+    if tag == TAG_RECHARGE_ENERGY_DATA:
+        return tag, {"countdown": RechargeEnergyData.GetRootAs(payload, 0).Countdown()}
+    if tag == TAG_GLOBAL_SIMPLE_NOTIF:
+        return tag, {"message": text(GlobalSimpleNotif.GetRootAs(payload, 0).Message())}
+    if tag == TAG_PLAYER_PROFILE_DATA:
+        t = PlayerProfileData.GetRootAs(payload, 0)
+        return tag, {"username": text(t.Username()), "nickname": text(t.Nickname()), "phone": text(t.Phone()),
+                     "avatarUrl": text(t.AvatarUrl())}
+    if tag == TAG_NOTIF_LOGS:
+        t = NotifLogs.GetRootAs(payload, 0)
+        return tag, {"notifs": [{"id": t.Notifs(j).Id(), "icon": text(t.Notifs(j).IconName()),
+                                 "content": text(t.Notifs(j).Content()), "username": text(t.Notifs(j).Username())}
+                                for j in range(t.NotifsLength())]}
+    return tag, {}
+
+
+class Client:
+    """One signed-in WebSocket connection."""
+
+    def __init__(self, ws):
+        self.ws = ws
+
+    async def send(self, cid, **data):
+        await self.ws.send(command(cid, **data))
+
+    async def send_raw(self, data):
+        await self.ws.send(data)
+
+    async def frame(self, timeout=20):
+        message = await asyncio.wait_for(self.ws.recv(), timeout)
+        assert isinstance(message, bytes), "frames are binary"
+        return decode(message)
+
+    async def expect(self, tag, timeout=20):
+        got, fields = await self.frame(timeout)
+        assert got == tag, "expected tag %d, got %d %r" % (tag, got, fields)
+        return fields
+
+    async def game_data(self):
+        await self.send("fetch-game-data")
+        return await self.expect(TAG_PLAYER_GAME_DATA)
+
+    async def silent(self, seconds=0.3):
+        """True when no frame arrives within `seconds`."""
+        try:
+            await asyncio.wait_for(self.ws.recv(), seconds)
+            return False
+        except asyncio.TimeoutError:
+            return True
+
+
+async def connect(server, username, token):
+    ws = await websockets.connect(ws_url(server, username, token), max_size=None, ping_interval=None)
+    client = Client(ws)
+    await client.expect(TAG_WEBSOCKET_AUTHED)
+    return client
+
+
+def run(coroutine):
+    return asyncio.run(coroutine)
+
+
+def server_binary():
+    return os.environ.get("NARVO_SERVER") or sys.argv[1]
