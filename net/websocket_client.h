@@ -1,0 +1,94 @@
+#pragma once
+// The WebSocket client under WebsocketManager: Boost.Beast over one io thread that owns the
+// socket (plain TCP for ws://, OpenSSL for wss:// with a verified chain, host-name check and SNI).
+// Whole received messages, and the open/error/close notices, are queued under a mutex; the owner
+// drains the queue on its own thread with Pump(), so no callback ever runs on the io thread or
+// synchronously inside Connect/Close.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Trelvani::Networking {
+
+// RFC 6455 close status; 0 means "not set".
+enum class WebSocketCloseCode : uint16_t {
+    NotSet = 0,
+    Normal = 1000,
+    Away = 1001,
+    ProtocolError = 1002,
+    UnsupportedData = 1003,
+    Undefined = 1004,
+    NoStatus = 1005,
+    Abnormal = 1006,
+    InvalidData = 1007,
+    PolicyViolation = 1008,
+    TooBig = 1009,
+    MandatoryExtension = 1010,
+    ServerError = 1011,
+    TlsHandshakeFailure = 1015,
+};
+
+enum class WebSocketState { Connecting = 0, Open = 1, Closing = 2, Closed = 3 };
+
+struct WebsocketUrl {
+    bool secure = false;
+    std::string host;
+    std::string port;
+    std::string target;  // path and query, at least "/"
+};
+
+// Parses "ws://host[:port][/path][?query]" and "wss://..."; nullopt-like false on anything else.
+bool ParseWebsocketUrl(const std::string& url, WebsocketUrl& out);
+
+struct WebsocketClientOptions {
+    std::string caFile;  // extra trusted CA certificates (PEM) for wss; empty: system store only
+};
+
+class WebsocketClient {
+public:
+    struct Callbacks {
+        std::function<void()> onOpen;
+        std::function<void(const std::string&)> onError;
+        std::function<void(uint16_t)> onClose;
+        std::function<void(std::vector<uint8_t>&&)> onMessage;
+    };
+
+    WebsocketClient(std::string url, WebsocketClientOptions options = {});
+    // Closes like Close(1000) when open, waits a short bounded time for the closing handshake,
+    // and delivers no further callbacks.
+    ~WebsocketClient();
+    WebsocketClient(const WebsocketClient&) = delete;
+    WebsocketClient& operator=(const WebsocketClient&) = delete;
+
+    void SetCallbacks(Callbacks callbacks);
+
+    // Starts opening on the io thread and returns at once. Only the first call has an effect.
+    void Connect();
+    // Sends one binary message; silently dropped unless the connection is open. Messages leave in
+    // call order, one at a time.
+    void Send(std::vector<uint8_t> bytes);
+    // Open: sends a close frame with this status; connecting: abandons the opening. The close
+    // callback follows through Pump(). Nothing happens when already closing or closed.
+    void Close(uint16_t code = 1000);
+
+    // The state as the owner's thread has seen it through Pump (Connecting from Connect on).
+    WebSocketState State() const { return state_; }
+
+    // Delivers every queued notice and message in arrival order on the calling thread. Returns
+    // the number delivered.
+    std::size_t Pump();
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> impl_;
+    Callbacks callbacks_;
+    WebSocketState state_ = WebSocketState::Closed;
+    bool started_ = false;
+};
+
+}  // namespace Trelvani::Networking

@@ -1,0 +1,173 @@
+#include "net/websocket_manager.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/log.h"
+#include "net/websocket_url.h"
+#include "schema/frame.h"
+
+namespace Trelvani::Networking {
+
+namespace log = engine::log;
+
+namespace {
+bool frameLogging = true;
+}  // namespace
+
+void SetFrameLogging(bool enabled) { frameLogging = enabled; }
+bool FrameLogging() { return frameLogging; }
+
+WebsocketManager::WebsocketManager() = default;
+
+WebsocketManager::~WebsocketManager() {
+    // The client's destructor sends the close frame (1000) and delivers no event.
+    _websocket.reset();
+}
+
+void WebsocketManager::Connect(std::string_view username, std::string_view token) {
+    log::Info("Connecting...");
+    if (!username.empty()) _username = username;
+    if (!token.empty()) _token = token;
+    const std::string url = BuildConnectionUrl(_wsUrl, _username, _token);
+    log::Info("WebSocket address: {}", log::MaskSecrets(url));
+
+    DropConnection();
+    auto client = std::make_unique<WebsocketClient>(url, WebsocketClientOptions{_caFile});
+    WebsocketClient* self = client.get();
+    // Notices of a connection that was replaced meanwhile are not this manager's any more.
+    client->SetCallbacks({
+        [this, self] {
+            if (self != _websocket.get()) return;
+            OnOpen.Invoke();
+            log::Info("Connection open!");
+        },
+        [this, self](const std::string& message) {
+            if (self != _websocket.get()) return;
+            log::Info("Error! {}", message);
+            OnError.Invoke(message);
+        },
+        [this, self](uint16_t code) {
+            if (self != _websocket.get()) return;
+            log::Info("Connection closed!");
+            OnClose.Invoke(static_cast<WebSocketCloseCode>(code));
+        },
+        [this, self](std::vector<uint8_t>&& bytes) {
+            if (self != _websocket.get()) return;
+            try {
+                HandleMessage(std::move(bytes));
+            } catch (const std::exception& e) {
+                log::Error("message handling failed: {}", e.what());
+            } catch (...) {
+                log::Error("message handling failed");
+            }
+        },
+    });
+    _websocket = std::move(client);
+    _websocket->Connect();
+}
+
+void WebsocketManager::DropConnection() {
+    if (!_websocket) return;
+    if (_pumping)
+        _retired.push_back(std::move(_websocket));  // still delivering; destroyed after the pump
+    else
+        _websocket.reset();
+}
+
+void WebsocketManager::Disconnect() {
+    if (_websocket) _websocket->Close(static_cast<uint16_t>(WebSocketCloseCode::Normal));
+}
+
+void WebsocketManager::TriggerConnectionAuthed() {
+    log::Info("Connection Authed");
+    _connectionAuthed = true;
+    OnWebsocketAuthed.Invoke();
+}
+
+WebSocketState WebsocketManager::WebSocketState() const {
+    return _websocket ? _websocket->State() : Networking::WebSocketState::Closed;
+}
+
+void WebsocketManager::Update() {
+    if (!_websocket) return;
+    _pumping = true;
+    WebsocketClient* current = _websocket.get();
+    current->Pump();
+    _pumping = false;
+    _retired.clear();
+}
+
+void WebsocketManager::HandleMessage(std::vector<uint8_t>&& bytes) {
+    if (frameLogging) log::Info("Message received ({} bytes)", bytes.size());
+    auto tag = NetworkMessage::ReadFrameTag(bytes);
+    if (!tag) {
+        log::Warning("message shorter than its tag ignored ({} bytes)", bytes.size());
+        return;
+    }
+    if (*tag != 0) {
+        OnMessage.Invoke(bytes);
+        return;
+    }
+    HandleRpcAnswer(bytes);
+}
+
+void WebsocketManager::HandleRpcAnswer(std::span<const uint8_t> bytes) {
+    log::Info("handle rpc!!");
+    std::string text(reinterpret_cast<const char*>(bytes.data()) + NetworkMessage::kFrameTagSize,
+                     bytes.size() - NetworkMessage::kFrameTagSize);
+    log::Info("trimmerd length {}", text.size());
+    log::Info("jsonstr rpc : {}", text);
+    int32_t id = 0;
+    std::string data;
+    try {
+        auto json = nlohmann::json::parse(text);
+        const auto& jid = json.at("id");
+        const auto& jdata = json.at("data");
+        if (!jid.is_number_integer() || !jdata.is_string()) throw std::invalid_argument("member types");
+        auto wide = jid.get<int64_t>();
+        if (wide < INT32_MIN || wide > INT32_MAX) throw std::out_of_range("id");
+        id = static_cast<int32_t>(wide);
+        data = jdata.get<std::string>();
+    } catch (const std::exception&) {
+        log::Warning("rpc answer dropped: not an object with a numeric id and a text data");
+        return;
+    }
+    auto it = _responders.find(id);
+    if (it == _responders.end()) return;
+    log::Info("ack found. lets trigger it");
+    log::Info("{}", data);
+    // A copy: the awaiting routine resumes inside Complete and may send further requests.
+    RpcResult pending = it->second;
+    pending.Complete(std::move(data));
+}
+
+void WebsocketManager::SendText(const std::string& text) {
+    if (!_websocket) return;
+    _websocket->Send(std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+RpcResult WebsocketManager::SendRpcText(std::string_view cid, std::string_view dataJson) {
+    const int32_t id = _messageIdCounter++;
+    const std::string text = EncodeRpcEnvelope(id, cid, dataJson);
+    log::Info("send rpc {}", text);
+    RpcResult pending;
+    _responders.emplace(id, pending);
+    SendText(text);
+    return pending;
+}
+
+void WebsocketManager::SendBattlegroundMessage(std::string_view roomId, std::string_view cid,
+                                               std::string_view dataJson) {
+    SendText(EncodeBattlegroundEnvelope(roomId, cid, dataJson));
+}
+
+void WebsocketManager::SendMessage(std::span<const uint8_t> bytes) {
+    if (!_websocket) return;
+    std::vector<uint8_t> out;
+    out.reserve(bytes.size() + 1);
+    out.push_back(2);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    _websocket->Send(std::move(out));
+}
+
+}  // namespace Trelvani::Networking

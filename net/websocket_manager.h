@@ -1,0 +1,97 @@
+#pragma once
+// The game scene's one WebSocket connection to the back end. Connect opens it with the player's
+// user name and session token in the address; every received frame is handed to the RPC answer
+// handling (tag 0) or raised as OnMessage (any other tag). All five events are raised by the
+// per-frame pump on the main thread, never inside Connect or Disconnect. It never reconnects by
+// itself.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/event.h"
+#include "net/client_commands.h"
+#include "net/rpc_result.h"
+#include "net/websocket_client.h"
+
+namespace Trelvani::Networking {
+
+// The per-frame info lines ("Message received", "MessageTag", "trimmerd length") are on by
+// default; a throughput measurement may turn them off. Warnings and errors are always written.
+void SetFrameLogging(bool enabled);
+bool FrameLogging();
+
+class WebsocketManager {
+public:
+    WebsocketManager();
+    ~WebsocketManager();  // closes an existing connection like Disconnect, without waiting
+    WebsocketManager(const WebsocketManager&) = delete;
+    WebsocketManager& operator=(const WebsocketManager&) = delete;
+
+    // A server frame with a non-zero tag, whole (tag included).
+    engine::Event<const std::vector<uint8_t>&> OnMessage;
+    engine::Event<> OnOpen;
+    engine::Event<WebSocketCloseCode> OnClose;
+    engine::Event<const std::string&> OnError;
+    engine::Event<> OnWebsocketAuthed;
+
+    // Scene-set: the WebSocket address (MainConfig.WSUrl) and an optional extra CA file (PEM)
+    // that wss connections trust besides the system store.
+    std::string _wsUrl;
+    std::string _caFile;
+
+    // Opens the connection and returns at once. An empty argument keeps the stored value. A
+    // connection that exists is closed first (without events).
+    void Connect(std::string_view username, std::string_view token);
+    // Starts closing with status 1000; OnClose follows from the pump.
+    void Disconnect();
+
+    void TriggerConnectionAuthed();
+    bool IsConnectionAuthed() const { return _connectionAuthed; }
+    Trelvani::Networking::WebSocketState WebSocketState() const;
+
+    // Sends the command if the connection is open; dropped silently otherwise.
+    template <IClientCommand C>
+    void SendClientCommand(const C& command) {
+        if (WebSocketState() != Networking::WebSocketState::Open) return;
+        SendText(EncodeClientCommand(command));
+    }
+
+    // Sends an RPC request (whatever the state) and returns its pending result, completed by the
+    // tag-0 answer that names its id.
+    template <IRpcMessage R>
+    RpcResult SendRpcAsync(const R& request) {
+        return SendRpcText(request.Cid(), EncodeData(request));
+    }
+
+    // {"t":"battleground","roomId":..,"cid":..,"data":<dataJson as text>}
+    void SendBattlegroundMessage(std::string_view roomId, std::string_view cid, std::string_view dataJson);
+    // The byte 0x02 followed by `bytes`, as one binary message.
+    void SendMessage(std::span<const uint8_t> bytes);
+
+    // Delivers what the io thread received; called once per frame.
+    void Update();
+
+    // Receive path of one whole message (also used by tests and the fuzzer).
+    void HandleMessage(std::vector<uint8_t>&& bytes);
+
+private:
+    void SendText(const std::string& text);
+    RpcResult SendRpcText(std::string_view cid, std::string_view dataJson);
+    void HandleRpcAnswer(std::span<const uint8_t> bytes);
+    void DropConnection();
+
+    std::unique_ptr<WebsocketClient> _websocket;
+    std::vector<std::unique_ptr<WebsocketClient>> _retired;  // replaced during a pump
+    bool _pumping = false;
+    std::string _username;
+    std::string _token;
+    bool _connectionAuthed = false;
+    int32_t _messageIdCounter = 1;
+    std::map<int32_t, RpcResult> _responders;
+};
+
+}  // namespace Trelvani::Networking

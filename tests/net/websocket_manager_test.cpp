@@ -1,0 +1,220 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <coroutine>
+
+#include "net/network_emitter.h"
+#include "net/websocket_manager.h"
+#include "schema/frame.h"
+#include "tests/net/test_util.h"
+#include "tests/net/ws_test_server.h"
+
+using namespace Trelvani::Networking;
+using namespace narvo::test;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+struct Recorder {
+    std::vector<std::string> events;
+    std::vector<std::vector<uint8_t>> messages;
+    std::vector<engine::Subscription> subs;
+
+    void Attach(WebsocketManager& m) {
+        subs.push_back(m.OnOpen.Subscribe([this] { events.push_back("open"); }));
+        subs.push_back(m.OnError.Subscribe([this](const std::string&) { events.push_back("error"); }));
+        subs.push_back(m.OnClose.Subscribe(
+            [this](WebSocketCloseCode c) { events.push_back("close:" + std::to_string(static_cast<int>(c))); }));
+        subs.push_back(m.OnWebsocketAuthed.Subscribe([this] { events.push_back("authed"); }));
+        subs.push_back(m.OnMessage.Subscribe([this](const std::vector<uint8_t>& b) {
+            events.push_back("message");
+            messages.push_back(b);
+        }));
+    }
+    bool Has(const std::string& e) const { return std::find(events.begin(), events.end(), e) != events.end(); }
+};
+
+// A bare coroutine for awaiting an RPC result in a test.
+struct Task {
+    struct promise_type {
+        Task get_return_object() { return {}; }
+        std::suspend_never initial_suspend() { return {}; }
+        std::suspend_never final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { std::terminate(); }
+    };
+};
+
+Task AwaitAnswer(RpcResult result, std::string* out) { *out = co_await result; }
+
+std::vector<uint8_t> RpcAnswer(const std::string& json) { return NetworkMessage::BuildFrame(0, json); }
+
+class WebsocketManagerTest : public ::testing::Test {
+protected:
+    void OpenManager(const std::string& user = "budi", const std::string& token = "tok-123") {
+        manager.OnOpen.Invoke();  // no subscriber yet: harmless
+        rec.Attach(manager);
+        manager._wsUrl = server.Url();
+        manager.Connect(user, token);
+        ASSERT_TRUE(PumpUntil(manager, [&] { return rec.Has("open"); }));
+    }
+
+    WsTestServer server;
+    WebsocketManager manager;
+    Recorder rec;
+};
+
+}  // namespace
+
+TEST_F(WebsocketManagerTest, ConnectAddressEventsAndMaskedLog) {
+    const auto since = engine::log::NextIndex();
+    rec.Attach(manager);
+    manager._wsUrl = server.Url();
+    EXPECT_EQ(manager.WebSocketState(), WebSocketState::Closed);
+    manager.Connect("budi & co", "s3cr3t/+=&x");
+    EXPECT_TRUE(rec.events.empty()) << "Connect raises nothing by itself";
+    ASSERT_TRUE(PumpUntil(manager, [&] { return rec.Has("open"); }));
+    EXPECT_EQ(manager.WebSocketState(), WebSocketState::Open);
+    EXPECT_EQ(server.LastTarget(), "/ws?temp=temp&username=budi%20%26%20co&token=s3cr3t%2F%2B%3D%26x");
+
+    auto logs = LogTextsSince(since);
+    EXPECT_THAT(logs, Contains("Connecting..."));
+    EXPECT_THAT(logs, Contains("Connection open!"));
+    for (const auto& l : logs) {
+        EXPECT_THAT(l, Not(HasSubstr("s3cr3t")));
+        EXPECT_THAT(l, Not(HasSubstr("%2F%2B")));
+    }
+}
+
+TEST_F(WebsocketManagerTest, CommandsGoOutAsExactBinaryTextOnlyWhenOpen) {
+    manager._wsUrl = server.Url();
+    NetworkEmitter emitter(&manager);
+    emitter.SendClientCommand(FetchGameDataCC{});  // no connection
+    manager.Connect("u", "t");
+    emitter.SendClientCommand(FetchGameDataCC{});  // connecting
+    rec.Attach(manager);
+    ASSERT_TRUE(PumpUntil(manager, [&] { return rec.Has("open"); }));
+    emitter.SendClientCommand(SpinCC{.multiplier = 1});
+    manager.SendClientCommand(ClaimUserRewardsCC{.rewardId = 7});
+    manager.SendMessage(Bytes("raw"));
+    manager.SendBattlegroundMessage("r1", "shoot", "{}");
+    ASSERT_TRUE(server.WaitForMessages(4));
+    auto got = server.Messages();
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0], Bytes(R"({"cid":"spin","data":"{\"multiplier\":1}"})"));
+    EXPECT_EQ(got[0].size(), 42u);
+    EXPECT_EQ(got[1], Bytes(R"({"cid":"claim-reward","data":"{\"rewardId\":7}"})"));
+    EXPECT_EQ(got[2], (std::vector<uint8_t>{2, 'r', 'a', 'w'}));
+    EXPECT_EQ(got[3], Bytes(R"({"t":"battleground","roomId":"r1","cid":"shoot","data":"{}"})"));
+}
+
+TEST_F(WebsocketManagerTest, FramesRouteByTagAndRpcAnswersCompleteByIdOnce) {
+    OpenManager();
+    RpcResult first = manager.SendRpcAsync(SpecBattlegroundRpc{.roomId = "r1"});
+    RpcResult second = manager.SendRpcAsync(JoinBattlegroundRpc{.someSecretNumber = 3, .version = "1"});
+    std::string awaited;
+    AwaitAnswer(second, &awaited);
+    ASSERT_TRUE(server.WaitForMessages(2));
+    EXPECT_EQ(server.Messages()[0], Bytes(R"({"t":"rpc","id":1,"cid":"spec-battleground","data":"{\"roomId\":\"r1\"}"})"));
+    auto sent = server.Messages();
+    EXPECT_THAT(std::string(sent[1].begin(), sent[1].end()), HasSubstr(R"("id":2,)"));
+
+    const auto frame4 = NetworkMessage::BuildFrame(4, std::string_view("\x0c\0\0\0payload", 11));
+    server.Send(RpcAnswer("not json"));
+    server.Send(RpcAnswer(R"({"id":2,"data":7})"));  // data not a text: dropped
+    server.Send(RpcAnswer(R"({"id":2,"data":"second"})"));
+    server.Send(RpcAnswer(R"({"id":2,"data":"again"})"));
+    server.Send(RpcAnswer(R"({"id":99,"data":"nobody"})"));
+    server.Send({1, 2});  // shorter than a tag
+    server.Send(frame4);
+    ASSERT_TRUE(PumpUntil(manager, [&] { return rec.messages.size() == 1; }));
+
+    EXPECT_EQ(rec.messages[0], frame4) << "tag-0 frames never reach OnMessage; others arrive whole";
+    EXPECT_FALSE(first.IsCompleted());
+    ASSERT_TRUE(second.IsCompleted());
+    EXPECT_EQ(second.Value(), "second");
+    EXPECT_EQ(awaited, "second");
+
+    server.Send(RpcAnswer(R"({"id":1,"data":"first"})"));
+    ASSERT_TRUE(PumpUntil(manager, [&] { return first.IsCompleted(); }));
+    EXPECT_EQ(first.Value(), "first");
+    EXPECT_EQ(second.Value(), "second");
+    EXPECT_EQ(manager.SendRpcAsync(SpecBattlegroundRpc{.roomId = "r2"}).IsCompleted(), false);
+    ASSERT_TRUE(server.WaitForMessages(3));
+    sent = server.Messages();
+    EXPECT_THAT(std::string(sent[2].begin(), sent[2].end()), HasSubstr(R"("id":3,)"));
+}
+
+TEST_F(WebsocketManagerTest, DisconnectClosesWith1000AndAuthStays) {
+    OpenManager();
+    manager.TriggerConnectionAuthed();
+    EXPECT_TRUE(manager.IsConnectionAuthed());
+    manager.Disconnect();
+    EXPECT_THAT(rec.events, Not(Contains("close:1000"))) << "Disconnect raises nothing by itself";
+    ASSERT_TRUE(PumpUntil(manager, [&] { return rec.Has("close:1000"); }));
+    EXPECT_EQ(server.WaitForClientClose(), 1000);
+    EXPECT_EQ(manager.WebSocketState(), WebSocketState::Closed);
+    EXPECT_TRUE(manager.IsConnectionAuthed());
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"open", "authed", "close:1000"}));
+    manager.Disconnect();  // closed already: nothing
+    manager.Update();
+    EXPECT_EQ(rec.events.size(), 3u);
+}
+
+TEST_F(WebsocketManagerTest, ServerCloseCodeAndCut) {
+    OpenManager();
+    server.Close(4003);
+    ASSERT_TRUE(PumpUntil(manager, [&] { return manager.WebSocketState() == WebSocketState::Closed; }));
+    EXPECT_EQ(rec.events.back(), "close:4003");
+
+    manager.Connect("", "");  // keeps user name and token
+    ASSERT_TRUE(PumpUntil(manager, [&] { return rec.events.back() == "open"; }));
+    EXPECT_EQ(server.LastTarget(), "/ws?temp=temp&username=budi&token=tok-123");
+    server.Cut();
+    ASSERT_TRUE(PumpUntil(manager, [&] { return manager.WebSocketState() == WebSocketState::Closed; }));
+    EXPECT_EQ(rec.events.back(), "close:1006");
+}
+
+TEST_F(WebsocketManagerTest, RefusedConnectionReportsErrorThen1006) {
+    WsTestServer::Options refuse;
+    refuse.refuseStatus = 401;
+    WsTestServer refusing(refuse);
+    const auto since = engine::log::NextIndex();
+    rec.Attach(manager);
+    manager._wsUrl = refusing.Url();
+    manager.Connect("u", "secret-token");
+    ASSERT_TRUE(PumpUntil(manager, [&] { return rec.Has("close:1006"); }));
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"error", "close:1006"}));
+    auto logs = LogTextsSince(since);
+    EXPECT_THAT(logs, Contains(HasSubstr("Error! ")));
+    EXPECT_THAT(logs, Contains("Connection closed!"));
+    for (const auto& l : logs) EXPECT_THAT(l, Not(HasSubstr("secret-token")));
+}
+
+TEST_F(WebsocketManagerTest, SecondConnectClosesTheFirstAndDestroyCloses) {
+    OpenManager();
+    manager.Connect("other", "tok2");
+    ASSERT_TRUE(PumpUntil(manager, [&] { return std::count(rec.events.begin(), rec.events.end(), "open") == 2; }));
+    EXPECT_EQ(server.WaitForClientClose(), 1000) << "the first connection was closed normally";
+    EXPECT_EQ(server.LastTarget(), "/ws?temp=temp&username=other&token=tok2");
+    EXPECT_FALSE(rec.Has("close:1000")) << "a replaced connection raises no events";
+}
+
+TEST(WebsocketManagerLifetime, DestroyClosesWith1000) {
+    WsTestServer server;
+    {
+        WebsocketManager m;
+        bool open = false;
+        auto s = m.OnOpen.Subscribe([&] { open = true; });
+        m._wsUrl = server.Url();
+        m.Connect("u", "t");
+        ASSERT_TRUE(PumpUntil(m, [&] { return open; }));
+    }
+    EXPECT_EQ(server.WaitForClientClose(), 1000);
+    WebsocketManager never;
+    never.Disconnect();  // no connection: nothing
+    never.Update();
+    EXPECT_EQ(never.WebSocketState(), WebSocketState::Closed);
+}
