@@ -3,6 +3,7 @@
 // handler may subscribe or unsubscribe (itself or others) during delivery: a handler removed
 // during delivery is not called afterwards, one added during delivery waits for the next raise.
 #include <cstdint>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -57,6 +58,10 @@ public:
             auto sl = weakSlot.lock();
             if (!s || !sl) return;
             sl->alive = false;
+            if (s->delivering > 0) {
+                s->dirty = true;  // erased once the outermost delivery ends
+                return;
+            }
             auto& v = s->slots;
             for (auto it = v.begin(); it != v.end(); ++it) {
                 if (*it == sl) {
@@ -67,20 +72,43 @@ public:
         });
     }
 
-    // Calls every handler subscribed at the moment of the call, in subscription order.
+    // Calls every handler subscribed at the moment of the call, in subscription order. The list
+    // is walked in place up to its length at the start (later subscribers wait for the next
+    // raise; removed ones are skipped and erased afterwards), so raising allocates nothing.
     void Invoke(Args... args) const {
-        if (state_->slots.empty()) return;
-        auto snapshot = state_->slots;  // keeps each slot alive for the delivery
-        for (auto& slot : snapshot) {
+        State& s = *state_;
+        const std::size_t n = s.slots.size();
+        if (n == 0) return;
+        auto keep = state_;  // a handler may destroy the event's owner
+        ++s.delivering;
+        struct Done {
+            State& s;
+            ~Done() {
+                if (--s.delivering == 0 && s.dirty) {
+                    s.dirty = false;
+                    std::erase_if(s.slots, [](const std::shared_ptr<Slot>& p) { return !p->alive; });
+                }
+            }
+        } done{s};
+        for (std::size_t i = 0; i < n && i < s.slots.size(); ++i) {
+            Slot* slot = s.slots[i].get();
             if (slot->alive) slot->handler(args...);
         }
     }
     void operator()(Args... args) const { Invoke(std::forward<Args>(args)...); }
 
-    std::size_t Count() const { return state_->slots.size(); }
+    std::size_t Count() const {
+        std::size_t n = 0;
+        for (auto& s : state_->slots) n += s->alive ? 1 : 0;
+        return n;
+    }
     void Clear() {
         for (auto& s : state_->slots) s->alive = false;
-        state_->slots.clear();
+        if (state_->delivering > 0) {
+            state_->dirty = true;
+        } else {
+            state_->slots.clear();
+        }
     }
 
 private:
@@ -90,6 +118,8 @@ private:
     };
     struct State {
         std::vector<std::shared_ptr<Slot>> slots;
+        int delivering = 0;
+        bool dirty = false;
     };
     std::shared_ptr<State> state_;
 };
