@@ -1,0 +1,93 @@
+#include "accounts/auth_manager.h"
+
+#include "accounts/auth_model.h"
+#include "accounts/login_view.h"
+#include "accounts/register_view.h"
+#include "engine/scene.h"
+#include "shell/loading_manager.h"
+#include "shell/scene_name.h"
+#include "shell/user_credential_so.h"
+
+namespace Trelvani {
+
+void AuthManager::Construct(AuthModel* authModel) {
+    _authModel = authModel;
+    if (LoginView* login = _loginView.Get()) login->Construct(this);
+    if (RegisterView* reg = _registerView.Get()) reg->Construct(this);
+}
+
+void AuthManager::OpenLoading() {
+    if (LoadingManager* loading = _loadingManager.Get()) loading->OpenLoading();
+}
+
+void AuthManager::CloseLoading() {
+    if (LoadingManager* loading = _loadingManager.Get()) loading->CloseLoading();
+}
+
+void AuthManager::DoLogin(const std::string& username, const std::string& password) {
+    if (_authModel == nullptr) return;
+    const std::string lower = ToLowerAscii(username);
+    OpenLoading();
+    std::weak_ptr<AuthManager*> weak = _self;
+    _authModel->DoLogin(lower, password, [weak, lower, password](const LoginResult& result) {
+        auto self = weak.lock();
+        if (!self) return;
+        AuthManager* manager = *self;
+        manager->CloseLoading();
+        if (result.success) {
+            if (manager->_userCredential != nullptr) {
+                manager->_userCredential->SaveCredential(lower, password);
+                manager->_userCredential->SetToken(result.token);
+            }
+            // Analytics: WriteLoginEvent(lower) here once the analytics manager exists.
+            manager->LoadGameScene();
+        } else if (LoginView* login = manager->_loginView.Get()) {
+            login->ShowLoginMessage(result.message);
+        }
+    });
+}
+
+void AuthManager::DoRegister(const std::string& username, const std::string& password,
+                             const std::string& repeatPassword) {
+    if (_authModel == nullptr) return;
+    const std::string lower = ToLowerAscii(username);
+    OpenLoading();
+    std::weak_ptr<AuthManager*> weak = _self;
+    _authModel->DoRegister(lower, password, repeatPassword,
+                           [weak, lower, password](const RegisterResult& result) {
+        auto self = weak.lock();
+        if (!self) return;
+        AuthManager* manager = *self;
+        manager->CloseLoading();
+        if (result.success) {
+            if (manager->_userCredential != nullptr) {
+                manager->_userCredential->SaveCredential(lower, password);
+                manager->_userCredential->SetToken(result.token);
+            }
+            // Analytics: WriteRegisterEvent(lower) here once the analytics manager exists.
+            manager->LoadGameScene();
+        } else if (RegisterView* reg = manager->_registerView.Get()) {
+            reg->ShowRegisterMessage(result.message);
+        }
+    });
+}
+
+void AuthManager::ShowLogin() {
+    LoginView* login = _loginView.Get();
+    RegisterView* reg = _registerView.Get();
+    if (login) login->ClosePanel();
+    if (reg) reg->ClosePanel();
+    if (login) login->OpenPanel();
+}
+
+void AuthManager::ShowRegister() {
+    LoginView* login = _loginView.Get();
+    RegisterView* reg = _registerView.Get();
+    if (login) login->ClosePanel();
+    if (reg) reg->ClosePanel();
+    if (reg) reg->OpenPanel();
+}
+
+void AuthManager::LoadGameScene() { engine::LoadScene(SceneName::GameScene); }
+
+}  // namespace Trelvani

@@ -1,0 +1,47 @@
+#pragma once
+// Connects the account model to the login and registration panels, the loading indicator and
+// the credential asset. A success stores the credentials, keeps the token and loads the game.
+#include <memory>
+#include <string>
+
+#include "engine/component.h"
+#include "engine/weak.h"
+
+namespace Trelvani {
+
+class AuthModel;
+class LoadingManager;
+class LoginView;
+class RegisterView;
+class UserCredentialSO;
+
+class AuthManager : public engine::Component {
+public:
+    const char* TypeName() const override { return "AuthManager"; }
+
+    // Scene-set.
+    UserCredentialSO* _userCredential = nullptr;
+    engine::Weak<LoadingManager> _loadingManager;
+    engine::Weak<LoginView> _loginView;
+    engine::Weak<RegisterView> _registerView;
+
+    // Keeps the model (owned by the splash manager) and hands this manager to both panels.
+    void Construct(AuthModel* authModel);
+
+    void DoLogin(const std::string& username, const std::string& password);
+    void DoRegister(const std::string& username, const std::string& password,
+                    const std::string& repeatPassword);
+    void ShowLogin();
+    void ShowRegister();
+    void LoadGameScene();
+
+private:
+    void OpenLoading();
+    void CloseLoading();
+
+    AuthModel* _authModel = nullptr;
+    // Answers may arrive after this component is gone; they check this first.
+    std::shared_ptr<AuthManager*> _self = std::make_shared<AuthManager*>(this);
+};
+
+}  // namespace Trelvani

@@ -1,0 +1,40 @@
+#pragma once
+// The registration panel: user name, password and repeated password (both masked), one
+// message line, the registration button and the way back to login. It shows and hides its own
+// node.
+#include <string>
+
+#include "engine/component.h"
+#include "engine/weak.h"
+
+namespace engine {
+class InputField;
+class Text;
+}
+
+namespace Trelvani {
+
+class AuthManager;
+
+class RegisterView : public engine::Component {
+public:
+    const char* TypeName() const override { return "RegisterView"; }
+
+    // Scene-set.
+    engine::Weak<engine::InputField> _usernameField;
+    engine::Weak<engine::InputField> _passwordField;
+    engine::Weak<engine::InputField> _repeatPasswordField;
+    engine::Weak<engine::Text> _notifText;
+
+    void Construct(AuthManager* authManager) { _authManager = authManager; }
+    void ClickRegister();
+    void ClickOpenLogin();
+    void ShowRegisterMessage(const std::string& message);
+    void OpenPanel();
+    void ClosePanel();
+
+private:
+    AuthManager* _authManager = nullptr;
+};
+
+}  // namespace Trelvani

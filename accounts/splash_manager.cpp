@@ -1,0 +1,110 @@
+#include "accounts/splash_manager.h"
+
+#include "accounts/auth_manager.h"
+#include "accounts/auth_model.h"
+#include "engine/kv_store.h"
+#include "engine/log.h"
+#include "engine/node.h"
+#include "engine/platform.h"
+#include "engine/scene.h"
+#include "engine/tween.h"
+#include "engine/widgets.h"
+#include "shell/main_config.h"
+#include "shell/scene_name.h"
+#include "shell/user_credential_so.h"
+#include "shell/version_manager.h"
+
+namespace Trelvani {
+
+SplashManager::SplashManager() : _self(std::make_shared<SplashManager*>(this)) {}
+SplashManager::~SplashManager() = default;
+
+void SplashManager::Start() {
+    if (engine::Node* logo = _titleLogo.Get()) {
+        const float y = logo->anchoredPosition.y;
+        // Up on the screen (anchored y counts upwards), then back down with a bounce.
+        logo->anchoredPosition.y = y + kLogoRise;
+        engine::tween::AnchorPosY(logo, y, 1.0f).SetEase(engine::Ease::InOutBounce);
+    }
+    StartRoutine(WaitForAnimation(_animationWaitDelay));
+    if (engine::Toggle* toggle = _toogle.Get()) {
+        _tosSubscription = toggle->onValueChanged.Subscribe([this](bool isOn) { HandleTosValue(isOn); });
+    }
+}
+
+engine::Routine SplashManager::WaitForAnimation(float delay) {
+    co_await engine::WaitSeconds{delay};
+    Initialize();
+}
+
+void SplashManager::Initialize() {
+    _authModel = std::make_unique<AuthModel>(_mainConfig != nullptr ? _mainConfig->BaseUrl() : std::string());
+    if (AuthManager* auth = _authManager.Get()) auth->Construct(_authModel.get());
+    CheckTOS();
+}
+
+void SplashManager::CheckTOS() {
+    if (engine::KeyValueStore::Default().GetInt("tos", 0) != 0) {
+        CheckVersion();
+        return;
+    }
+    if (engine::Node* panel = _tosPanel.Get()) panel->SetActive(true);
+}
+
+void SplashManager::HandleTosValue(bool isAgree) {
+    if (!isAgree) return;
+    if (engine::Node* panel = _tosPanel.Get()) panel->SetActive(false);
+    engine::KeyValueStore::Default().SetInt("tos", 1);
+    CheckVersion();
+}
+
+void SplashManager::CheckVersion() {
+    _versionManager = std::make_unique<VersionManager>(_mainConfig != nullptr ? _mainConfig->BaseUrl() : std::string());
+    std::weak_ptr<SplashManager*> weak = _self;
+    _versionSubscription = _versionManager->OnFinish.Subscribe([weak](bool shouldOpenForceUpdatePopup) {
+        auto self = weak.lock();
+        if (!self) return;
+        SplashManager* splash = *self;
+        if (shouldOpenForceUpdatePopup) {
+            if (engine::Node* panel = splash->_forceUpdatePanel.Get()) panel->SetActive(true);
+        } else {
+            splash->CheckLogin();
+        }
+    });
+    _versionManager->CheckVersion(engine::platform::VersionName());
+}
+
+void SplashManager::CheckLogin() {
+    if (_userCredential == nullptr || _authModel == nullptr) {
+        ShowLoginPanel();
+        return;
+    }
+    if (_resetCredential) _userCredential->ResetCredential();
+    auto [username, password] = _userCredential->LoadCredential();
+    if (username.empty() || password.empty()) {
+        ShowLoginPanel();
+        return;
+    }
+    std::weak_ptr<SplashManager*> weak = _self;
+    _authModel->DoLogin(username, password, [weak, username, password](const LoginResult& result) {
+        auto self = weak.lock();
+        if (!self) return;
+        SplashManager* splash = *self;
+        if (!result.success) {
+            splash->ShowLoginPanel();
+            return;
+        }
+        splash->_userCredential->SaveCredential(username, password);
+        splash->_userCredential->SetToken(result.token);
+        // Analytics: WriteLoginEvent(username) here once the analytics manager exists.
+        engine::LoadScene(SceneName::GameScene);
+    });
+}
+
+void SplashManager::ShowLoginPanel() {
+    engine::log::Info("Show panel login!");
+    if (engine::Node* logo = _titleLogo.Get()) logo->SetActive(false);
+    if (AuthManager* auth = _authManager.Get()) auth->ShowLogin();
+}
+
+}  // namespace Trelvani

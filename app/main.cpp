@@ -1,0 +1,112 @@
+// build/narvo: parses the command line, sets up the data directory and the log, creates the
+// engine, installs the layers above the core (window/rendering/input, audio, automation — they
+// register themselves through engine/layers.h), loads the start scene and runs the frame loop.
+//
+// Exit codes: 0 normal end, 1 start-up failure, 2 bad command line.
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "app/demo_scene.h"
+#include "engine/engine.h"
+#include "engine/gfx_layer.h"
+#include "engine/kv_store.h"
+#include "engine/layers.h"
+#include "engine/log.h"
+#include "engine/platform.h"
+
+namespace {
+
+// The window or headless canvas with input, audio and automation; alive while the loop runs.
+std::unique_ptr<engine::GfxLayer> g_gfx;
+
+// Registers the layers above the core and the game's scenes. Each layer adds one line here.
+void RegisterLayersAndScenes(const engine::LaunchOptions& options) {
+    // [layers]
+    engine::RegisterLayer(engine::Layer{
+        "gfx",
+        [](const engine::LaunchOptions& o, engine::Engine& e) {
+            g_gfx = engine::InstallGfx(e, o);
+            return g_gfx != nullptr;
+        },
+        nullptr,
+        [](const engine::LaunchOptions&, engine::Engine&) { g_gfx.reset(); },
+        // A window, or an automation session, runs until it is closed or told to quit.
+        !options.headless || options.automation});
+    // [scenes]
+    narvo::RegisterDemoScene();
+}
+
+// The first scene the application opens.
+std::string StartScene() {
+    // [start-scene]
+    return narvo::kDemoSceneName;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto parsed = engine::ParseLaunchOptions(argc, argv, &error);
+    if (!parsed) {
+        std::fprintf(stderr, "narvo: %s\n%s", error.c_str(), engine::LaunchUsage().c_str());
+        return 2;
+    }
+    engine::LaunchOptions options = *parsed;
+    if (options.help) {
+        std::fputs(engine::LaunchUsage().c_str(), stdout);
+        return 0;
+    }
+
+    // Data directory: --data-dir, else the platform default (XDG data home); created if missing.
+    if (options.dataDirGiven) {
+        engine::platform::SetDataDir(options.dataDir);
+    }
+    options.dataDir = engine::platform::DataDir();
+    engine::log::Init(options.dataDir);
+    engine::platform::SetHeadless(options.headless);
+    engine::SetCurrentLaunchOptions(options);
+    engine::log::Info("Narvo {} starting (data directory {})", engine::platform::VersionName(),
+                      options.dataDir);
+
+    int code = 0;
+    try {
+        engine::Engine engine;
+        engine.SetFixedStep(options.fixedStep);
+
+        RegisterLayersAndScenes(options);
+        if (!engine::InstallLayers(options, engine)) {
+            engine::log::Flush();
+            return 1;
+        }
+
+        engine::SceneManager::LoadScene(StartScene());
+
+        if (engine::HasLoopLayer()) {
+            code = engine::RunLoopLayer(options, engine);
+        } else {
+            // Without a window the run is bounded: --frames N, or kDefaultHeadlessFrames.
+            int frames = options.frames;
+            if (frames < 0 && !engine::HasWindowLayer()) frames = engine::kDefaultHeadlessFrames;
+            if (frames == 0) {
+                // nothing to run
+            } else if (options.fixedStep) {
+                if (frames > 0)
+                    engine.RunFixedStep(frames);
+                else
+                    while (!engine.QuitRequested()) engine.StepFrame();
+            } else {
+                engine.Run(frames);
+            }
+        }
+        engine::ShutdownLayers(options, engine);
+        engine::KeyValueStore::Default().Save();
+        engine::log::Info("Narvo stopped after {} frames", engine.FrameCount());
+    } catch (const std::exception& e) {
+        engine::log::Error("fatal: {}", e.what());
+        code = 1;
+    }
+    engine::log::Flush();
+    return code;
+}

@@ -1,0 +1,252 @@
+#include "engine/automation.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+
+#include "engine/audio.h"
+#include "engine/automation_ui.h"
+#include "engine/log.h"
+#include "engine/platform.h"
+#include "engine/renderer.h"
+
+namespace engine {
+namespace {
+
+using nlohmann::json;
+constexpr std::size_t kMaxLine = 1 << 20;
+constexpr int kFrameRate = 60;
+Automation* g_current = nullptr;
+
+std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+// Reads an optional non-negative integer field; sets error when it is not one.
+bool IntField(const json& cmd, const char* key, long long fallback, long long& out, std::string& error) {
+    out = fallback;
+    if (!cmd.contains(key)) return true;
+    const json& v = cmd[key];
+    if (v.is_number_integer() || v.is_number_unsigned()) {
+        out = v.get<long long>();
+    } else if (v.is_number_float() && std::isfinite(v.get<double>()) && v.get<double>() == std::floor(v.get<double>())) {
+        out = static_cast<long long>(v.get<double>());
+    } else {
+        error = std::string("\"") + key + "\" must be a whole number";
+        return false;
+    }
+    if (out < 0) {
+        error = std::string("\"") + key + "\" must not be negative";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+json AutomationError(const std::string& message) { return json{{"ok", false}, {"error", message}}; }
+
+Automation::Automation(Host host, bool fixedStep, int in, std::FILE* out)
+    : host_(std::move(host)), fixedStep_(fixedStep), in_(in), out_(out) {
+    g_current = this;
+}
+
+Automation::~Automation() {
+    if (g_current == this) g_current = nullptr;
+}
+
+Automation* Automation::Current() { return g_current; }
+
+void Automation::Answer(const json& j) {
+    if (!out_) return;
+    std::string line = Dump(j);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), out_);
+    std::fflush(out_);
+}
+
+bool Automation::ReadInput(int timeoutMs) {
+    if (eof_ || in_ < 0) return false;
+    pollfd p{in_, POLLIN, 0};
+    int r = ::poll(&p, 1, timeoutMs);
+    if (r <= 0) return false;
+    char buf[65536];
+    ssize_t n = ::read(in_, buf, sizeof buf);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+        eof_ = true;
+        if (!buffer_.empty() && !discarding_) lines_.push_back(std::move(buffer_));
+        buffer_.clear();
+        return true;
+    }
+    if (n < 0) return false;
+    for (ssize_t i = 0; i < n; ++i) {
+        char c = buf[i];
+        if (c == '\n') {
+            if (discarding_)
+                lines_.push_back(std::string());  // answered as bad JSON
+            else
+                lines_.push_back(std::move(buffer_));
+            buffer_.clear();
+            discarding_ = false;
+        } else if (!discarding_) {
+            buffer_ += c;
+            if (buffer_.size() > kMaxLine) {
+                discarding_ = true;
+                buffer_.clear();
+            }
+        }
+    }
+    return true;
+}
+
+void Automation::BeforeFrame() {
+    if (pending_) return;  // the frames a command asked for are running
+    while (!platform::QuitRequested()) {
+        ReadInput(0);
+        while (!lines_.empty() && !pending_ && !platform::QuitRequested()) {
+            std::string line = std::move(lines_.front());
+            lines_.pop_front();
+            if (line.find_first_not_of(" \t\r") == std::string::npos && !line.empty()) continue;
+            if (auto answer = Handle(line)) Answer(*answer);
+        }
+        if (pending_ || !fixedStep_) return;
+        if (eof_) {
+            log::Info("Automation input closed");
+            platform::Quit();
+            return;
+        }
+        ReadInput(50);  // nothing to do until the next command
+    }
+}
+
+void Automation::AfterFrame() {
+    if (!pending_) return;
+    if (pending_->until >= 0) {
+        if (host_.time && host_.time() + 1e-9 < pending_->until) return;
+    } else if (--pending_->framesLeft > 0) {
+        return;
+    }
+    Finish();
+}
+
+void Automation::Finish() {
+    json answer = std::move(pending_->answer);
+    if (pending_->stepAnswer) {
+        answer["frame"] = host_.frameCount ? host_.frameCount() : 0;
+        answer["time"] = host_.time ? host_.time() : 0.0;
+    }
+    pending_.reset();
+    Answer(answer);
+}
+
+std::optional<json> Automation::Handle(const std::string& line) {
+    json cmd = json::parse(line, nullptr, false);
+    if (cmd.is_discarded()) return AutomationError("bad JSON");
+    if (!cmd.is_object()) return AutomationError("bad JSON: a command is an object");
+    try {
+        json answer = Run(cmd);
+        if (pending_) {
+            pending_->answer = std::move(answer);
+            return std::nullopt;
+        }
+        return answer;
+    } catch (const std::exception& e) {
+        pending_.reset();
+        return AutomationError(std::string("command failed: ") + e.what());
+    }
+}
+
+json Automation::Run(const json& cmd) {
+    auto it = cmd.find("cmd");
+    if (it == cmd.end() || !it->is_string()) return AutomationError("missing \"cmd\"");
+    const std::string name = it->get<std::string>();
+    std::string error;
+    auto runFrames = [&](long long frames, bool stepAnswer) {
+        if (frames <= 0) {
+            json j{{"ok", true}};
+            if (stepAnswer) {
+                j["frame"] = host_.frameCount ? host_.frameCount() : 0;
+                j["time"] = host_.time ? host_.time() : 0.0;
+            }
+            return j;
+        }
+        pending_ = Pending{};
+        pending_->framesLeft = int(std::min<long long>(frames, 100000000));
+        pending_->stepAnswer = stepAnswer;
+        return json{{"ok", true}};
+    };
+
+    if (name == "scene") return json{{"ok", true}, {"scene", host_.sceneName ? host_.sceneName() : ""}};
+    if (name == "tree") {
+        json j{{"ok", true}, {"scene", host_.sceneName ? host_.sceneName() : ""}};
+        j["nodes"] = automation_ui::Tree();
+        return j;
+    }
+    if (name == "step") {
+        long long frames;
+        if (!IntField(cmd, "frames", 1, frames, error)) return AutomationError(error);
+        return runFrames(frames, true);
+    }
+    if (name == "wait") {
+        auto s = cmd.find("seconds");
+        if (s == cmd.end() || !s->is_number() || !std::isfinite(s->get<double>()) || s->get<double>() < 0)
+            return AutomationError("\"seconds\" must be a non-negative number");
+        double seconds = std::min(s->get<double>(), 1e6);
+        if (fixedStep_) return runFrames(std::llround(seconds * kFrameRate), true);
+        json j = runFrames(1, true);
+        pending_->until = (host_.time ? host_.time() : 0.0) + seconds;
+        return j;
+    }
+    if (name == "tap" || name == "type") {
+        json j = name == "tap" ? automation_ui::Tap(cmd) : automation_ui::Type(cmd);
+        if (!j.value("ok", false)) return j;
+        json frame = runFrames(1, false);
+        return j;
+    }
+    if (name == "key") {
+        auto k = cmd.find("key");
+        if (k == cmd.end() || !k->is_string()) return AutomationError("missing \"key\"");
+        json j = automation_ui::Key(k->get<std::string>());
+        if (!j.value("ok", false)) return j;
+        runFrames(1, false);
+        return j;
+    }
+    if (name == "focus") {
+        auto g = cmd.find("gained");
+        if (g == cmd.end() || !g->is_boolean()) return AutomationError("\"gained\" must be true or false");
+        platform::RaiseFocus(g->get<bool>());
+        return runFrames(1, false);
+    }
+    if (name == "screenshot") {
+        auto f = cmd.find("file");
+        if (f == cmd.end() || !f->is_string() || f->get<std::string>().empty()) return AutomationError("missing \"file\"");
+        Renderer* r = Renderer::Current();
+        if (!r) return AutomationError("no renderer");
+        if (!r->SaveScreenshot(f->get<std::string>())) return AutomationError("screenshot could not be written");
+        return json{{"ok", true}, {"file", f->get<std::string>()}};
+    }
+    if (name == "logs") {
+        long long since;
+        if (!IntField(cmd, "since", 0, since, error)) return AutomationError(error);
+        json lines = json::array();
+        for (auto& l : log::LinesSince(std::size_t(since)))
+            lines.push_back({{"i", l.index}, {"level", log::LevelName(l.level)}, {"text", l.text}});
+        return json{{"ok", true}, {"lines", std::move(lines)}, {"next", log::NextIndex()}};
+    }
+    if (name == "sounds") {
+        long long since;
+        if (!IntField(cmd, "since", 0, since, error)) return AutomationError(error);
+        json sounds = json::array();
+        for (auto& s : audio::SoundsSince(std::size_t(since)))
+            sounds.push_back({{"i", s.index}, {"clip", s.clip}, {"volume", s.volume}, {"time", s.time}, {"music", s.music}});
+        return json{{"ok", true}, {"sounds", std::move(sounds)}, {"next", audio::NextSoundIndex()}};
+    }
+    if (name == "opened") return json{{"ok", true}, {"urls", platform::OpenedUrls()}};
+    if (name == "quit") {
+        platform::Quit();
+        return json{{"ok", true}};
+    }
+    return AutomationError("unknown command: " + name);
+}
+
+}  // namespace engine

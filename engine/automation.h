@@ -1,0 +1,66 @@
+#pragma once
+// The automation channel (--automation): one JSON command per line on stdin, one JSON answer
+// per line on stdout. The frame loop calls BeforeFrame at the start of every frame and
+// AfterFrame at its end. Under a fixed step the game advances only when a command asks for
+// frames (step, wait, tap, type, key, focus): BeforeFrame then waits for commands. On the real
+// clock commands are read without blocking and frames run on.
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+class Automation {
+public:
+    struct Host {
+        std::function<std::string()> sceneName;
+        std::function<long long()> frameCount;
+        std::function<double()> time;  // game time since start, seconds
+    };
+
+    // Reads commands from fd `in`, writes answers to `out`.
+    Automation(Host host, bool fixedStep, int in = 0, std::FILE* out = stdout);
+    ~Automation();
+    Automation(const Automation&) = delete;
+    Automation& operator=(const Automation&) = delete;
+
+    static Automation* Current();
+
+    void BeforeFrame();
+    void AfterFrame();
+
+    // One command line in, its answer out (the answer is null while the command waits for
+    // frames; it is written when they have run). Exposed for tests.
+    std::optional<nlohmann::json> Handle(const std::string& line);
+
+private:
+    struct Pending {
+        nlohmann::json answer;
+        int framesLeft = 0;
+        double until = -1;      // real-clock wait: game time to reach
+        bool stepAnswer = false;  // add frame and time when done
+    };
+    bool ReadInput(int timeoutMs);
+    void Answer(const nlohmann::json& j);
+    nlohmann::json Run(const nlohmann::json& cmd);
+    void Finish();
+
+    Host host_;
+    bool fixedStep_;
+    int in_;
+    std::FILE* out_;
+    std::string buffer_;
+    bool discarding_ = false;  // inside an over-long line
+    bool eof_ = false;
+    std::deque<std::string> lines_;
+    std::optional<Pending> pending_;
+};
+
+// The answer for a failed command.
+nlohmann::json AutomationError(const std::string& message);
+
+}  // namespace engine

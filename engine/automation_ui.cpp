@@ -1,0 +1,152 @@
+#include "engine/automation_ui.h"
+
+#include "engine/automation.h"
+#include "engine/gfx_node.h"
+#include "engine/input.h"
+#include "engine/widgets.h"
+
+namespace engine::automation_ui {
+namespace {
+
+using nlohmann::json;
+
+void Collect(Node* node, json& out) {
+    out.push_back(NodeJson(node));
+    for (Node* child : gfx::ChildrenOf(node)) Collect(child, out);
+}
+
+void FindByName(Node* node, const std::string& name, Node*& firstActive, Node*& first) {
+    if (firstActive) return;
+    if (gfx::NameOf(node) == name) {
+        if (!first) first = node;
+        if (gfx::ActiveInHierarchy(node)) {
+            firstActive = node;
+            return;
+        }
+    }
+    for (Node* child : gfx::ChildrenOf(node)) FindByName(child, name, firstActive, first);
+}
+
+json Rect(const RectF& r) { return json::array({r.x, r.y, r.w, r.h}); }
+
+}  // namespace
+
+json NodeJson(Node* node) {
+    json j;
+    j["path"] = gfx::PathOf(node);
+    j["name"] = gfx::NameOf(node);
+    j["active"] = gfx::ActiveInHierarchy(node);
+    json components = json::array();
+    json text = nullptr, sprite = nullptr;
+    bool interactable = false;
+    for (Component* c : gfx::ComponentsOf(node)) {
+        components.push_back(gfx::TypeNameOf(c));
+        if (auto* t = dynamic_cast<Text*>(c); t && text.is_null()) text = t->text;
+        if (auto* i = dynamic_cast<Image*>(c); i && sprite.is_null() && !i->sprite.empty()) sprite = i->sprite;
+        if (auto* s = dynamic_cast<Selectable*>(c)) interactable = interactable || s->interactable;
+        if (dynamic_cast<PointerListener*>(c) || dynamic_cast<ScrollRect*>(c)) interactable = true;
+        if (auto* f = dynamic_cast<InputField*>(c)) text = f->GetText();  // the field's text as typed
+        if (auto* t = dynamic_cast<Toggle*>(c)) j["isOn"] = t->IsOn();
+    }
+    j["components"] = std::move(components);
+    j["text"] = std::move(text);
+    j["sprite"] = std::move(sprite);
+    j["rect"] = Rect(gfx::WorldRect(node));
+    j["interactable"] = interactable;
+    return j;
+}
+
+json Tree() {
+    json nodes = json::array();
+    for (Node* root : gfx::Roots()) Collect(root, nodes);
+    return nodes;
+}
+
+Node* Resolve(const json& cmd, std::string& error) {
+    if (auto p = cmd.find("path"); p != cmd.end()) {
+        if (!p->is_string()) {
+            error = "\"path\" must be a text";
+            return nullptr;
+        }
+        std::string path = p->get<std::string>();
+        for (Node* root : gfx::Roots())
+            if (Node* n = gfx::FindPath(root, path)) return n;
+        error = "node not found: " + path;
+        return nullptr;
+    }
+    if (auto n = cmd.find("name"); n != cmd.end()) {
+        if (!n->is_string()) {
+            error = "\"name\" must be a text";
+            return nullptr;
+        }
+        std::string name = n->get<std::string>();
+        Node *firstActive = nullptr, *first = nullptr;
+        for (Node* root : gfx::Roots()) FindByName(root, name, firstActive, first);
+        if (firstActive) return firstActive;
+        if (first) return first;
+        error = "node not found: " + name;
+        return nullptr;
+    }
+    error = "missing \"path\" or \"name\"";
+    return nullptr;
+}
+
+json Tap(const json& cmd) {
+    Vec2f point;
+    if (cmd.contains("x") || cmd.contains("y")) {
+        auto x = cmd.find("x"), y = cmd.find("y");
+        if (x == cmd.end() || y == cmd.end() || !x->is_number() || !y->is_number())
+            return AutomationError("\"x\" and \"y\" must be numbers");
+        point = {x->get<float>(), y->get<float>()};
+    } else {
+        std::string error;
+        Node* node = Resolve(cmd, error);
+        if (!node) return AutomationError(error);
+        if (!gfx::ActiveInHierarchy(node)) return AutomationError("node is not active: " + gfx::PathOf(node));
+        RectF r = gfx::WorldRect(node);
+        point = {r.x + r.w / 2, r.y + r.h / 2};
+    }
+    Node* hit = Input::Tap(point);
+    json j{{"ok", true}, {"x", point.x}, {"y", point.y}};
+    j["hit"] = hit ? json(gfx::PathOf(hit)) : json(nullptr);
+    return j;
+}
+
+json Type(const json& cmd) {
+    auto t = cmd.find("text");
+    if (t == cmd.end() || !t->is_string()) return AutomationError("missing \"text\"");
+    std::string error;
+    Node* node = Resolve(cmd, error);
+    if (!node) return AutomationError(error);
+    InputField* field = gfx::Find<InputField>(node);
+    if (!field) return AutomationError("not an input field: " + gfx::PathOf(node));
+    if (!gfx::ActiveInHierarchy(node)) return AutomationError("node is not active: " + gfx::PathOf(node));
+    if (!field->interactable) return AutomationError("input field is not interactable: " + gfx::PathOf(node));
+    field->ActivateInputField();
+    field->SetText("");
+    // Typed as SDL text input, one character per event, through the focused field.
+    const std::string text = t->get<std::string>();
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t n = 1;
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0xf0) n = 4;
+        else if (c >= 0xe0) n = 3;
+        else if (c >= 0xc0) n = 2;
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::string ch = text.substr(i, n);
+        SDL_memcpy(e.text.text, ch.data(), std::min(ch.size(), sizeof e.text.text - 1));
+        Input::HandleEvent(e);
+        i += n;
+    }
+    return json{{"ok", true}, {"path", gfx::PathOf(node)}, {"text", field->GetText()}};
+}
+
+json Key(const std::string& name) {
+    SDL_Keycode key = KeyFromName(name);
+    if (key == SDLK_UNKNOWN) return AutomationError("unknown key: " + name);
+    Input::InjectKey(key);
+    return json{{"ok", true}};
+}
+
+}  // namespace engine::automation_ui

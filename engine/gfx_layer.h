@@ -1,0 +1,59 @@
+#pragma once
+// The rendering layer on the frame loop: window or headless canvas, SDL events into Input,
+// audio, the automation channel, and a screenshot of the last frame at exit.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class Automation;
+class Engine;
+class Renderer;
+struct LaunchOptions;
+
+struct GfxSettings {
+    bool headless = false;
+    bool fixedStep = false;
+    bool automation = false;
+    std::string screenshot;  // written when the loop ends; empty: none
+    std::string title = "Narvo";
+};
+
+class GfxLayer {
+public:
+    static GfxLayer* Current();
+
+    // Opens the canvas and audio and starts automation. False when no canvas can be opened.
+    bool Open(const GfxSettings& settings);
+    void Close();
+
+    // The frame's steps, in the order the frame loop calls them.
+    void BeginFrame();  // input state, automation commands, SDL events
+    void Render();      // layouts and drawing of the tree
+    void EndFrame();    // automation answers for finished frames
+    void Finish();      // the loop ended: the screenshot
+
+    Renderer* GetRenderer() { return renderer_.get(); }
+    const GfxSettings& Settings() const { return settings_; }
+
+    GfxLayer();
+    ~GfxLayer();  // Finish, then Close
+
+private:
+    friend std::unique_ptr<GfxLayer> InstallGfx(Engine&, const LaunchOptions&);
+    Engine* engine_ = nullptr;
+    std::uint32_t hooks_[3] = {0, 0, 0};
+    bool finished_ = false;
+    GfxSettings settings_;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<Automation> automation_;
+};
+
+// Installs the layer on the engine's frame hooks for the given launch options (--headless,
+// --fixed-step, --automation, --screenshot). Keep the returned layer while the loop runs;
+// destroying it writes the screenshot of the last frame and closes window and audio. Null when
+// no canvas can be opened (logged).
+std::unique_ptr<GfxLayer> InstallGfx(Engine& engine, const LaunchOptions& options);
+
+}  // namespace engine

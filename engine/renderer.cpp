@@ -1,0 +1,255 @@
+#include "engine/renderer.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/log.h"
+#include "engine/sprite_cache.h"
+#include "engine/text_render.h"
+
+namespace engine {
+namespace {
+Renderer* g_current = nullptr;
+
+SDL_FRect ToSdl(const RectF& r) { return SDL_FRect{r.x, r.y, r.w, r.h}; }
+}  // namespace
+
+RectF RectF::Intersect(const RectF& o) const {
+    float x0 = std::max(x, o.x), y0 = std::max(y, o.y);
+    float x1 = std::min(x + w, o.x + o.w), y1 = std::min(y + h, o.y + o.h);
+    return RectF{x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+}
+
+Renderer::Renderer() = default;
+Renderer::~Renderer() { Close(); }
+
+Renderer* Renderer::Current() { return g_current; }
+
+bool Renderer::Open(bool headless, const std::string& title) {
+    Close();
+    headless_ = headless;
+    if (headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            log::Error("SDL video init failed: {}", SDL_GetError());
+            return false;
+        }
+        ownsSdlVideo_ = true;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    if (headless) {
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, kCanvasWidth, kCanvasHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
+        if (!renderer_) {
+            log::Error("Offscreen renderer failed: {}", SDL_GetError());
+            Close();
+            return false;
+        }
+    } else {
+        int h = 960;
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 200)
+            h = std::min(kCanvasHeight, int(usable.h * 0.9));
+        int w = h * kCanvasWidth / kCanvasHeight;
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window_) {
+            log::Error("Window creation failed: {}", SDL_GetError());
+            Close();
+            return false;
+        }
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE |
+                                                        SDL_RENDERER_PRESENTVSYNC);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+        if (renderer_)
+            target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kCanvasWidth,
+                                        kCanvasHeight);
+        if (!renderer_ || !target_) {
+            log::Error("Renderer creation failed: {}", SDL_GetError());
+            Close();
+            return false;
+        }
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    sprites_ = std::make_unique<SpriteCache>(renderer_, &stats_);
+    texts_ = std::make_unique<TextRasterizer>(renderer_, &stats_);
+    g_current = this;
+    BeginFrame();
+    return true;
+}
+
+void Renderer::Close() {
+    if (g_current == this) g_current = nullptr;
+    sprites_.reset();
+    texts_.reset();
+    if (target_) SDL_DestroyTexture(target_);
+    target_ = nullptr;
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    if (surface_) SDL_FreeSurface(surface_);
+    surface_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    clips_.clear();
+    if (ownsSdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ownsSdlVideo_ = false;
+}
+
+void Renderer::BeginFrame(Color clear) {
+    if (!renderer_) return;
+    if (target_) SDL_SetRenderTarget(renderer_, target_);
+    clips_.clear();
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
+    SDL_RenderClear(renderer_);
+    stats_.drawCalls = 0;
+}
+
+void Renderer::EndFrame() {
+    if (!renderer_) return;
+    clips_.clear();
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    if (!target_) return;  // headless: the surface is the frame
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_Rect vp = Viewport();
+    SDL_RenderCopy(renderer_, target_, nullptr, &vp);
+    SDL_RenderPresent(renderer_);
+    SDL_SetRenderTarget(renderer_, target_);
+}
+
+RectF Renderer::CurrentClip() const {
+    return clips_.empty() ? RectF{0, 0, float(kCanvasWidth), float(kCanvasHeight)} : clips_.back();
+}
+
+void Renderer::PushClip(const RectF& rect) {
+    clips_.push_back(CurrentClip().Intersect(rect));
+    ApplyClip();
+}
+
+void Renderer::PopClip() {
+    if (!clips_.empty()) clips_.pop_back();
+    ApplyClip();
+}
+
+void Renderer::ApplyClip() {
+    if (!renderer_) return;
+    if (clips_.empty()) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    const RectF& c = clips_.back();
+    int x0 = int(std::lround(c.x)), y0 = int(std::lround(c.y));
+    int x1 = int(std::lround(c.x + c.w)), y1 = int(std::lround(c.y + c.h));
+    // An empty clip must still clip everything away; SDL treats a 0x0 rect as "no clip".
+    SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    if (r.w == 0 || r.h == 0) r = SDL_Rect{-10, -10, 1, 1};
+    SDL_RenderSetClipRect(renderer_, &r);
+}
+
+void Renderer::Draw(SDL_Texture* texture, const SDL_Rect* src, const RectF& dst, Color tint, float degrees,
+                    Vec2f pivot) {
+    if (!renderer_ || !texture || tint.a == 0 || dst.w <= 0 || dst.h <= 0) return;
+    SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(texture, tint.a);
+    SDL_FRect d = ToSdl(dst);
+    if (std::fabs(degrees) > 0.01f) {
+        SDL_FPoint c{pivot.x, pivot.y};
+        SDL_RenderCopyExF(renderer_, texture, src, &d, degrees, &c, SDL_FLIP_NONE);
+    } else {
+        SDL_RenderCopyF(renderer_, texture, src, &d);
+    }
+    ++stats_.drawCalls;
+}
+
+void Renderer::FillRect(const RectF& rect, Color color) {
+    if (!renderer_ || color.a == 0) return;
+    SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+    SDL_FRect r = ToSdl(rect);
+    SDL_RenderFillRectF(renderer_, &r);
+    ++stats_.drawCalls;
+}
+
+void Renderer::OutlineRect(const RectF& rect, Color color) {
+    if (!renderer_ || color.a == 0) return;
+    SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+    SDL_FRect r = ToSdl(rect);
+    SDL_RenderDrawRectF(renderer_, &r);
+    ++stats_.drawCalls;
+}
+
+SDL_Surface* Renderer::ReadCanvas() {
+    if (!renderer_) return nullptr;
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, kCanvasWidth, kCanvasHeight, 32, SDL_PIXELFORMAT_ABGR8888);
+    if (!out) return nullptr;
+    if (surface_) {
+        SDL_Rect all{0, 0, kCanvasWidth, kCanvasHeight};
+        SDL_SetSurfaceBlendMode(surface_, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(surface_, &all, out, nullptr);
+    } else {
+        SDL_Texture* prev = SDL_GetRenderTarget(renderer_);
+        SDL_SetRenderTarget(renderer_, target_);
+        SDL_Rect savedClip;
+        SDL_RenderGetClipRect(renderer_, &savedClip);
+        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, out->pixels, out->pitch) != 0) {
+            log::Error("Reading the frame failed: {}", SDL_GetError());
+            SDL_FreeSurface(out);
+            out = nullptr;
+        }
+        SDL_SetRenderTarget(renderer_, prev);
+        ApplyClip();
+    }
+    if (out) {
+        // The canvas is opaque; drop whatever alpha the renderer left behind.
+        auto* px = static_cast<Uint8*>(out->pixels);
+        for (int y = 0; y < out->h; ++y)
+            for (int x = 0; x < out->w; ++x) px[y * out->pitch + x * 4 + 3] = 255;
+    }
+    return out;
+}
+
+bool Renderer::SaveScreenshot(const std::string& path) {
+    SDL_Surface* s = ReadCanvas();
+    if (!s) {
+        log::Error("Screenshot failed: no frame");
+        return false;
+    }
+    bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+    if (!ok) log::Error("Screenshot failed: {}", SDL_GetError());
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+SDL_Rect Renderer::Viewport() const {
+    int ww = kCanvasWidth, wh = kCanvasHeight;
+    if (window_ && renderer_) SDL_GetRendererOutputSize(renderer_, &ww, &wh);
+    float scale = std::min(float(ww) / kCanvasWidth, float(wh) / kCanvasHeight);
+    int w = int(std::lround(kCanvasWidth * scale)), h = int(std::lround(kCanvasHeight * scale));
+    return SDL_Rect{(ww - w) / 2, (wh - h) / 2, w, h};
+}
+
+Vec2f Renderer::ScreenToCanvas(float x, float y) const {
+    if (!window_) return {x, y};
+    // Window coordinates may differ from output pixels on high-density displays.
+    int winW = 1, winH = 1, outW = 1, outH = 1;
+    SDL_GetWindowSize(window_, &winW, &winH);
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    float px = x * outW / std::max(1, winW), py = y * outH / std::max(1, winH);
+    SDL_Rect vp = Viewport();
+    return {(px - vp.x) * kCanvasWidth / std::max(1, vp.w), (py - vp.y) * kCanvasHeight / std::max(1, vp.h)};
+}
+
+Vec2f Renderer::CanvasToScreen(float x, float y) const {
+    if (!window_) return {x, y};
+    int winW = 1, winH = 1, outW = 1, outH = 1;
+    SDL_GetWindowSize(window_, &winW, &winH);
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    SDL_Rect vp = Viewport();
+    float px = vp.x + x * vp.w / kCanvasWidth, py = vp.y + y * vp.h / kCanvasHeight;
+    return {px * winW / std::max(1, outW), py * winH / std::max(1, outH)};
+}
+
+}  // namespace engine

@@ -1,0 +1,110 @@
+#pragma once
+// The one drawing path: a portrait canvas of 720 x 1280 units. In a window the canvas is a
+// render-target texture scaled to fit the window (letterboxed, resizable); headless it is an
+// offscreen surface drawn by SDL's software renderer. Everything above this class draws the
+// same way in both cases, and screenshots read the canvas.
+#include <SDL.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/color.h"
+
+namespace engine {
+
+constexpr int kCanvasWidth = 720;
+constexpr int kCanvasHeight = 1280;
+
+struct RectF {
+    float x = 0, y = 0, w = 0, h = 0;
+    bool Contains(float px, float py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+    RectF Intersect(const RectF& o) const;
+    bool Empty() const { return w <= 0 || h <= 0; }
+};
+
+struct Vec2f {
+    float x = 0, y = 0;
+};
+
+class SpriteCache;
+class TextRasterizer;
+
+// Counters the benchmark and tests read: how often something was rasterized (SVG to pixels, text
+// to pixels) since start.
+struct RenderStats {
+    std::size_t spriteRasterizations = 0;
+    std::size_t textRasterizations = 0;
+    std::size_t drawCalls = 0;  // copies in the last frame
+};
+
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // The renderer that is open, or null. There is at most one.
+    static Renderer* Current();
+
+    // Headless: SDL's dummy video driver and an offscreen canvas. Windowed: a resizable window
+    // (default size fits the display, portrait). False, with a log line, when SDL fails.
+    bool Open(bool headless, const std::string& title = "Narvo");
+    void Close();
+    bool IsOpen() const { return renderer_ != nullptr; }
+    bool Headless() const { return headless_; }
+
+    SDL_Renderer* Sdl() const { return renderer_; }
+    SDL_Window* Window() const { return window_; }
+
+    // A frame: BeginFrame clears the canvas, draws go to it, EndFrame shows it in the window.
+    void BeginFrame(Color clear = Color::Rgb(0x000000));
+    void EndFrame();
+
+    // Clip rectangles nest: a pushed rect is intersected with the one around it.
+    void PushClip(const RectF& rect);
+    void PopClip();
+    bool ClipActive() const { return !clips_.empty(); }
+    RectF CurrentClip() const;
+
+    // Draws a texture (null draws nothing) into dst with a colour and alpha modulation, rotated by
+    // `degrees` clockwise around `pivot` (relative to dst's top left).
+    void Draw(SDL_Texture* texture, const SDL_Rect* src, const RectF& dst, Color tint,
+              float degrees = 0, Vec2f pivot = {});
+    void FillRect(const RectF& rect, Color color);
+    void OutlineRect(const RectF& rect, Color color);
+
+    // The last frame as a 720 x 1280 RGBA surface (caller frees), or null.
+    SDL_Surface* ReadCanvas();
+    // Writes the last frame as PNG. False, with a log line, on failure.
+    bool SaveScreenshot(const std::string& path);
+
+    // Window pixels to canvas units and back (letterbox offset and scale). Headless the two are
+    // the same.
+    Vec2f ScreenToCanvas(float x, float y) const;
+    Vec2f CanvasToScreen(float x, float y) const;
+    // The part of the window the canvas fills, in window pixels.
+    SDL_Rect Viewport() const;
+
+    SpriteCache& Sprites() { return *sprites_; }
+    TextRasterizer& Texts() { return *texts_; }
+    RenderStats& Stats() { return stats_; }
+
+private:
+    void ApplyClip();
+
+    bool headless_ = false;
+    bool ownsSdlVideo_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Surface* surface_ = nullptr;   // headless canvas
+    SDL_Texture* target_ = nullptr;    // windowed canvas
+    std::vector<RectF> clips_;
+    std::unique_ptr<SpriteCache> sprites_;
+    std::unique_ptr<TextRasterizer> texts_;
+    RenderStats stats_;
+};
+
+}  // namespace engine

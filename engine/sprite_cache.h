@@ -1,0 +1,75 @@
+#pragma once
+// Sprites are SVG files in the assets directory ("panel" is assets/panel.svg), rasterized at the
+// size they are drawn and cached by (name, width, height). A missing or unreadable sprite draws
+// a placeholder (magenta and black checks) and logs one line per name.
+#include <SDL.h>
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "engine/renderer.h"
+
+namespace engine {
+
+// What the SVG file says about itself: its size in user units and, for nine-slice drawing, the
+// border widths given by a `data-slice="l t r b"` (or one value for all four) attribute on the
+// root element.
+struct SpriteInfo {
+    float width = 0, height = 0;
+    float sliceLeft = 0, sliceTop = 0, sliceRight = 0, sliceBottom = 0;
+    bool HasSlice() const { return sliceLeft > 0 || sliceTop > 0 || sliceRight > 0 || sliceBottom > 0; }
+};
+
+class SpriteCache {
+public:
+    SpriteCache(SDL_Renderer* renderer, RenderStats* stats);
+    ~SpriteCache();
+    SpriteCache(const SpriteCache&) = delete;
+    SpriteCache& operator=(const SpriteCache&) = delete;
+
+    // The assets directory: set explicitly, else $NARVO_ASSETS_DIR, else the first "assets"
+    // directory found next to the executable or in one of its parents, else ./assets.
+    static void SetAssetsDir(const std::string& dir);
+    static std::string AssetsDir();
+
+    // The sprite rasterized at w x h pixels (stretched to exactly that size), or null when the
+    // sprite is missing (one log line per name).
+    SDL_Texture* Get(const std::string& name, int w, int h);
+    // Size and slice borders, or null when the sprite is missing.
+    const SpriteInfo* Info(const std::string& name);
+    SDL_Texture* Placeholder();
+
+    std::size_t TextureCount() const { return textures_.size(); }
+    // Drops textures that were not used during the last `frames` calls of EndFrame.
+    void EndFrame();
+
+private:
+    struct Source {
+        bool ok = false;
+        std::string svg;
+        SpriteInfo info;
+    };
+    struct Entry {
+        SDL_Texture* texture = nullptr;
+        std::size_t lastUsed = 0;
+    };
+    const Source& Load(const std::string& name);
+
+    SDL_Renderer* renderer_;
+    RenderStats* stats_;
+    std::map<std::string, Source> sources_;
+    std::map<std::tuple<std::string, int, int>, Entry> textures_;
+    SDL_Texture* placeholder_ = nullptr;
+    std::size_t frame_ = 0;
+};
+
+// Rewrites an SVG document so that it rasterizes stretched to w x h: the root's width and height
+// become w and h, preserveAspectRatio becomes "none", and a viewBox is added when there is none.
+// Exposed for tests.
+std::string StretchSvg(const std::string& svg, const SpriteInfo& info, int w, int h);
+// Reads width, height (or the viewBox) and data-slice from the root element.
+SpriteInfo ParseSvgInfo(const std::string& svg);
+
+}  // namespace engine

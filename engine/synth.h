@@ -1,0 +1,35 @@
+#pragma once
+// A small synth: tones (sine, square, triangle, saw, noise) with a pitch glide and an ADSR
+// envelope, mixed into one mono clip.
+#include <string>
+#include <vector>
+
+#include "engine/audio.h"
+
+namespace engine {
+
+enum class Wave { Sine, Square, Triangle, Saw, Noise };
+
+struct Envelope {
+    float attack = 0.005f;   // seconds to full level
+    float decay = 0.05f;     // seconds down to sustain
+    float sustain = 0.7f;    // level while held
+    float release = 0.05f;   // seconds to silence after the tone's duration
+};
+
+struct Tone {
+    float start = 0;         // seconds from the clip's start
+    float duration = 0.1f;   // held time, before the release
+    float frequency = 440;   // Hz at the start
+    float frequencyEnd = 0;  // Hz at the end of the held time (0: no glide)
+    Wave wave = Wave::Sine;
+    float volume = 0.5f;
+    Envelope envelope;
+};
+
+// Mono samples in [-1, 1]; the clip lasts until the last tone's release ends. Noise is
+// deterministic (fixed seed), so a clip is the same on every run.
+std::vector<float> RenderTones(const std::vector<Tone>& tones, int sampleRate = 44100);
+AudioClip SynthClip(const std::string& name, const std::vector<Tone>& tones, int sampleRate = 44100);
+
+}  // namespace engine

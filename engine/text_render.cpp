@@ -1,0 +1,306 @@
+#include "engine/text_render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/log.h"
+
+namespace engine {
+namespace {
+
+std::string g_regular, g_bold;
+bool g_searched = false;
+
+std::string Search(const char* file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const char* dirs[] = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu", "/usr/share/fonts/TTF",
+                          "/usr/local/share/fonts", "/usr/share/fonts/truetype"};
+    for (const char* d : dirs) {
+        fs::path p = fs::path(d) / file;
+        if (fs::is_regular_file(p, ec)) return p.string();
+    }
+    // Fallback: anywhere below the system font directory.
+    for (const char* root : {"/usr/share/fonts", "/usr/local/share/fonts"}) {
+        if (!fs::is_directory(root, ec)) continue;
+        for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+             it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            if (ec) break;
+            if (it->path().filename() == file) return it->path().string();
+        }
+    }
+    return {};
+}
+
+void FindFonts() {
+    if (g_searched) return;
+    g_searched = true;
+    if (g_regular.empty()) {
+        const char* env = std::getenv("NARVO_FONT");
+        g_regular = env && *env ? env : Search("DejaVuSans.ttf");
+    }
+    if (g_bold.empty()) {
+        const char* env = std::getenv("NARVO_FONT_BOLD");
+        g_bold = env && *env ? env : Search("DejaVuSans-Bold.ttf");
+        if (g_bold.empty()) g_bold = g_regular;
+    }
+}
+
+// Byte length of the UTF-8 sequence starting with c (1 for stray bytes).
+std::size_t Utf8Len(unsigned char c) {
+    if (c >= 0xf0 && c < 0xf8) return 4;
+    if (c >= 0xe0) return c < 0xf0 ? 3 : 1;
+    if (c >= 0xc0) return 2;
+    return 1;
+}
+
+struct Char {
+    std::string utf8;
+    Color color;
+};
+
+}  // namespace
+
+std::vector<TextRun> ParseRichText(std::string_view text, Color base, bool rich) {
+    std::vector<TextRun> runs;
+    std::vector<Color> stack{base};
+    auto append = [&](std::string_view s) {
+        if (s.empty()) return;
+        if (!runs.empty() && runs.back().color == stack.back())
+            runs.back().text.append(s);
+        else
+            runs.push_back({std::string(s), stack.back()});
+    };
+    if (!rich) {
+        append(text);
+        return runs;
+    }
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t lt = text.find('<', i);
+        if (lt == std::string_view::npos) {
+            append(text.substr(i));
+            break;
+        }
+        append(text.substr(i, lt - i));
+        std::size_t gt = text.find('>', lt);
+        if (gt == std::string_view::npos) {
+            append(text.substr(lt));
+            break;
+        }
+        std::string_view tag = text.substr(lt + 1, gt - lt - 1);
+        bool handled = false;
+        if (tag.rfind("color=", 0) == 0) {
+            std::string_view value = tag.substr(6);
+            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+                value = value.substr(1, value.size() - 2);
+            if (auto c = ParseColor(value)) {
+                stack.push_back(*c);
+                handled = true;
+            }
+        } else if (tag == "/color" && stack.size() > 1) {
+            stack.pop_back();
+            handled = true;
+        }
+        if (handled) {
+            i = gt + 1;
+        } else {
+            append(text.substr(lt, 1));
+            i = lt + 1;
+        }
+    }
+    return runs;
+}
+
+std::string StripRichText(std::string_view text) {
+    std::string out;
+    for (auto& r : ParseRichText(text, Color::White())) out += r.text;
+    return out;
+}
+
+std::string TextLine::Plain() const {
+    std::string s;
+    for (auto& r : runs) s += r.text;
+    return s;
+}
+
+TextRasterizer::TextRasterizer(SDL_Renderer* renderer, RenderStats* stats) : renderer_(renderer), stats_(stats) {
+    if (!TTF_WasInit()) {
+        if (TTF_Init() == 0)
+            ownsTtf_ = true;
+        else
+            log::Error("Font engine init failed: {}", TTF_GetError());
+    }
+}
+
+TextRasterizer::~TextRasterizer() {
+    for (auto& [k, f] : fonts_)
+        if (f) TTF_CloseFont(f);
+    if (ownsTtf_) TTF_Quit();
+}
+
+void TextRasterizer::SetFontPaths(const std::string& regular, const std::string& bold) {
+    g_regular = regular;
+    g_bold = bold.empty() ? regular : bold;
+    g_searched = false;
+}
+
+std::string TextRasterizer::FontPath(bool bold) {
+    FindFonts();
+    return bold ? g_bold : g_regular;
+}
+
+TTF_Font* TextRasterizer::Font(int size, bool bold) {
+    size = std::clamp(size, 1, 512);
+    auto key = std::make_pair(size, bold);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    std::string path = FontPath(bold);
+    TTF_Font* f = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), size);
+    if (!f && bold) f = FontPath(false).empty() ? nullptr : TTF_OpenFont(FontPath(false).c_str(), size);
+    if (!f && !warned_) {
+        warned_ = true;
+        log::Error("Font not found: DejaVuSans.ttf (set NARVO_FONT)");
+    }
+    fonts_[key] = f;
+    return f;
+}
+
+int TextRasterizer::Measure(TTF_Font* font, const std::string& s) {
+    if (s.empty() || !font) return 0;
+    int w = 0, h = 0;
+    TTF_SizeUTF8(font, s.c_str(), &w, &h);
+    return w;
+}
+
+TextLayout TextRasterizer::Layout(std::string_view text, const TextStyle& style, float maxWidth) {
+    TextLayout layout;
+    TTF_Font* font = Font(style.fontSize, style.bold);
+    if (!font) return layout;
+    layout.lineHeight = int(std::lround(TTF_FontLineSkip(font) * style.lineSpacing));
+
+    std::vector<Char> chars;
+    for (auto& run : ParseRichText(text, style.color, style.richText)) {
+        for (std::size_t i = 0; i < run.text.size();) {
+            std::size_t n = std::min(Utf8Len(static_cast<unsigned char>(run.text[i])), run.text.size() - i);
+            chars.push_back({run.text.substr(i, n), run.color});
+            i += n;
+        }
+    }
+    // Width of chars[a, b) measured per same-colour group.
+    auto width = [&](std::size_t a, std::size_t b) {
+        int w = 0;
+        std::string group;
+        Color c{};
+        for (std::size_t i = a; i < b; ++i) {
+            if (!group.empty() && !(chars[i].color == c)) {
+                w += Measure(font, group);
+                group.clear();
+            }
+            c = chars[i].color;
+            group += chars[i].utf8;
+        }
+        return w + Measure(font, group);
+    };
+    auto emit = [&](std::size_t a, std::size_t b) {
+        while (b > a && chars[b - 1].utf8 == " ") --b;  // no trailing spaces
+        TextLine line;
+        for (std::size_t i = a; i < b; ++i) {
+            if (!line.runs.empty() && line.runs.back().color == chars[i].color)
+                line.runs.back().text += chars[i].utf8;
+            else
+                line.runs.push_back({chars[i].utf8, chars[i].color});
+        }
+        line.width = width(a, b);
+        layout.width = std::max(layout.width, line.width);
+        layout.lines.push_back(std::move(line));
+    };
+
+    const bool wrap = style.wrap && maxWidth > 0;
+    std::size_t lineStart = 0;
+    std::size_t i = 0;
+    while (true) {
+        // One paragraph: [lineStart, end).
+        std::size_t end = i;
+        while (end < chars.size() && chars[end].utf8 != "\n") ++end;
+        if (!wrap) {
+            emit(lineStart, end);
+        } else {
+            std::size_t pos = lineStart;
+            std::size_t start = lineStart;
+            while (true) {
+                // Next word [ws, we) after spaces [pos, ws).
+                std::size_t ws = pos;
+                while (ws < end && chars[ws].utf8 == " ") ++ws;
+                std::size_t we = ws;
+                while (we < end && chars[we].utf8 != " ") ++we;
+                if (ws == end) {
+                    emit(start, end);
+                    break;
+                }
+                if (width(start, we) <= maxWidth) {
+                    pos = we;
+                    continue;
+                }
+                if (pos > start) {  // the word moves to the next line
+                    emit(start, pos);
+                    start = ws;
+                    pos = ws;
+                    if (width(start, we) <= maxWidth) {
+                        pos = we;
+                        continue;
+                    }
+                }
+                // The word alone is too wide: break it between characters.
+                std::size_t cut = start + 1;
+                while (cut < we && width(start, cut + 1) <= maxWidth) ++cut;
+                emit(start, cut);
+                start = cut;
+                pos = cut;
+            }
+        }
+        if (end >= chars.size()) break;
+        i = end + 1;
+        lineStart = i;
+    }
+    int n = int(layout.lines.size());
+    layout.height = n == 0 ? 0 : (n - 1) * layout.lineHeight + TTF_FontHeight(font);
+    return layout;
+}
+
+SDL_Texture* TextRasterizer::Rasterize(const TextLayout& layout, const TextStyle& style, int* outW, int* outH) {
+    TTF_Font* font = Font(style.fontSize, style.bold);
+    if (!font || layout.width <= 0 || layout.height <= 0) return nullptr;
+    int w = std::min(layout.width, 4096), h = std::min(layout.height, 4096);
+    SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!canvas) return nullptr;
+    SDL_FillRect(canvas, nullptr, 0);
+    int column = int(style.alignment) % 3;  // 0 left, 1 centre, 2 right
+    int y = 0;
+    for (auto& line : layout.lines) {
+        int x = column == 0 ? 0 : column == 1 ? (w - line.width) / 2 : w - line.width;
+        for (auto& run : line.runs) {
+            if (run.text.empty()) continue;
+            SDL_Color c{run.color.r, run.color.g, run.color.b, run.color.a};
+            SDL_Surface* s = TTF_RenderUTF8_Blended(font, run.text.c_str(), c);
+            if (!s) continue;
+            SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+            SDL_Rect dst{x, y, s->w, s->h};
+            SDL_BlitSurface(s, nullptr, canvas, &dst);
+            x += Measure(font, run.text);
+            SDL_FreeSurface(s);
+        }
+        y += layout.lineHeight;
+    }
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, canvas);
+    SDL_FreeSurface(canvas);
+    if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    if (stats_) ++stats_->textRasterizations;
+    if (outW) *outW = w;
+    if (outH) *outH = h;
+    return t;
+}
+
+}  // namespace engine

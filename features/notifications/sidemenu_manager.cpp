@@ -1,0 +1,7 @@
+#include "features/notifications/sidemenu_manager.h"
+
+namespace Trelvani {
+
+engine::Event<const std::string&> SidemenuManager::OnChooseSideMenu;
+
+}  // namespace Trelvani

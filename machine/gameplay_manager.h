@@ -1,0 +1,93 @@
+#pragma once
+// The game scene's hub. It owns the player's counters, the recharge value, the one command
+// sender and the frame dispatcher, wires every manager and view of the scene in a fixed order,
+// opens the connection when the scene starts, and shows the disconnect panel when the connection
+// is lost and the quit panel on the back key. It holds no game rules.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/event.h"
+#include "engine/weak.h"
+#include "net/network_emitter.h"
+#include "net/websocket_client.h"
+#include "player/recharge_data.h"
+#include "player/user_model.h"
+
+namespace engine {
+class Node;
+}
+
+namespace Trelvani {
+
+namespace Networking {
+class WebsocketManager;
+class GameplayNetworkListener;
+}  // namespace Networking
+
+class UserCredentialSO;
+class LoadingManager;
+class GeneralRewardManager;
+class GeneralAnimateRewardManager;
+class GeneralPopupManager;
+class MachineManager;
+class CoinView;
+class ShieldView;
+
+// An action queued for the moment the game scene opens ("open_shop" with a product id).
+struct LoadActionData {
+    std::string actionName;
+    std::string payload;
+};
+
+class GameplayManager : public engine::Component {
+    NARVO_COMPONENT(GameplayManager)
+public:
+    // Class-wide: consumed once by the next hub that starts.
+    static std::vector<LoadActionData> LoadActions;
+
+    // Scene-set.
+    Networking::WebsocketManager* _websocketManager = nullptr;
+    UserCredentialSO* _userCredentialSO = nullptr;
+    LoadingManager* _loadingManager = nullptr;
+    GeneralRewardManager* _generalRewardManager = nullptr;
+    GeneralAnimateRewardManager* _generalAnimateRewardManager = nullptr;
+    engine::Weak<engine::Node> _disconnectPanel;
+    engine::Weak<engine::Node> _quitPanel;
+    MachineManager* _machineManager = nullptr;
+    GeneralPopupManager* _generalPopupManager = nullptr;
+    CoinView* _coinView = nullptr;
+    ShieldView* _shieldView = nullptr;
+
+    GameplayManager();
+    ~GameplayManager() override;
+
+    // Read-only, for the frame dispatcher.
+    MachineManager* GetMachineManager() const { return _machineManager; }
+    GeneralPopupManager* GetGeneralPopupManager() const { return _generalPopupManager; }
+    GeneralRewardManager* GetGeneralRewardManager() const { return _generalRewardManager; }
+    Trelvani::UserModel* UserModel() const { return _userModel.get(); }
+    Trelvani::RechargeData* RechargeData() const { return _rechargeData.get(); }
+    const Networking::NetworkEmitter* Emitter() const { return _networkEmitter.get(); }
+
+    // Closes the connection with 1000; `callback` hears the close code.
+    void GracefullDisconnect(std::function<void(Networking::WebSocketCloseCode)> callback);
+
+    void Awake() override;
+    void Start() override;
+    void Update(float dt) override;
+
+private:
+    void OnWebsocketClose(Networking::WebSocketCloseCode code);
+    void RunLoadActions();
+
+    std::unique_ptr<Trelvani::UserModel> _userModel;
+    std::unique_ptr<Trelvani::RechargeData> _rechargeData;
+    std::unique_ptr<Networking::NetworkEmitter> _networkEmitter;
+    std::unique_ptr<Networking::GameplayNetworkListener> _gameplayNetworkListener;
+    std::vector<engine::Subscription> _subscriptions;
+};
+
+}  // namespace Trelvani

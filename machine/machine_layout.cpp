@@ -1,0 +1,283 @@
+// Prefab trees of the machine room. Coordinates are canvas units measured from the parent's
+// top-left corner, y down.
+#include "machine/machine_layout.h"
+
+#include <string>
+
+#include "engine/node.h"
+#include "engine/widgets.h"
+#include "machine/bajak_view.h"
+#include "machine/coin_view.h"
+#include "machine/coins_particle_fx.h"
+#include "machine/lamps.h"
+#include "machine/machine_manager.h"
+#include "machine/machine_sounds.h"
+#include "machine/shield_view.h"
+
+namespace Trelvani::machine_layout {
+namespace {
+
+using engine::Color;
+using engine::Node;
+using engine::TextAnchor;
+
+constexpr Color kGold = Color::Rgb(0xffd86b);
+constexpr Color kCream = Color::Rgb(0xfff4d6);
+constexpr Color kInk = Color::Rgb(0x3a1400);
+
+Node* Place(Node* parent, const std::string& name, float x, float y, float w, float h) {
+    Node* node = &parent->AddChild(name);
+    node->anchorMin = {0, 1};
+    node->anchorMax = {0, 1};
+    node->pivot = {0.5f, 0.5f};
+    node->sizeDelta = {w, h};
+    node->anchoredPosition = {x + w / 2, -(y + h / 2)};
+    return node;
+}
+
+Node* Fill(Node* parent, const std::string& name) {
+    Node* node = &parent->AddChild(name);
+    node->Stretch();
+    return node;
+}
+
+engine::Image* Img(Node* node, const std::string& sprite, bool raycast = false) {
+    auto* image = node->AddComponent<engine::Image>();
+    image->sprite = sprite;
+    image->raycastTarget = raycast;
+    return image;
+}
+
+engine::Text* Txt(Node* node, const std::string& text, int size, Color color, bool bold = true,
+                  TextAnchor alignment = TextAnchor::MiddleCenter) {
+    auto* t = node->AddComponent<engine::Text>();
+    t->text = text;
+    t->fontSize = size;
+    t->color = color;
+    t->bold = bold;
+    t->alignment = alignment;
+    return t;
+}
+
+engine::Button* Btn(Node* node, const std::string& sprite, const std::string& label, int size) {
+    Img(node, sprite, true);
+    auto* button = node->AddComponent<engine::Button>();
+    Txt(Fill(node, "Label"), label, size, kInk);
+    return button;
+}
+
+// Slot items on the strip, top to bottom, with their reel positions; "steal" is drawn twice so
+// the wrap from the top copy to the bottom copy does not show.
+struct StripItem {
+    const char* node;
+    const char* sprite;
+    float position;
+};
+constexpr StripItem kStrip[] = {
+    {"Steal", "game/item_steal", 0.97f},   {"Compas", "game/item_compas", 0.81f},
+    {"Flag", "game/item_flag", 0.65f},     {"Teropong", "game/item_teropong", 0.5f},
+    {"Shield", "game/item_shield", 0.35f}, {"Coin", "game/item_coin", 0.19f},
+    {"StealBelow", "game/item_steal", 0.03f},
+};
+
+engine::ScrollRect* BuildReel(Node* parent, const std::string& name, float x, float y) {
+    Node* reel = Place(parent, name, x, y, 170, kReelWindow);
+    Img(reel, "game/reel_bg");
+    auto* scroll = reel->AddComponent<engine::ScrollRect>();
+    scroll->inertia = false;
+    Node* strip = &reel->AddChild("Strip");
+    strip->anchorMin = {0, 1};
+    strip->anchorMax = {1, 1};
+    strip->pivot = {0.5f, 1};
+    strip->sizeDelta = {0, kReelRange + kReelWindow};
+    strip->anchoredPosition = {0, 0};
+    for (const auto& item : kStrip) {
+        const float centre = (1 - item.position) * kReelRange + kReelWindow / 2;
+        Img(Place(strip, item.node, 15, centre - 70, 140, 140), item.sprite);
+    }
+    Img(Fill(reel, "Shade"), "game/reel_shade");
+    scroll->content = strip;
+    scroll->viewport = reel;
+    return scroll;
+}
+
+}  // namespace
+
+MachineManager* BuildMachine(Node* parent, float x, float y, UserCredentialSO* credential) {
+    Node* root = Place(parent, "MachineManager", x, y, 720, 760);
+    auto* machine = root->AddComponent<MachineManager>();
+
+    Node* wheel = Place(root, "Wheel", 225, 0, 270, 270);
+    Img(wheel, "game/wheel");
+    Img(Place(root, "Frame", 20, 110, 680, 480), "game/machine_frame");
+
+    Node* lampsNode = Fill(root, "Lamps");
+    auto* lamps = lampsNode->AddComponent<Lamps>();
+    // Bulbs around the frame, clockwise from the top-left corner.
+    const float lampPos[][2] = {{48, 140},  {178, 126}, {308, 126}, {412, 126}, {542, 126}, {672, 140},
+                                {684, 270}, {684, 410}, {672, 560}, {542, 574}, {412, 574}, {308, 574},
+                                {178, 574}, {48, 560},  {36, 410},  {36, 270}};
+    int lampIndex = 0;
+    for (const auto& p : lampPos) {
+        Node* bulb = Place(lampsNode, "Lamp#" + std::to_string(lampIndex++), p[0] - 15, p[1] - 15, 30, 30);
+        Img(bulb, "game/lamp_off");
+        Node* light = Place(bulb, "Light", -15, -15, 60, 60);
+        Img(light, "game/lamp_on");
+        light->SetActive(false);
+        lamps->_lamps.emplace_back(light);
+    }
+
+    Img(Place(root, "TitlePlate", 200, 150, 320, 74), "game/title_plate");
+    Txt(Place(root, "Title", 200, 150, 320, 74), "NARVO", 44, kGold);
+    Img(Place(root, "ReelWindow", 70, 236, 580, 198), "game/reel_window");
+    machine->_scrollRect1 = BuildReel(root, "ScrollRect1", 93, 250);
+    machine->_scrollRect2 = BuildReel(root, "ScrollRect2", 275, 250);
+    machine->_scrollRect3 = BuildReel(root, "ScrollRect3", 457, 250);
+    Img(Place(root, "Payline", 60, 320, 600, 30), "game/payline");
+
+    Img(Place(root, "RewardPlate", 110, 448, 500, 62), "game/reward_plate");
+    machine->_rewardText = Txt(Place(root, "RewardText", 110, 448, 500, 62), "", 36, kGold);
+    Img(Place(root, "MultiplierBadge", 590, 160, 90, 56), "game/multiplier_badge");
+    auto* multiplier = Txt(Place(root, "MultiplierText", 590, 160, 90, 56), "X1", 30, kCream);
+    multiplier->richText = true;
+    machine->_multiplierText = multiplier;
+
+    machine->_spinButton = Btn(Place(root, "SpinButton", 190, 612, 340, 136), "game/spin_button", "PUTAR", 48);
+    machine->_wheel = wheel;
+    machine->_userCredentialSO = credential;
+
+    machine->_spinBtnClip = machine_sounds::SpinButton();
+    machine->_wheelClip = machine_sounds::WheelTick();
+    machine->_wheelFinishClip = machine_sounds::WheelFinish();
+    machine->_wheelFinishEndingClip = machine_sounds::WheelFinishEnding();
+    machine->_shieldRewardSfx = machine_sounds::ShieldReward();
+    // A spin (wind-up, laps and landing) takes 2 to 4 seconds.
+    machine->_scrollSpeed = 3.0f;
+    machine->_scrollUpSpeed = 0.25f;
+    machine->_scrollUpDuration = 0.3f;
+    return machine;
+}
+
+BajakView* BuildBajakView(Node* parent, const SpritesGallerySO* gallery) {
+    Node* root = Fill(parent, "BajakView");
+    auto* view = root->AddComponent<BajakView>();
+    Node* panel = Fill(root, "Panel");
+    Img(panel, "game/dim", true);
+    Img(Place(panel, "Backdrop", 0, 160, 720, 960), "game/raid_backdrop");
+
+    auto card = [&](const std::string& prefix, float x, engine::Weak<engine::Image>& avatar,
+                    engine::Weak<engine::Text>& label) {
+        Node* c = Place(panel, prefix + "Card", x, 420, 300, 380);
+        Img(c, "game/raid_card");
+        Img(Place(c, "AvatarFrame", 50, 40, 200, 200), "game/avatar_frame");
+        avatar = Img(Place(c, prefix + "AvatarImage", 62, 52, 176, 176), "game/avatar_placeholder");
+        label = Txt(Place(c, prefix + "Text", 20, 262, 260, 70), "", 30, kCream);
+        return c;
+    };
+    view->_attackerCard = card("Attacker", 30, view->_attackerAvatarImage, view->_attackerText);
+    view->_defenderCard = card("Defender", 390, view->_defenderAvatarImage, view->_defenderText);
+    Img(Place(panel, "Versus", 300, 540, 120, 120), "game/versus");
+
+    Node* title = Place(panel, "BajakText", 110, 200, 500, 170);
+    Img(title, "game/raid_title");
+    Txt(Place(title, "Label", 0, 40, 500, 90), "BAJAK!", 64, kGold);
+    view->_bajakText = title;
+
+    Node* bottom = Place(panel, "BottomPanel", 30, 830, 660, 210);
+    view->_bottomPanelImage = Img(Fill(bottom, "BottomPanelImage"), "game/raid_strip_success");
+    view->_bottomIconImage = Img(Place(bottom, "BottomIconImage", 24, 35, 140, 140), "game/coinbag");
+    view->_resultText = Txt(Place(bottom, "ResultText", 176, 20, 460, 170), "", 32, kCream, true,
+                            TextAnchor::MiddleLeft);
+    Node* vip = Place(bottom, "VipRewardIcon", 590, -20, 80, 80);
+    Img(vip, "game/vip_badge");
+    vip->SetActive(false);
+    view->_vipRewardIcon = vip;
+    view->_bottomPanel = bottom;
+
+    Btn(Place(panel, "CloseButton", 210, 1080, 300, 100), "game/button_gold", "TUTUP", 36)
+        ->AddListener([view] { view->ClosePanel(); });
+
+    view->_panel = panel;
+    view->_spritesGallerySO = gallery;
+    view->_successPanelSprite = "game/raid_strip_success";
+    view->_failedPanelSprite = "game/raid_strip_failed";
+    view->_wooshSfx = machine_sounds::Woosh();
+    view->_drumRoll = machine_sounds::DrumRoll();
+    view->_winSfx = machine_sounds::Win();
+    view->_lsoeSfx = machine_sounds::Lose();
+    panel->SetActive(false);
+    return view;
+}
+
+ShieldView* BuildShieldView(Node* parent, float x, float y) {
+    Node* root = Place(parent, "ShieldView", x, y, 200, 64);
+    auto* view = root->AddComponent<ShieldView>();
+    for (int i = 0; i < 3; ++i) {
+        const float sx = 4 + i * 66.f;
+        Img(Place(root, "Slot#" + std::to_string(i), sx, 2, 60, 60), "game/shield_slot");
+        Node* icon = Place(root, "Shields#" + std::to_string(i), sx, 2, 60, 60);
+        Img(icon, "game/shield_icon");
+        icon->AddComponent<ShieldIcon>();
+        icon->SetActive(false);
+        view->_shields.emplace_back(icon);
+    }
+    view->_shieldPlacementSfx = machine_sounds::ShieldPlacement();
+    return view;
+}
+
+CoinView* BuildCoinView(Node* parent, float x, float y) {
+    Node* root = Place(parent, "CoinView", x, y, 220, 64);
+    Img(root, "game/pill");
+    auto* view = root->AddComponent<CoinView>();
+    Img(Place(root, "Icon", -6, -4, 72, 72), "game/coin");
+    view->_coinText = Txt(Place(root, "CoinText", 66, 0, 144, 64), "0", 30, kCream, true, TextAnchor::MiddleRight);
+    return view;
+}
+
+CoinsParticleFX* BuildCoinsParticleFX(Node* parent) {
+    Node* root = Fill(parent, "CoinsParticleFX");
+    auto* fx = root->AddComponent<CoinsParticleFX>();
+
+    auto* simple = Place(root, "SimpleCoinParticle", 310, 520, 100, 100)->AddComponent<CoinParticles>();
+    simple->_count = 14;
+    simple->_lifetime = 0.9f;
+    simple->_speedMin = 350;
+    simple->_speedMax = 700;
+    simple->_angleMin = 30;
+    simple->_angleMax = 150;
+    simple->_size = 44;
+    simple->_spawnWidth = 200;
+
+    auto* fountain = Place(root, "CoinFountainParticle", 310, 1180, 100, 100)->AddComponent<CoinParticles>();
+    fountain->_count = 60;
+    fountain->_emitDuration = 1.5f;
+    fountain->_lifetime = 1.8f;
+    fountain->_speedMin = 900;
+    fountain->_speedMax = 1400;
+    fountain->_angleMin = 70;
+    fountain->_angleMax = 110;
+    fountain->_size = 56;
+    fountain->_gravity = 1100;
+    fountain->_spawnWidth = 120;
+
+    auto* sower = Place(root, "CoinSowerParticle", 0, -80, 720, 40)->AddComponent<CoinParticles>();
+    sower->_count = 50;
+    sower->_emitDuration = 2.5f;
+    sower->_lifetime = 2.4f;
+    sower->_speedMin = 50;
+    sower->_speedMax = 200;
+    sower->_angleMin = 240;
+    sower->_angleMax = 300;
+    sower->_size = 40;
+    sower->_gravity = 500;
+    sower->_spawnWidth = 700;
+
+    fx->_simpleCoinParticle = simple;
+    fx->_coinFountainParticle = fountain;
+    fx->_coinSowerParticle = sower;
+    fx->_simpleCoinSfx = machine_sounds::SimpleCoin();
+    fx->_jackpotSfx = machine_sounds::Jackpot();
+    return fx;
+}
+
+}  // namespace Trelvani::machine_layout

@@ -1,0 +1,44 @@
+#include "machine/spin_result_message.h"
+
+#include <algorithm>
+
+#include "engine/log.h"
+#include "machine/bajak_result.h"
+#include "machine/machine_manager.h"
+#include "schema/network_message_generated.h"
+
+namespace Trelvani::Networking {
+
+namespace {
+std::string Str(const flatbuffers::String* s) { return s ? s->str() : std::string(); }
+}  // namespace
+
+void SpinResultMessage::Execute(ByteBuffer byteBuffer) {
+    const auto* result = flatbuffers::GetRoot<NetworkMessage::SpinResult>(byteBuffer.data());
+    const std::string itemName = Str(result->ItemName());
+    engine::log::Info("spin result item : {} , amount {}", itemName, result->Amount());
+
+    // One name per reel: entries after the third have no reel to land on and are ignored.
+    if (const auto* slot = result->Slot()) {
+        const auto count = std::min<flatbuffers::uoffset_t>(slot->size(), 3);
+        for (flatbuffers::uoffset_t j = 0; j < count; ++j) {
+            std::string name = Str(slot->Get(j));
+            engine::log::Info("spin slots item : " + name);
+            _slots[j] = std::move(name);
+        }
+    }
+
+    BajakResult outcome;
+    if (const auto* bajak = result->BajakResult()) {
+        engine::log::Info("bajak target: " + Str(bajak->TargetUsername()));
+        engine::log::Info("bajak amount: {}", bajak->Amount());
+        engine::log::Info("bajak is succes? : {}", bajak->IsSuccess() ? "True" : "False");
+        outcome = BajakResult{Str(bajak->TargetUsername()), bajak->IsSuccess(), bajak->Amount()};
+    }
+
+    if (_machineManager)
+        _machineManager->StartSpin(_slots[0], _slots[1], _slots[2], itemName, result->Amount(), outcome,
+                                   result->Multiplier());
+}
+
+}  // namespace Trelvani::Networking

@@ -1,0 +1,52 @@
+#include "player/energy_bar_view.h"
+
+#include <string>
+
+#include "engine/node.h"
+#include "engine/widgets.h"
+#include "player/user_model.h"
+#include "shell/audio_manager.h"
+
+namespace Trelvani {
+
+void EnergyBarView::Construct(std::int32_t energy, std::int32_t maxEnergy) {
+    _energy = energy;
+    _prevEnergy = energy;
+    _maxEnergy = maxEnergy;
+    _itemSubscription = UserModel::OnUserItemChanged.Subscribe(
+        [this](const UserItemChangedArgs& args) { HandleOnUserItemChanged(args); });
+    Redraw();
+}
+
+void EnergyBarView::HandleOnUserItemChanged(const UserItemChangedArgs& args) {
+    const UserItem* item = args.UserItem;
+    if (!item) return;
+    if (item->itemName == "energy") {
+        _prevEnergy = _energy;
+        _energy = item->Quantity();
+        UpdateCounter();
+    } else if (item->itemName == "maxEnergy") {
+        _maxEnergy = item->Quantity();
+        // The maximum alone never means a refill: redraw without the sound, which belongs to
+        // the energy change before it.
+        Redraw();
+    }
+}
+
+bool EnergyBarView::Redraw() {
+    if (_maxEnergy < 1) return false;
+    if (auto* text = _spinText.get()) text->text = std::to_string(_energy) + "/" + std::to_string(_maxEnergy);
+    if (auto* bar = _spinBar.get()) {
+        _barTween.Kill();
+        const float used = 1.0f - float(_energy) / float(_maxEnergy);
+        _barTween = engine::tween::ScaleX(bar, used, kBarDuration).SetEase(engine::Ease::InCubic);
+    }
+    return true;
+}
+
+void EnergyBarView::UpdateCounter() {
+    if (!Redraw()) return;
+    if (_prevEnergy >= 1 && _prevEnergy < _energy) AudioManager::PlayClip(_refillSfx, kRefillVolume);
+}
+
+}  // namespace Trelvani

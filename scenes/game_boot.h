@@ -1,0 +1,28 @@
+#pragma once
+// The game's entry into the engine: loads the deployment configuration, registers the scenes and
+// names the first one to load.
+#include <string>
+
+namespace engine {
+struct LaunchOptions;
+}
+
+namespace Trelvani {
+
+struct GameBoot {
+    // Empty on success. Otherwise a one-line reason (missing or malformed configuration, a
+    // missing key): the caller prints it and exits with code 2.
+    std::string error;
+    // The scene to load first ("StartupScene") when `error` is empty.
+    std::string firstScene;
+};
+
+// With no configuration file named, "config/development.json" is looked up in the working
+// directory, then next to the executable and in its parent directories.
+GameBoot InstallGame(const engine::LaunchOptions& options);
+
+// The configuration file InstallGame reads for `configOption` (the --config value, empty when
+// not given). Exposed for tests.
+std::string ResolveConfigPath(const std::string& configOption);
+
+}  // namespace Trelvani

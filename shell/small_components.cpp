@@ -1,0 +1,36 @@
+#include "shell/small_components.h"
+
+#include "engine/node.h"
+#include "engine/platform.h"
+#include "engine/scene.h"
+#include "engine/widgets.h"
+
+namespace Trelvani {
+
+void LoadSceneButton::Awake() {
+    if (auto* button = node()->GetComponent<engine::Button>()) {
+        button->AddListener([this] { engine::LoadScene(_sceneName); });
+    }
+}
+
+void QuitGameButton::Awake() {
+    if (auto* button = node()->GetComponent<engine::Button>()) {
+        button->AddListener([] { engine::platform::Quit(); });
+    }
+}
+
+void OpenUrlButton::Awake() {
+    if (auto* button = node()->GetComponent<engine::Button>()) {
+        button->AddListener([this] { OpenUrl(); });
+    }
+}
+
+void OpenUrlButton::OpenUrl() { engine::platform::OpenURL(_url); }
+
+void ApplicationVersionText::Start() {
+    if (auto* text = node()->GetComponent<engine::Text>()) {
+        text->text = "v" + engine::platform::VersionName();
+    }
+}
+
+}  // namespace Trelvani

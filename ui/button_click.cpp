@@ -1,0 +1,23 @@
+#include "ui/button_click.h"
+
+#include "engine/node.h"
+#include "engine/widgets.h"
+#include "shell/audio_manager.h"
+
+namespace Trelvani {
+
+void ButtonClick::Awake() {
+    auto* button = GetComponent<engine::Button>();
+    if (!button) return;
+    engine::Weak<ButtonClick> self(this);
+    button->AddListener([self] {
+        ButtonClick* c = self.get();
+        if (!c) return;
+        if (c->_buttonClip)
+            AudioManager::PlayClip(c->_buttonClip, c->_audioClipVolume);
+        else
+            AudioManager::PlayClick(c->_audioClipVolume);
+    });
+}
+
+}  // namespace Trelvani
