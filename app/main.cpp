@@ -2,8 +2,9 @@
 // engine, installs the layers above the core (window/rendering/input, audio, automation — they
 // register themselves through engine/layers.h), loads the start scene and runs the frame loop.
 //
-// Exit codes: 0 normal end, 1 start-up failure, 2 bad command line.
+// Exit codes: 0 normal end, 1 start-up failure, 2 bad command line or configuration.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -15,14 +16,19 @@
 #include "engine/layers.h"
 #include "engine/log.h"
 #include "engine/platform.h"
+#include "scenes/game_boot.h"
 
 namespace {
 
 // The window or headless canvas with input, audio and automation; alive while the loop runs.
 std::unique_ptr<engine::GfxLayer> g_gfx;
 
+// The scene the game opens first (set by the game's boot).
+std::string g_firstScene;
+
 // Registers the layers above the core and the game's scenes. Each layer adds one line here.
-void RegisterLayersAndScenes(const engine::LaunchOptions& options) {
+// Returns a non-empty reason when the game cannot start (a missing or malformed configuration).
+std::string RegisterLayersAndScenes(const engine::LaunchOptions& options) {
     // [layers]
     engine::RegisterLayer(engine::Layer{
         "gfx",
@@ -36,12 +42,21 @@ void RegisterLayersAndScenes(const engine::LaunchOptions& options) {
         !options.headless || options.automation});
     // [scenes]
     narvo::RegisterDemoScene();
+    Trelvani::GameBoot boot = Trelvani::InstallGame(options);
+    g_firstScene = boot.firstScene;
+    return boot.error;
 }
 
-// The first scene the application opens.
+// The first scene the application opens: the game's start-up scene. NARVO_SCENE names another
+// registered scene instead (a developer switch; the widget demo is "DemoScene").
 std::string StartScene() {
     // [start-scene]
-    return narvo::kDemoSceneName;
+    const char* chosen = std::getenv("NARVO_SCENE");
+    if (chosen && *chosen) {
+        if (engine::SceneManager::HasScene(chosen)) return chosen;
+        engine::log::Warning("NARVO_SCENE: no scene named {}", chosen);
+    }
+    return g_firstScene.empty() ? std::string(narvo::kDemoSceneName) : g_firstScene;
 }
 
 }  // namespace
@@ -75,7 +90,12 @@ int main(int argc, char** argv) {
         engine::Engine engine;
         engine.SetFixedStep(options.fixedStep);
 
-        RegisterLayersAndScenes(options);
+        if (std::string bootError = RegisterLayersAndScenes(options); !bootError.empty()) {
+            std::fprintf(stderr, "narvo: %s\n", bootError.c_str());
+            engine::log::Error("{}", bootError);
+            engine::log::Flush();
+            return 2;
+        }
         if (!engine::InstallLayers(options, engine)) {
             engine::log::Flush();
             return 1;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <unordered_set>
 
 #include "engine/log.h"
 
@@ -23,11 +24,13 @@ struct State {
     std::size_t next = 0;
     std::function<double()> clock;
     MusicPlayer music;
+    std::unordered_set<AudioClipData*> withChunk;  // clips holding a chunk of the open device
 };
 
+// Never destroyed, so clips that outlive static destruction order can still look at it.
 State& S() {
-    static State s;
-    return s;
+    static State* s = new State;
+    return *s;
 }
 
 void Record(const AudioClip& clip, float volume, bool music) {
@@ -61,7 +64,10 @@ Mix_Chunk* ChunkOf(const AudioClip& clip) {
     PutLe(wav, dataBytes, 4);
     for (std::int16_t sample : d->samples) PutLe(wav, Uint16(sample), 2);
     if (SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), int(wav.size()))) d->chunk = Mix_LoadWAV_RW(rw, 1);
-    if (!d->chunk) log::Warning("Sound could not be loaded: {}", d->name);
+    if (d->chunk)
+        S().withChunk.insert(d);
+    else
+        log::Warning("Sound could not be loaded: {}", d->name);
     return d->chunk;
 }
 
@@ -70,7 +76,10 @@ int MixVolume(float v) { return int(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME + 0
 }  // namespace
 
 AudioClipData::~AudioClipData() {
-    if (chunk && S().device) Mix_FreeChunk(chunk);
+    // A chunk exists only while the device that made it is open (Close frees them all).
+    if (!chunk) return;
+    S().withChunk.erase(this);
+    Mix_FreeChunk(chunk);
 }
 
 AudioClip AudioClip::FromSamples(std::string name, const std::vector<float>& samples, int sampleRate) {
@@ -165,8 +174,13 @@ void Close() {
     State& s = S();
     if (!s.device) return;
     Mix_HaltChannel(-1);
-    // Chunks belong to the device; clips made later reload theirs.
     s.music.Stop();
+    // Chunks are in the device's format: freed with it; a clip played later makes a new one.
+    for (AudioClipData* d : s.withChunk) {
+        Mix_FreeChunk(d->chunk);
+        d->chunk = nullptr;
+    }
+    s.withChunk.clear();
     s.device = false;
     Mix_CloseAudio();
     if (s.ownsSdlAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -99,9 +99,10 @@ bool Automation::ReadInput(int timeoutMs) {
     return true;
 }
 
-void Automation::BeforeFrame() {
-    if (pending_) return;  // the frames a command asked for are running
-    while (!platform::QuitRequested()) {
+// Runs the commands read so far; under the fixed step it waits for more until one asks for
+// frames (or the game quits).
+void Automation::RunCommands(bool wait) {
+    while (!pending_ && !platform::QuitRequested()) {
         ReadInput(0);
         while (!lines_.empty() && !pending_ && !platform::QuitRequested()) {
             std::string line = std::move(lines_.front());
@@ -109,24 +110,33 @@ void Automation::BeforeFrame() {
             if (line.find_first_not_of(" \t\r") == std::string::npos && !line.empty()) continue;
             if (auto answer = Handle(line)) Answer(*answer);
         }
-        if (pending_ || !fixedStep_) return;
-        if (eof_) {
+        if (pending_) return;
+        if (eof_ && lines_.empty()) {  // the session is over
             log::Info("Automation input closed");
             platform::Quit();
             return;
         }
+        if (!wait) return;
         ReadInput(50);  // nothing to do until the next command
     }
 }
 
+void Automation::BeforeFrame() {
+    // On the real clock commands are taken as they come, between frames that run on.
+    if (!fixedStep_ && !pending_) RunCommands(false);
+}
+
 void Automation::AfterFrame() {
-    if (!pending_) return;
-    if (pending_->until >= 0) {
-        if (host_.time && host_.time() + 1e-9 < pending_->until) return;
-    } else if (--pending_->framesLeft > 0) {
-        return;
+    if (pending_) {
+        if (pending_->until >= 0) {
+            if (host_.time && host_.time() + 1e-9 < pending_->until) return;
+        } else if (--pending_->framesLeft > 0) {
+            return;
+        }
+        Finish();
     }
-    Finish();
+    // On the fixed step the game stands still after each frame until a command asks for more.
+    if (fixedStep_) RunCommands(true);
 }
 
 void Automation::Finish() {
@@ -200,7 +210,7 @@ json Automation::Run(const json& cmd) {
     if (name == "tap" || name == "type") {
         json j = name == "tap" ? automation_ui::Tap(cmd) : automation_ui::Type(cmd);
         if (!j.value("ok", false)) return j;
-        json frame = runFrames(1, false);
+        runFrames(1, false);
         return j;
     }
     if (name == "key") {

@@ -2,8 +2,9 @@
 // The automation channel (--automation): one JSON command per line on stdin, one JSON answer
 // per line on stdout. The frame loop calls BeforeFrame at the start of every frame and
 // AfterFrame at its end. Under a fixed step the game advances only when a command asks for
-// frames (step, wait, tap, type, key, focus): BeforeFrame then waits for commands. On the real
-// clock commands are read without blocking and frames run on.
+// frames (step, wait, tap, type, key, focus): AfterFrame then waits for commands, so answers
+// see the state after the last frame ran ("frame" is the number of frames run, "time" the game
+// time of the last one). On the real clock commands are read without blocking and frames run on.
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -45,6 +46,7 @@ private:
         bool stepAnswer = false;  // add frame and time when done
     };
     bool ReadInput(int timeoutMs);
+    void RunCommands(bool wait);
     void Answer(const nlohmann::json& j);
     nlohmann::json Run(const nlohmann::json& cmd);
     void Finish();

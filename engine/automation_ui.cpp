@@ -45,7 +45,8 @@ json NodeJson(Node* node) {
         if (auto* i = dynamic_cast<Image*>(c); i && sprite.is_null() && !i->sprite.empty()) sprite = i->sprite;
         if (auto* s = dynamic_cast<Selectable*>(c)) interactable = interactable || s->interactable;
         if (dynamic_cast<PointerListener*>(c) || dynamic_cast<ScrollRect*>(c)) interactable = true;
-        if (auto* f = dynamic_cast<InputField*>(c)) text = f->GetText();  // the field's text as typed
+        // The field's text as typed; a password field shows its mask, never the secret.
+        if (auto* f = dynamic_cast<InputField*>(c)) text = f->DisplayText();
         if (auto* t = dynamic_cast<Toggle*>(c)) j["isOn"] = t->IsOn();
     }
     j["components"] = std::move(components);
@@ -139,7 +140,8 @@ json Type(const json& cmd) {
         Input::HandleEvent(e);
         i += n;
     }
-    return json{{"ok", true}, {"path", gfx::PathOf(node)}, {"text", field->GetText()}};
+    // As the tree shows it: masked for a password.
+    return json{{"ok", true}, {"path", gfx::PathOf(node)}, {"text", field->DisplayText()}};
 }
 
 json Key(const std::string& name) {

@@ -116,7 +116,17 @@ void NodeAccess::SyncComponent(Component* c) {
 
 void NodeAccess::SyncSubtree(Node* n) {
     for (std::size_t i = 0; i < n->components_.size(); ++i) SyncComponent(n->components_[i].get());
-    for (std::size_t i = 0; i < n->children_.size(); ++i) SyncSubtree(n->children_[i].get());
+    if (n->children_.empty()) return;
+    // A component's Awake or OnEnable may move a child away (DontDestroyOnLoad, SetParent) or
+    // reorder the children; walking the list by index would then skip the sibling that slid into
+    // the freed place. Walk the children as they were, each one still under this node.
+    std::vector<Weak<Node>> children;
+    children.reserve(n->children_.size());
+    for (const auto& ch : n->children_) children.emplace_back(ch.get());
+    for (const auto& weak : children) {
+        Node* ch = weak.get();
+        if (ch && ch->parent_ == n) SyncSubtree(ch);
+    }
 }
 
 namespace {

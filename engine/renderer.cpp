@@ -12,6 +12,7 @@
 namespace engine {
 namespace {
 Renderer* g_current = nullptr;
+std::uint64_t g_lastId = 0;
 
 SDL_FRect ToSdl(const RectF& r) { return SDL_FRect{r.x, r.y, r.w, r.h}; }
 }  // namespace
@@ -76,12 +77,14 @@ bool Renderer::Open(bool headless, const std::string& title) {
     sprites_ = std::make_unique<SpriteCache>(renderer_, &stats_);
     texts_ = std::make_unique<TextRasterizer>(renderer_, &stats_);
     g_current = this;
+    id_ = ++g_lastId;
     BeginFrame();
     return true;
 }
 
 void Renderer::Close() {
     if (g_current == this) g_current = nullptr;
+    id_ = 0;
     sprites_.reset();
     texts_.reset();
     if (target_) SDL_DestroyTexture(target_);
@@ -155,6 +158,8 @@ void Renderer::Draw(SDL_Texture* texture, const SDL_Rect* src, const RectF& dst,
     if (!renderer_ || !texture || tint.a == 0 || dst.w <= 0 || dst.h <= 0) return;
     SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(texture, tint.a);
+    if (sprites_ && sprites_->IsOpaque(texture))
+        SDL_SetTextureBlendMode(texture, tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_FRect d = ToSdl(dst);
     if (std::fabs(degrees) > 0.01f) {
         SDL_FPoint c{pivot.x, pivot.y};

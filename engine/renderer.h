@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ public:
     bool Open(bool headless, const std::string& title = "Narvo");
     void Close();
     bool IsOpen() const { return renderer_ != nullptr; }
+    // Different for every Open (0 while closed): textures made for one opening are gone after
+    // Close, so holders of textures compare it before they use or free theirs.
+    std::uint64_t Id() const { return id_; }
     bool Headless() const { return headless_; }
 
     SDL_Renderer* Sdl() const { return renderer_; }
@@ -96,6 +100,7 @@ private:
     void ApplyClip();
 
     bool headless_ = false;
+    std::uint64_t id_ = 0;
     bool ownsSdlVideo_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

@@ -2,7 +2,10 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -202,35 +205,123 @@ SDL_Texture* SpriteCache::Placeholder() {
     return placeholder_;
 }
 
-SDL_Texture* SpriteCache::Get(const std::string& name, int w, int h) {
+SDL_Surface* SpriteCache::Rasterize(const std::string& name, int w, int h) {
+    Source& src = const_cast<Source&>(Load(name));
+    if (!src.ok) return nullptr;
+    std::string doc = StretchSvg(src.svg, src.info, w, h);
+    SDL_Surface* surface = nullptr;
+    if (SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), int(doc.size()))) {
+        surface = IMG_LoadSizedSVG_RW(rw, w, h);
+        SDL_RWclose(rw);
+    }
+    if (stats_) ++stats_->spriteRasterizations;
+    if (!surface) {
+        log::Warning("Sprite could not be drawn: {}", name);
+        src.ok = false;
+    }
+    return surface;
+}
+
+namespace {
+std::string TintKey(const std::string& name, const char* kind, Color tint) {
+    std::string key = name + kind;
+    if (tint != Color::White()) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "\x1f%02x%02x%02x%02x", tint.r, tint.g, tint.b, tint.a);
+        key += hex;
+    }
+    return key;
+}
+}  // namespace
+
+SDL_Texture* SpriteCache::Keep(std::tuple<std::string, int, int> key, SDL_Surface* surface, Color tint) {
+    if (!surface) return nullptr;
+    // In the canvas's own format, so drawing blends without converting every pixel.
+    if (surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(surface);
+        surface = converted;
+        if (!surface) return nullptr;
+    }
+    if (tint != Color::White()) {
+        for (int y = 0; y < surface->h; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch);
+            for (int x = 0; x < surface->w; ++x) {
+                const Uint32 p = row[x];
+                const Uint32 a = (p >> 24) * tint.a / 255, r = ((p >> 16) & 0xff) * tint.r / 255;
+                const Uint32 g = ((p >> 8) & 0xff) * tint.g / 255, b = (p & 0xff) * tint.b / 255;
+                row[x] = a << 24 | r << 16 | g << 8 | b;
+            }
+        }
+    }
+    bool opaque = true;
+    for (int y = 0; y < surface->h && opaque; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < surface->w; ++x)
+            if ((row[x] & 0xff000000u) != 0xff000000u) {
+                opaque = false;
+                break;
+            }
+    }
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    SDL_FreeSurface(surface);
+    if (!texture) return nullptr;
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    if (opaque) opaque_.insert(texture);
+    textures_[std::move(key)] = Entry{texture, frame_};
+    return texture;
+}
+
+SDL_Texture* SpriteCache::Get(const std::string& name, int w, int h, Color tint) {
     if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return nullptr;
-    auto key = std::make_tuple(name, w, h);
+    auto key = std::make_tuple(TintKey(name, "", tint), w, h);
     auto it = textures_.find(key);
     if (it != textures_.end()) {
         it->second.lastUsed = frame_;
         return it->second.texture;
     }
-    Source& src = const_cast<Source&>(Load(name));
-    if (!src.ok) return nullptr;
-    std::string doc = StretchSvg(src.svg, src.info, w, h);
-    SDL_Texture* texture = nullptr;
-    if (SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), int(doc.size()))) {
-        SDL_Surface* surface = IMG_LoadSizedSVG_RW(rw, w, h);
-        SDL_RWclose(rw);
-        if (surface) {
-            texture = SDL_CreateTextureFromSurface(renderer_, surface);
-            SDL_FreeSurface(surface);
-            if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-        }
+    return Keep(std::move(key), Rasterize(name, w, h), tint);
+}
+
+SDL_Texture* SpriteCache::GetSliced(const std::string& name, int w, int h, Color tint) {
+    if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return nullptr;
+    auto key = std::make_tuple(TintKey(name, "\x1fsliced", tint), w, h);
+    auto it = textures_.find(key);
+    if (it != textures_.end()) {
+        it->second.lastUsed = frame_;
+        return it->second.texture;
     }
-    if (stats_) ++stats_->spriteRasterizations;
-    if (!texture) {
-        log::Warning("Sprite could not be drawn: {}", name);
-        src.ok = false;
+    const SpriteInfo* info = Info(name);
+    if (!info) return nullptr;
+    const int sw = std::max(1, int(std::lround(info->width))), sh = std::max(1, int(std::lround(info->height)));
+    SDL_Surface* raw = Rasterize(name, sw, sh);
+    if (!raw) return nullptr;
+    SDL_Surface* source = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(raw);
+    SDL_Surface* out = source ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888) : nullptr;
+    if (!out) {
+        if (source) SDL_FreeSurface(source);
         return nullptr;
     }
-    textures_[key] = Entry{texture, frame_};
-    return texture;
+    SDL_FillRect(out, nullptr, 0);
+    // Corners keep their size (shrunk evenly when the rect is smaller than two borders), edges
+    // and centre stretch, smoothly: the result is drawn 1:1 from then on.
+    const int sl = std::clamp(int(info->sliceLeft), 0, sw), sr = std::clamp(int(info->sliceRight), 0, sw - sl);
+    const int st = std::clamp(int(info->sliceTop), 0, sh), sb = std::clamp(int(info->sliceBottom), 0, sh - st);
+    const float scale = std::min({1.f, float(w) / float(std::max(1, sl + sr)), float(h) / float(std::max(1, st + sb))});
+    const int dl = int(std::lround(sl * scale)), dr = int(std::lround(sr * scale));
+    const int dt = int(std::lround(st * scale)), db = int(std::lround(sb * scale));
+    const int us[4] = {0, sl, sw - sr, sw}, vs[4] = {0, st, sh - sb, sh};
+    const int xs[4] = {0, dl, w - dr, w}, ys[4] = {0, dt, h - db, h};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            SDL_Rect from{us[i], vs[j], us[i + 1] - us[i], vs[j + 1] - vs[j]};
+            SDL_Rect to{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
+            if (from.w <= 0 || from.h <= 0 || to.w <= 0 || to.h <= 0) continue;
+            if (SDL_SoftStretchLinear(source, &from, out, &to) != 0) SDL_SoftStretch(source, &from, out, &to);
+        }
+    SDL_FreeSurface(source);
+    return Keep(std::move(key), out, tint);
 }
 
 void SpriteCache::EndFrame() {
@@ -240,6 +331,7 @@ void SpriteCache::EndFrame() {
     if (textures_.size() < 256 || frame_ % 60 != 0) return;
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (frame_ - it->second.lastUsed > 120) {
+            opaque_.erase(it->second.texture);
             SDL_DestroyTexture(it->second.texture);
             it = textures_.erase(it);
         } else {

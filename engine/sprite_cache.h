@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <unordered_set>
 
 #include "engine/renderer.h"
 
@@ -36,12 +37,19 @@ public:
 
     // The sprite rasterized at w x h pixels (stretched to exactly that size), or null when the
     // sprite is missing (one log line per name).
-    SDL_Texture* Get(const std::string& name, int w, int h);
+    // With a `tint` other than white the colour is multiplied into the pixels once (a texture
+    // per tint), so drawing it needs no colour modulation.
+    SDL_Texture* Get(const std::string& name, int w, int h, Color tint = Color::White());
+    // The sprite nine-sliced to w x h pixels (see SpriteInfo), made once and cached like Get.
+    SDL_Texture* GetSliced(const std::string& name, int w, int h, Color tint = Color::White());
     // Size and slice borders, or null when the sprite is missing.
     const SpriteInfo* Info(const std::string& name);
     SDL_Texture* Placeholder();
 
     std::size_t TextureCount() const { return textures_.size(); }
+    // True for a texture of this cache without a single transparent pixel: drawn at full alpha
+    // it is copied instead of blended.
+    bool IsOpaque(SDL_Texture* texture) const { return opaque_.count(texture) > 0; }
     // Drops textures that were not used during the last `frames` calls of EndFrame.
     void EndFrame();
 
@@ -56,11 +64,14 @@ private:
         std::size_t lastUsed = 0;
     };
     const Source& Load(const std::string& name);
+    SDL_Surface* Rasterize(const std::string& name, int w, int h);
+    SDL_Texture* Keep(std::tuple<std::string, int, int> key, SDL_Surface* surface, Color tint);
 
     SDL_Renderer* renderer_;
     RenderStats* stats_;
     std::map<std::string, Source> sources_;
     std::map<std::tuple<std::string, int, int>, Entry> textures_;
+    std::unordered_set<SDL_Texture*> opaque_;
     SDL_Texture* placeholder_ = nullptr;
     std::size_t frame_ = 0;
 };

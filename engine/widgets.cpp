@@ -4,35 +4,14 @@
 #include <cmath>
 
 #include "engine/gfx_node.h"
+#include "engine/picture.h"
 #include "engine/sprite_cache.h"
+#include "engine/text_render.h"
 
 namespace engine {
 namespace {
 
 int Px(float v) { return std::max(1, int(std::lround(v))); }
-
-// Nine-slice: corners keep the sprite's border size (shrunk when the rect is smaller), edges
-// and centre stretch.
-void DrawSliced(Renderer& r, SDL_Texture* tex, const SpriteInfo& info, const RectF& dst, Color tint) {
-    int tw = 0, th = 0;
-    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
-    float l = info.sliceLeft, rt = info.sliceRight, t = info.sliceTop, b = info.sliceBottom;
-    float sx = std::min(1.f, dst.w / std::max(1.f, l + rt)), sy = std::min(1.f, dst.h / std::max(1.f, t + b));
-    float s = std::min(sx, sy);
-    float dl = l * s, dr = rt * s, dt = t * s, db = b * s;
-    const int sl = int(l), sr = int(rt), st = int(t), sb = int(b);
-    const float xs[4] = {dst.x, dst.x + dl, dst.x + dst.w - dr, dst.x + dst.w};
-    const float ys[4] = {dst.y, dst.y + dt, dst.y + dst.h - db, dst.y + dst.h};
-    const int us[4] = {0, sl, tw - sr, tw};
-    const int vs[4] = {0, st, th - sb, th};
-    for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i) {
-            SDL_Rect src{us[i], vs[j], us[i + 1] - us[i], vs[j + 1] - vs[j]};
-            RectF d{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
-            if (src.w <= 0 || src.h <= 0 || d.w <= 0 || d.h <= 0) continue;
-            r.Draw(tex, &src, d, tint);
-        }
-}
 
 }  // namespace
 
@@ -41,11 +20,27 @@ void DrawSliced(Renderer& r, SDL_Texture* tex, const SpriteInfo& info, const Rec
 void Image::Draw(Renderer& r, const RectF& rect, float degrees, Vec2f pivot, float alpha) {
     Color tint = (color * stateTint).WithAlpha(alpha);
     if (tint.a == 0 || rect.w <= 0 || rect.h <= 0) return;
+    SpriteCache& cache = r.Sprites();
+    if (picture_) {
+        SDL_Texture* t = picture_->Texture(r);
+        float w = float(picture_->Width()), h = float(picture_->Height());
+        RectF dst = rect;
+        if (preserveAspect && w > 0 && h > 0) {
+            float s = std::min(rect.w / w, rect.h / h);
+            dst = RectF{rect.x + (rect.w - w * s) / 2, rect.y + (rect.h - h * s) / 2, w * s, h * s};
+            pivot.x -= dst.x - rect.x;
+            pivot.y -= dst.y - rect.y;
+        }
+        if (t)
+            DrawTexture(r, t, dst, degrees, pivot, tint);
+        else
+            r.Draw(cache.Placeholder(), nullptr, dst, Color::White().WithAlpha(alpha), degrees, pivot);
+        return;
+    }
     if (sprite.empty()) {
         r.FillRect(rect, tint);
         return;
     }
-    SpriteCache& cache = r.Sprites();
     const SpriteInfo* info = cache.Info(sprite);
     if (!info) {
         r.Draw(cache.Placeholder(), nullptr, rect, Color::White().WithAlpha(alpha), degrees, pivot);
@@ -61,14 +56,26 @@ void Image::Draw(Renderer& r, const RectF& rect, float degrees, Vec2f pivot, flo
         pivot.x -= dst.x - rect.x;
         pivot.y -= dst.y - rect.y;
     }
-    if (type == Type::Sliced && info->HasSlice() && std::fabs(degrees) < 0.01f) {
-        if (SDL_Texture* t = cache.Get(sprite, Px(info->width), Px(info->height))) DrawSliced(r, t, *info, dst, tint);
-        return;
-    }
-    SDL_Texture* t = cache.Get(sprite, Px(dst.w), Px(dst.h));
+    // The image's own colour goes into its texture; only the node's (group) alpha is applied
+    // when drawing, so a fade costs no new texture.
+    const Color own = color * stateTint;
+    const bool sliced = type == Type::Sliced && info->HasSlice();
+    SDL_Texture* t = sliced ? cache.GetSliced(sprite, Px(dst.w), Px(dst.h), own)
+                            : cache.Get(sprite, Px(dst.w), Px(dst.h), own);
     if (!t) {
         r.Draw(cache.Placeholder(), nullptr, dst, Color::White().WithAlpha(alpha), degrees, pivot);
         return;
+    }
+    DrawTexture(r, t, dst, degrees, pivot, Color::White().WithAlpha(alpha));
+}
+
+void Image::DrawTexture(Renderer& r, SDL_Texture* t, RectF dst, float degrees, Vec2f pivot, Color tint) {
+    // Textures are made at the drawn size: whole pixels copy 1:1, without resampling.
+    if (std::fabs(degrees) < 0.01f) {
+        float x = std::round(dst.x), y = std::round(dst.y);
+        pivot.x -= x - dst.x;
+        pivot.y -= y - dst.y;
+        dst = RectF{x, y, float(Px(dst.w)), float(Px(dst.h))};
     }
     if (type == Type::Filled) {
         float f = std::clamp(fillAmount, 0.f, 1.f);
@@ -89,7 +96,11 @@ TextStyle Text::Style() const {
     TextStyle s;
     s.fontSize = fontSize;
     s.bold = bold;
-    s.color = Color::White();  // the tint colours the whole text; tags colour their runs
+    // The text's colour is the colour of its runs, a colour tag's replaces it for its run; both
+    // go into the texture. Alpha is applied when drawing.
+    Color c = color * stateTint;
+    c.a = 255;
+    s.color = c;
     s.alignment = alignment;
     s.wrap = wrap;
     s.richText = richText;
@@ -113,35 +124,72 @@ float Text::PreferredWidth() {
 
 void Text::Draw(Renderer& r, const RectF& rect, float degrees, Vec2f pivot, float alpha) {
     Color tint = (color * stateTint).WithAlpha(alpha);
-    if (text.empty() || tint.a == 0) return;
+    if (tint.a == 0) return;
+    int column = int(alignment) % 3, row = int(alignment) / 3;
+    if (text.empty()) {
+        if (caret) {
+            TTF_Font* font = r.Texts().Font(fontSize, bold);
+            float h = font ? float(TTF_FontHeight(font)) : float(fontSize);
+            float x = column == 0 ? rect.x : column == 1 ? rect.x + rect.w / 2 : rect.x + rect.w;
+            float y = row == 0 ? rect.y : row == 1 ? rect.y + (rect.h - h) / 2 : rect.y + rect.h - h;
+            r.FillRect(RectF{std::round(x), std::round(y), std::max(2.f, fontSize / 14.f), h}, tint);
+        }
+        return;
+    }
     // The texture stays until something that changes its pixels changes.
     std::string key = text;
     key += '\x1f';
+    const TextStyle style = Style();
     key += std::to_string(fontSize) + (bold ? "b" : "r") + std::to_string(int(alignment)) + (wrap ? "w" : "n") +
-           (richText ? "t" : "p") + std::to_string(lineSpacing) + "/" + std::to_string(wrap ? Px(rect.w) : 0);
-    if (key != cacheKey_ || !texture_) {
-        if (texture_) SDL_DestroyTexture(texture_);
+           (richText ? "t" : "p") + std::to_string(lineSpacing) + "/" + std::to_string(wrap ? Px(rect.w) : 0) + "#" +
+           std::to_string(style.color.r) + "," + std::to_string(style.color.g) + "," + std::to_string(style.color.b);
+    if (rendererId_ != r.Id()) {  // a texture of a closed renderer went with it
         texture_ = nullptr;
-        TextStyle style = Style();
+        cacheKey_.clear();
+    }
+    if (key != cacheKey_) {
+        ReleaseTexture();
         TextLayout layout = r.Texts().Layout(text, style, wrap ? float(Px(rect.w)) : 0.f);
         texture_ = r.Texts().Rasterize(layout, style, &texW_, &texH_);
+        rendererId_ = r.Id();
         cacheKey_ = key;
+        lastLineWidth_ = layout.lines.empty() ? 0 : layout.lines.back().width;
+        lastLineY_ = layout.lines.empty() ? 0 : int(layout.lines.size() - 1) * layout.lineHeight;
     }
     if (!texture_) return;
-    int column = int(alignment) % 3, row = int(alignment) / 3;
     float x = column == 0 ? rect.x : column == 1 ? rect.x + (rect.w - texW_) / 2 : rect.x + rect.w - texW_;
     float y = row == 0 ? rect.y : row == 1 ? rect.y + (rect.h - texH_) / 2 : rect.y + rect.h - texH_;
+    if (showEnd && lastLineY_ == 0 && texW_ > rect.w) x = rect.x + rect.w - texW_ - std::max(3.f, fontSize / 7.f);
     x = std::round(x);
     y = std::round(y);
     Vec2f p{pivot.x - (x - rect.x), pivot.y - (y - rect.y)};
-    r.Draw(texture_, nullptr, RectF{x, y, float(texW_), float(texH_)}, tint, degrees, p);
+    const bool clip = clipToRect && (texW_ > rect.w || texH_ > rect.h);
+    if (clip) r.PushClip(rect);
+    r.Draw(texture_, nullptr, RectF{x, y, float(texW_), float(texH_)}, Color::White().WithAlpha(tint.a / 255.f), degrees,
+           p);
+    if (caret) DrawCaret(r, x, y, tint);
+    if (clip) r.PopClip();
 }
 
-void Text::OnDestroy() {
-    if (texture_) SDL_DestroyTexture(texture_);
+void Text::DrawCaret(Renderer& r, float x, float y, Color tint) {
+    TTF_Font* font = r.Texts().Font(fontSize, bold);
+    float h = font ? float(TTF_FontHeight(font)) : float(fontSize);
+    int column = int(alignment) % 3;
+    float lineX = column == 0 ? 0.f : column == 1 ? float(texW_ - lastLineWidth_) / 2 : float(texW_ - lastLineWidth_);
+    r.FillRect(RectF{x + std::round(lineX) + lastLineWidth_ + 1, y + lastLineY_, std::max(2.f, fontSize / 14.f), h},
+               tint);
+}
+
+void Text::ReleaseTexture() {
+    Renderer* r = Renderer::Current();
+    if (texture_ && r && r->Id() == rendererId_) SDL_DestroyTexture(texture_);
     texture_ = nullptr;
     cacheKey_.clear();
 }
+
+void Text::OnDestroy() { ReleaseTexture(); }
+
+Text::~Text() { ReleaseTexture(); }
 
 // ---- Selectable ----
 
@@ -241,17 +289,6 @@ std::string Utf8(char32_t c) {
     }
     return s;
 }
-// Escapes '<' so a typed tag shows as typed in a rich text.
-std::string NoTags(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '<')
-            out += "<\xE2\x80\x8B";  // a zero-width space breaks the tag
-        else
-            out += c;
-    }
-    return out;
-}
 }  // namespace
 
 void InputField::SetText(const std::string& text) {
@@ -338,21 +375,25 @@ void InputField::OnDestroy() {
     if (Input::Focus() == this) Input::SetFocus(nullptr);
 }
 
+std::string InputField::DisplayText() const {
+    if (contentType != ContentType::Password) return text_;
+    std::string mask = Utf8(maskCharacter), shown;
+    for (std::size_t i = 0, n = CodePoints(text_); i < n; ++i) shown += mask;
+    return shown;
+}
+
 void InputField::Refresh() {
-    std::string shown;
-    if (contentType == ContentType::Password) {
-        std::string mask = Utf8(maskCharacter);
-        for (std::size_t i = 0, n = CodePoints(text_); i < n; ++i) shown += mask;
-    } else {
-        shown = NoTags(text_);
+    if (Text* t = textComponent.Get()) {
+        t->richText = false;  // a typed "<color=red>" shows as typed
+        t->text = DisplayText();
+        // The caret blinks while focused (half a second on, half off).
+        t->caret = focused_ && std::fmod(caretTime_, 1.0f) < 0.5f;
+        t->showEnd = focused_;
+        t->clipToRect = true;
     }
-    // The caret blinks at the end while focused (half a second on, half off).
-    if (focused_ && std::fmod(caretTime_, 1.0f) < 0.5f) shown += "|";
-    if (Text* t = textComponent.Get()) t->text = shown;
     if (Text* p = placeholder.Get()) {
         if (Node* pn = gfx::OwnerOf(p)) gfx::SetActive(pn, text_.empty() && !focused_);
     }
-    shown_ = shown;
 }
 
 // ---- ScrollRect ----

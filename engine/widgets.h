@@ -3,6 +3,7 @@
 // VerticalLayout, GridLayout, and PointerListener for game code that only listens.
 #include <SDL.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 namespace engine {
 
 class Node;
+class Picture;
 
 // Drawn by the renderer pass in tree order. `color` is the tint (times the node's alpha).
 class Graphic : public Component {
@@ -40,7 +42,16 @@ public:
     float fillAmount = 1.0f;    // Filled: the left part shown, 0..1
     bool preserveAspect = false;
 
+    // A decoded picture (see picture.h) shown instead of the sprite, drawn like a simple or
+    // filled sprite with `color` and the node's alpha; null goes back to the sprite.
+    void SetPicture(std::shared_ptr<Picture> picture) { picture_ = std::move(picture); }
+    const std::shared_ptr<Picture>& GetPicture() const { return picture_; }
+
     void Draw(Renderer& renderer, const RectF& rect, float degrees, Vec2f pivot, float alpha) override;
+
+private:
+    void DrawTexture(Renderer& renderer, SDL_Texture* texture, RectF dst, float degrees, Vec2f pivot, Color tint);
+    std::shared_ptr<Picture> picture_;
 };
 
 class Text : public Graphic {
@@ -55,6 +66,14 @@ public:
     bool wrap = true;
     bool richText = true;
     float lineSpacing = 1.0f;
+    // A text caret drawn after the last character (an input field sets it while editing); it is
+    // not part of `text`.
+    bool caret = false;
+    // Shows the end of a one-line text that is wider than its rect (an input field being
+    // edited keeps what is typed in view).
+    bool showEnd = false;
+    // Draws only inside its own rect (an input field's text never runs over the field's border).
+    bool clipToRect = false;
 
     // Height the text needs at a width (for layouts), in canvas units.
     float PreferredHeight(float width);
@@ -62,12 +81,18 @@ public:
 
     void Draw(Renderer& renderer, const RectF& rect, float degrees, Vec2f pivot, float alpha) override;
     void OnDestroy() override;
+    ~Text() override;
 
 private:
     TextStyle Style() const;
+    void ReleaseTexture();
+    void DrawCaret(Renderer& renderer, float x, float y, Color tint);
     std::string cacheKey_;
     SDL_Texture* texture_ = nullptr;
     int texW_ = 0, texH_ = 0;
+    int lastLineWidth_ = 0;  // of the cached layout, for the caret
+    int lastLineY_ = 0;
+    std::uint64_t rendererId_ = 0;  // the renderer opening the texture belongs to
 };
 
 // Clips the node's children (and their subtrees) to the node's rect, for drawing and hits.
@@ -138,7 +163,8 @@ public:
     enum class ContentType { Standard, Password };
     const char* TypeName() const override { return "InputField"; }
 
-    Weak<Text> textComponent;  // shows the text (masked for passwords) and the caret
+    // Shows the text as typed, as plain text (masked for passwords), and the caret.
+    Weak<Text> textComponent;
     Weak<Text> placeholder;    // shown while the text is empty
     ContentType contentType = ContentType::Standard;
     int characterLimit = 0;    // characters (code points); 0: none
@@ -147,6 +173,8 @@ public:
     Event<const std::string&> onEndEdit;
 
     const std::string& GetText() const { return text_; }
+    // What the field shows: the text, or one mask character per character for a password.
+    std::string DisplayText() const;
     void SetText(const std::string& text);  // raises onValueChanged when it changes
     void SetTextWithoutNotify(const std::string& text);
     bool IsFocused() const { return focused_; }
@@ -167,7 +195,6 @@ private:
     std::string text_;
     bool focused_ = false;
     float caretTime_ = 0;
-    std::string shown_;
 };
 
 // A vertical scroll view: `content` (a child of `viewport`, its top at the viewport's top) moves

@@ -121,6 +121,12 @@ void HttpClient::FinishJsonRequest(const std::string& url, std::string text, con
 
 void HttpClient::SendHttpForImage(const std::string& url, std::shared_ptr<PictureTarget> image,
                                   std::function<void()> callback) {
+    LoadPicture(url, std::move(image), std::move(callback), {});
+}
+
+// `decoder` empty: the client's own decoder.
+void HttpClient::LoadPicture(const std::string& url, std::shared_ptr<PictureTarget> image,
+                             std::function<void()> callback, PictureDecoder decoder) {
     engine::log::Info("Load image : " + engine::log::MaskSecrets(url));
     auto cached = _cachedImage.find(url);
     if (cached != _cachedImage.end()) {
@@ -134,19 +140,19 @@ void HttpClient::SendHttpForImage(const std::string& url, std::shared_ptr<Pictur
     request.method = "GET";
     request.timeoutSeconds = _defaultTimeout;
     request.followRedirects = true;
-    pump_.Start(request, [this, url, image = std::move(image),
-                          callback = std::move(callback)](HttpResponse&& response) mutable {
+    pump_.Start(request, [this, url, image = std::move(image), callback = std::move(callback),
+                          decoder = std::move(decoder)](HttpResponse&& response) mutable {
         if (response.status != 200 || response.transportFailed) {
             engine::log::Info("Image url not available");
             if (callback) callback();
             return;
         }
         endOfFrame_.push_back([this, url = std::move(url), image = std::move(image),
-                               callback = std::move(callback),
+                               callback = std::move(callback), decoder = std::move(decoder),
                                bytes = std::move(response.body)]() {
             // The callback runs on every path, also when showing the picture fails.
             try {
-                FinishPicture(url, image, bytes);
+                FinishPicture(url, image, bytes, decoder);
             } catch (const std::exception& e) {
                 engine::log::Error("Showing a picture failed: {}", engine::log::MaskSecrets(e.what()));
             } catch (...) {
@@ -158,13 +164,14 @@ void HttpClient::SendHttpForImage(const std::string& url, std::shared_ptr<Pictur
 }
 
 void HttpClient::FinishPicture(const std::string& url, const std::shared_ptr<PictureTarget>& image,
-                               const std::string& bytes) {
+                               const std::string& bytes, const PictureDecoder& decoder) {
     if (!image || !image->Exists()) {
         engine::log::Info("Null image");
         return;
     }
     engine::log::Info("Image loaded");
-    PicturePtr picture = decoder_ ? decoder_(bytes) : nullptr;
+    const PictureDecoder& decode = decoder ? decoder : decoder_;
+    PicturePtr picture = decode ? decode(bytes) : nullptr;
     if (!picture) {
         engine::log::Info("Texture null");
         return;

@@ -17,9 +17,14 @@
 #include <utility>
 
 #include "engine/event.h"
+#include "engine/weak.h"
 #include "http/curl_pump.h"
 #include "http/http_request.h"
 #include "http/json_record.h"
+
+namespace engine {
+class Image;
+}
 
 namespace Trelvani {
 
@@ -105,6 +110,11 @@ public:
     // `callback` runs when done, whatever the outcome.
     void SendHttpForImage(const std::string& url, std::shared_ptr<PictureTarget> image,
                           std::function<void()> callback = {});
+    // The same into an engine image element: the picture is decoded by the engine
+    // (engine::DecodePicture) and shown with Image::SetPicture if the element still exists.
+    // Defined in http/http_image.cpp (library http_image, which needs the engine's widgets).
+    void SendHttpForImage(const std::string& url, engine::Weak<engine::Image> image,
+                          std::function<void()> callback = {});
 
     // Removes one address from the picture cache (the next load downloads it again).
     void RemoveCachedImage(const std::string& url) { _cachedImage.erase(url); }
@@ -161,8 +171,10 @@ private:
                           bool isGet);
     void FinishJsonRequest(const std::string& url, std::string text, const Delivery& deliver,
                            const HttpErrorCallback& onError, bool isGet);
+    void LoadPicture(const std::string& url, std::shared_ptr<PictureTarget> image,
+                     std::function<void()> callback, PictureDecoder decoder);
     void FinishPicture(const std::string& url, const std::shared_ptr<PictureTarget>& image,
-                       const std::string& bytes);
+                       const std::string& bytes, const PictureDecoder& decoder);
 
     // Address -> picture, for the life of the manager.
     std::map<std::string, PicturePtr> _cachedImage;

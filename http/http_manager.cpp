@@ -1,18 +1,27 @@
 #include "http/http_manager.h"
 
+#include "engine/node.h"
+#include "engine/scene.h"
+
 namespace Trelvani {
 
 HttpManager* HttpManager::Instance = nullptr;
 
-HttpManager::~HttpManager() { OnDestroy(); }
+HttpManager::~HttpManager() {
+    if (Instance == this) Instance = nullptr;
+}
 
 void HttpManager::Awake() {
     if (Instance != nullptr && Instance != this) {
         duplicate_ = true;
+        if (node()) node()->Destroy();
         return;
     }
     Instance = this;
     SetCaFile(caFile);
+    if (!node()) return;
+    StartRoutine(EndOfFrameIenum());
+    engine::DontDestroyOnLoad(node());
 }
 
 void HttpManager::Update(float) {
@@ -20,8 +29,17 @@ void HttpManager::Update(float) {
     HttpClient::Update();
 }
 
+engine::Routine HttpManager::EndOfFrameIenum() {
+    while (true) {
+        co_await engine::EndOfFrame{};
+        HttpClient::EndOfFrame();
+    }
+}
+
 void HttpManager::OnDestroy() {
-    if (Instance == this) Instance = nullptr;
+    if (Instance != this) return;
+    Instance = nullptr;
+    if (node()) node()->Destroy();
 }
 
 }  // namespace Trelvani

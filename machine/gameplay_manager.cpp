@@ -20,6 +20,7 @@
 #include "net/gameplay/gameplay_network_listener.h"
 #include "net/websocket_manager.h"
 #include "player/recharge_data_message.h"
+#include "player/recharge_manager.h"
 #include "shell/audio_manager.h"
 #include "shell/loading_manager.h"
 #include "shell/scene_name.h"
@@ -60,6 +61,8 @@ void GameplayManager::Awake() {
     if (_machineManager)
         _machineManager->Construct(_networkEmitter.get(), _userModel.get(), _generalAnimateRewardManager,
                                    _generalPopupManager);
+    // The energy refill countdown, so the player sees when energy comes back.
+    if (_rechargeManager) _rechargeManager->Construct(_networkEmitter.get(), _userModel.get());
     if (_coinView) _coinView->Construct(0);
     if (_shieldView) _shieldView->Construct(0);
 }

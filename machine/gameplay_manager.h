@@ -33,6 +33,7 @@ class GeneralRewardManager;
 class GeneralAnimateRewardManager;
 class GeneralPopupManager;
 class MachineManager;
+class RechargeManager;
 class CoinView;
 class ShieldView;
 
@@ -57,6 +58,7 @@ public:
     engine::Weak<engine::Node> _disconnectPanel;
     engine::Weak<engine::Node> _quitPanel;
     MachineManager* _machineManager = nullptr;
+    RechargeManager* _rechargeManager = nullptr;
     GeneralPopupManager* _generalPopupManager = nullptr;
     CoinView* _coinView = nullptr;
     ShieldView* _shieldView = nullptr;

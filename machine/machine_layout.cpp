@@ -119,9 +119,9 @@ MachineManager* BuildMachine(Node* parent, float x, float y, UserCredentialSO* c
                                 {178, 574}, {48, 560},  {36, 410},  {36, 270}};
     int lampIndex = 0;
     for (const auto& p : lampPos) {
-        Node* bulb = Place(lampsNode, "Lamp#" + std::to_string(lampIndex++), p[0] - 15, p[1] - 15, 30, 30);
-        Img(bulb, "game/lamp_off");
-        Node* light = Place(bulb, "Light", -15, -15, 60, 60);
+        const std::string index = std::to_string(lampIndex++);
+        Img(Place(lampsNode, "Bulb#" + index, p[0] - 15, p[1] - 15, 30, 30), "game/lamp_off");
+        Node* light = Place(lampsNode, "Lamps#" + index, p[0] - 30, p[1] - 30, 60, 60);
         Img(light, "game/lamp_on");
         light->SetActive(false);
         lamps->_lamps.emplace_back(light);
@@ -170,7 +170,8 @@ BajakView* BuildBajakView(Node* parent, const SpritesGallerySO* gallery) {
         Node* c = Place(panel, prefix + "Card", x, 420, 300, 380);
         Img(c, "game/raid_card");
         Img(Place(c, "AvatarFrame", 50, 40, 200, 200), "game/avatar_frame");
-        avatar = Img(Place(c, prefix + "AvatarImage", 62, 52, 176, 176), "game/avatar_placeholder");
+        // A square picture inside the frame's inner circle.
+        avatar = Img(Place(c, prefix + "AvatarImage", 90, 80, 120, 120), "game/avatar_placeholder");
         label = Txt(Place(c, prefix + "Text", 20, 262, 260, 70), "", 30, kCream);
         return c;
     };
@@ -226,11 +227,13 @@ ShieldView* BuildShieldView(Node* parent, float x, float y) {
 }
 
 CoinView* BuildCoinView(Node* parent, float x, float y) {
-    Node* root = Place(parent, "CoinView", x, y, 220, 64);
+    Node* root = Place(parent, "CoinView", x, y, 240, 64);
     Img(root, "game/pill");
     auto* view = root->AddComponent<CoinView>();
     Img(Place(root, "Icon", -6, -4, 72, 72), "game/coin");
-    view->_coinText = Txt(Place(root, "CoinText", 66, 0, 144, 64), "0", 30, kCream, true, TextAnchor::MiddleRight);
+    auto* text = Txt(Place(root, "CoinText", 62, 0, 166, 64), "0", 26, kCream, true, TextAnchor::MiddleRight);
+    text->wrap = false;
+    view->_coinText = text;
     return view;
 }
 

@@ -30,7 +30,7 @@ MachineManager* BuildMachine(engine::Node* parent, float x, float y, UserCredent
 BajakView* BuildBajakView(engine::Node* parent, const SpritesGallerySO* gallery);
 // Three shield icons (starting hidden) on their slots; 200 x 64.
 ShieldView* BuildShieldView(engine::Node* parent, float x, float y);
-// The coin counter pill; 220 x 64.
+// The coin counter pill; 240 x 64.
 CoinView* BuildCoinView(engine::Node* parent, float x, float y);
 // The coin burst over the reels, the fountain and the shower; over the whole canvas.
 CoinsParticleFX* BuildCoinsParticleFX(engine::Node* parent);

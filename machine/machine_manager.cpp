@@ -11,6 +11,7 @@
 #include "machine/bajak_view.h"
 #include "machine/coins_particle_fx.h"
 #include "net/client_commands.h"
+#include "player/energy_bar_view.h"
 #include "player/user_model.h"
 #include "shell/audio_manager.h"
 #include "shell/user_credential_so.h"
@@ -68,7 +69,17 @@ void MachineManager::Construct(const Networking::NetworkEmitter* networkEmitter,
 
     if (auto* label = _multiplierText.get()) label->text = "X" + std::to_string(_spinMultiplier);
 
-    // The energy bar joins here (energy and maxEnergy of the user model) with the recharge view.
+    // Both counters or neither: a model without one of them shows 0 of 0.
+    std::int32_t energy = 0;
+    std::int32_t maxEnergy = 0;
+    UserItem* energyItem = nullptr;
+    UserItem* maxEnergyItem = nullptr;
+    if (_userModel && _userModel->TryGetUserItem("energy", energyItem) &&
+        _userModel->TryGetUserItem("maxEnergy", maxEnergyItem)) {
+        energy = energyItem->Quantity();
+        maxEnergy = maxEnergyItem->Quantity();
+    }
+    if (_energyBarView) _energyBarView->Construct(energy, maxEnergy);
 
     if (auto* button = _spinButton.get()) button->AddListener([this] { OnSpinButton(); });
 

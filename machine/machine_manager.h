@@ -47,6 +47,7 @@ public:
     engine::AudioClip _wheelFinishEndingClip;
     engine::AudioClip _shieldRewardSfx;
     BajakView* _bajakView = nullptr;
+    EnergyBarView* _energyBarView = nullptr;
     engine::Weak<engine::Button> _spinButton;
     engine::Weak<engine::Node> _wheel;
     engine::Weak<engine::Text> _rewardText;

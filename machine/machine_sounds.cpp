@@ -104,4 +104,11 @@ engine::AudioClip Lose() {
                              kRate);
 }
 
+engine::AudioClip EnergyRefill() {
+    return engine::SynthClip("refillSfx",
+                             {Tone{0, 0.12f, 440, 880, Wave::Sine, 0.3f, kPluck},
+                              Tone{0.1f, 0.15f, 880, 1320, Wave::Triangle, 0.2f, kPluck}},
+                             kRate);
+}
+
 }  // namespace Trelvani::machine_sounds

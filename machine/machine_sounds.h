@@ -17,5 +17,6 @@ engine::AudioClip Woosh();             // "wooshSfx"
 engine::AudioClip DrumRoll();          // "drumRoll"
 engine::AudioClip Win();               // "winSfx"
 engine::AudioClip Lose();              // "lsoeSfx"
+engine::AudioClip EnergyRefill();      // "refillSfx"
 
 }  // namespace Trelvani::machine_sounds

@@ -1,7 +1,5 @@
 #include "machine/spin_result_message.h"
 
-#include <algorithm>
-
 #include "engine/log.h"
 #include "machine/bajak_result.h"
 #include "machine/machine_manager.h"
@@ -18,13 +16,12 @@ void SpinResultMessage::Execute(ByteBuffer byteBuffer) {
     const std::string itemName = Str(result->ItemName());
     engine::log::Info("spin result item : {} , amount {}", itemName, result->Amount());
 
-    // One name per reel: entries after the third have no reel to land on and are ignored.
+    // One name per reel: entries after the third have no reel to land on and are not kept.
     if (const auto* slot = result->Slot()) {
-        const auto count = std::min<flatbuffers::uoffset_t>(slot->size(), 3);
-        for (flatbuffers::uoffset_t j = 0; j < count; ++j) {
+        for (flatbuffers::uoffset_t j = 0; j < slot->size(); ++j) {
             std::string name = Str(slot->Get(j));
             engine::log::Info("spin slots item : " + name);
-            _slots[j] = std::move(name);
+            if (j < _slots.size()) _slots[j] = std::move(name);
         }
     }
 

@@ -1,55 +1,25 @@
 #pragma once
-// The pending result of one RPC request: completed once with the answer's data text. A coroutine
-// (an engine routine) may co_await it; it resumes on the main thread, inside the WebSocket pump
-// that handles the answer. A coroutine destroyed while waiting is forgotten, never resumed.
-#include <coroutine>
-#include <memory>
-#include <optional>
+// The pending result of one RPC request: an engine::Pending<std::string> completed once with the
+// answer's data text. An engine routine co_awaits it; the routine continues in the routine pass
+// of the frame whose pump handled the answer (at once when the answer is already there). Copies
+// share one state. A routine stopped while waiting is never resumed.
 #include <string>
 #include <utility>
 
+#include "engine/routine.h"
+
 namespace Trelvani::Networking {
 
-class RpcResult {
-    struct State {
-        std::optional<std::string> value;
-        std::coroutine_handle<> waiter;
-    };
-
+class RpcResult : public engine::Pending<std::string> {
 public:
-    RpcResult() : s_(std::make_shared<State>()) {}
-
-    bool IsCompleted() const { return s_->value.has_value(); }
+    bool IsCompleted() const { return Ready(); }
     // The answer's data; empty until completed.
     const std::string& Value() const {
         static const std::string kEmpty;
-        return s_->value ? *s_->value : kEmpty;
+        return Ready() ? engine::Pending<std::string>::Value() : kEmpty;
     }
-
-    // Completes with `data` and resumes a waiting coroutine. A result completes once: later calls
-    // change nothing and return false.
-    bool Complete(std::string data) {
-        if (s_->value) return false;
-        s_->value = std::move(data);
-        if (auto h = std::exchange(s_->waiter, nullptr)) h.resume();
-        return true;
-    }
-
-    auto operator co_await() const {
-        struct Awaiter {
-            std::shared_ptr<State> s;
-            bool await_ready() const noexcept { return s->value.has_value(); }
-            void await_suspend(std::coroutine_handle<> h) noexcept { s->waiter = h; }
-            std::string await_resume() const { return *s->value; }
-            ~Awaiter() {
-                if (s && !s->value) s->waiter = nullptr;
-            }
-        };
-        return Awaiter{s_};
-    }
-
-private:
-    std::shared_ptr<State> s_;
+    // Completes with `data`. A result completes once: later calls change nothing and return false.
+    bool Complete(std::string data) { return Set(std::move(data)); }
 };
 
 }  // namespace Trelvani::Networking

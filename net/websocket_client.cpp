@@ -113,6 +113,9 @@ struct WebsocketClient::Impl {
 
     std::mutex mutex;
     std::vector<Notice> queue;
+    // Owner's thread only: the batch being delivered; swapped with `queue` so both keep their
+    // capacity and the io thread does not regrow an empty queue after every pump.
+    std::vector<Notice> delivering;
 
     void Push(Notice n) {
         std::lock_guard lock(mutex);
@@ -122,14 +125,19 @@ struct WebsocketClient::Impl {
 
 namespace {
 
+// The socket and resolver run on the io context's own executor type (no type-erased executor on
+// every completion); the connect time-out is a timer of the session.
+using Socket = asio::basic_stream_socket<tcp, asio::io_context::executor_type>;
+using Resolver = asio::ip::basic_resolver<tcp, asio::io_context::executor_type>;
+
 template <bool Secure>
 class Session final : public SessionBase {
-    using Next = std::conditional_t<Secure, beast::ssl_stream<beast::tcp_stream>, beast::tcp_stream>;
+    using Next = std::conditional_t<Secure, ssl::stream<Socket>, Socket>;
     enum class Phase { Idle, Opening, Open, Closing, Done };
 
 public:
     explicit Session(WebsocketClient::Impl& impl)
-        : impl_(impl), resolver_(impl.ioc), ws_(MakeStream(impl)), closeTimer_(impl.ioc) {}
+        : impl_(impl), resolver_(impl.ioc), ws_(MakeStream(impl)), closeTimer_(impl.ioc), connectTimer_(impl.ioc) {}
 
     void Start() override {
         phase_ = Phase::Opening;
@@ -192,7 +200,8 @@ private:
         beast::error_code ignored;
         resolver_.cancel();
         closeTimer_.cancel();
-        auto& socket = beast::get_lowest_layer(ws_).socket();
+        connectTimer_.cancel();
+        auto& socket = beast::get_lowest_layer(ws_);
         if (socket.is_open()) {
             socket.shutdown(tcp::socket::shutdown_both, ignored);
             socket.close(ignored);
@@ -205,9 +214,13 @@ private:
     void OnResolve(beast::error_code ec, tcp::resolver::results_type results) {
         if (Stale()) return;
         if (ec) return Fail(ec.message());
-        beast::get_lowest_layer(ws_).expires_after(kConnectTimeout);
-        beast::get_lowest_layer(ws_).async_connect(
-            results, [this](beast::error_code ec, const tcp::endpoint&) { OnConnect(ec); });
+        // Covers the TCP connect and the TLS handshake; the upgrade has the stream's own timeout.
+        connectTimer_.expires_after(kConnectTimeout);
+        connectTimer_.async_wait([this](beast::error_code ec) {
+            if (!ec && phase_ == Phase::Opening && !upgrading_) Fail("connection timed out");
+        });
+        asio::async_connect(beast::get_lowest_layer(ws_), results,
+                            [this](beast::error_code ec, const tcp::endpoint&) { OnConnect(ec); });
     }
 
     void OnConnect(beast::error_code ec) {
@@ -239,7 +252,8 @@ private:
     }
 
     void StartUpgrade() {
-        beast::get_lowest_layer(ws_).expires_never();
+        upgrading_ = true;
+        connectTimer_.cancel();
         ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
         ws_.binary(true);
         std::string hostHeader = impl_.url.host;
@@ -317,9 +331,11 @@ private:
     }
 
     WebsocketClient::Impl& impl_;
-    tcp::resolver resolver_;
+    Resolver resolver_;
     websocket::stream<Next> ws_;
     asio::steady_timer closeTimer_;
+    asio::steady_timer connectTimer_;
+    bool upgrading_ = false;
     beast::flat_buffer buffer_;
     std::deque<std::vector<uint8_t>> outbox_;
     Phase phase_ = Phase::Idle;
@@ -408,12 +424,17 @@ void WebsocketClient::Close(uint16_t code) {
 }
 
 std::size_t WebsocketClient::Pump() {
-    std::vector<Notice> batch;
+    std::vector<Notice>& batch = impl_->delivering;
+    if (!batch.empty()) return 0;  // called again from inside a delivery
     {
         std::lock_guard lock(impl_->mutex);
         if (impl_->queue.empty()) return 0;
         batch.swap(impl_->queue);
     }
+    struct ClearAfter {
+        std::vector<Notice>& v;
+        ~ClearAfter() { v.clear(); }
+    } clearAfter{batch};
     // The owner keeps this client alive for the whole delivery (a handler that reconnects retires
     // it until the pump has returned).
     const Callbacks& cb = callbacks_;

@@ -21,7 +21,13 @@ WebsocketManager::WebsocketManager() = default;
 
 WebsocketManager::~WebsocketManager() {
     // The client's destructor sends the close frame (1000) and delivers no event.
+    _retired.clear();
     _websocket.reset();
+}
+
+void WebsocketManager::OnDestroy() {
+    // The scene ends: close like Disconnect; no event reaches the scene's subscribers any more.
+    DropConnection();
 }
 
 void WebsocketManager::Connect(std::string_view username, std::string_view token) {
@@ -88,7 +94,9 @@ WebSocketState WebsocketManager::WebSocketState() const {
     return _websocket ? _websocket->State() : Networking::WebSocketState::Closed;
 }
 
-void WebsocketManager::Update() {
+void WebsocketManager::Update(float) { Pump(); }
+
+void WebsocketManager::Pump() {
     if (!_websocket) return;
     _pumping = true;
     WebsocketClient* current = _websocket.get();

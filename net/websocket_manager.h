@@ -4,6 +4,10 @@
 // handling (tag 0) or raised as OnMessage (any other tag). All five events are raised by the
 // per-frame pump on the main thread, never inside Connect or Disconnect. It never reconnects by
 // itself.
+//
+// A component of the game scene: its Update is the per-frame pump, and when it is destroyed (the
+// scene ends) an existing connection is closed like Disconnect, without waiting and without
+// events. Outside a node (tools, the fuzzer) Pump() may be called directly.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -12,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/component.h"
 #include "engine/event.h"
 #include "net/client_commands.h"
 #include "net/rpc_result.h"
@@ -24,10 +29,11 @@ namespace Trelvani::Networking {
 void SetFrameLogging(bool enabled);
 bool FrameLogging();
 
-class WebsocketManager {
+class WebsocketManager : public engine::Component {
+    NARVO_COMPONENT(WebsocketManager)
 public:
     WebsocketManager();
-    ~WebsocketManager();  // closes an existing connection like Disconnect, without waiting
+    ~WebsocketManager() override;  // closes an existing connection like Disconnect
     WebsocketManager(const WebsocketManager&) = delete;
     WebsocketManager& operator=(const WebsocketManager&) = delete;
 
@@ -72,8 +78,12 @@ public:
     // The byte 0x02 followed by `bytes`, as one binary message.
     void SendMessage(std::span<const uint8_t> bytes);
 
-    // Delivers what the io thread received; called once per frame.
-    void Update();
+    // The per-frame pump: delivers what the io thread received since the last frame.
+    void Update(float deltaTime) override;
+    void OnDestroy() override;
+    // The pump itself (Update calls it); Update() is the same without a frame time.
+    void Pump();
+    void Update() { Pump(); }
 
     // Receive path of one whole message (also used by tests and the fuzzer).
     void HandleMessage(std::vector<uint8_t>&& bytes);

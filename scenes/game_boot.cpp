@@ -9,6 +9,7 @@
 #include "engine/node.h"
 #include "engine/scene.h"
 #include "scenes/game_assets.h"
+#include "scenes/game_scene.h"
 #include "scenes/scene_trees.h"
 #include "shell/configs.h"
 #include "shell/scene_name.h"
@@ -53,7 +54,7 @@ GameBoot InstallGame(const engine::LaunchOptions& options) {
     SceneManager::RegisterScene(kStartupSceneName, [](engine::Node& root) { BuildStartupScene(&root); });
     SceneManager::RegisterScene(SceneName::SplashScene, [](engine::Node& root) { BuildSplashScene(&root); });
     SceneManager::RegisterScene(SceneName::GameScene,
-                                [](engine::Node& root) { BuildPlaceholderGameScene(&root); });
+                                [](engine::Node& root) { BuildGameScene(&root); });
     boot.firstScene = kStartupSceneName;
     return boot;
 }

@@ -13,8 +13,11 @@
 #include "machine/gameplay_manager.h"
 #include "machine/machine_layout.h"
 #include "machine/machine_manager.h"
+#include "machine/machine_sounds.h"
 #include "machine/shield_view.h"
 #include "machine/websocket_manager_host.h"
+#include "player/energy_bar_view.h"
+#include "player/recharge_manager.h"
 #include "scenes/game_assets.h"
 #include "scenes/layout_kit.h"
 #include "shell/loading_manager.h"
@@ -61,11 +64,11 @@ GeneralAnimateRewardManager* BuildAnimateReward(Node* root) {
     Node* node = Fill(root, "GeneralAnimateRewardManager");
     auto* manager = node->AddComponent<GeneralAnimateRewardManager>();
     Node* panel = Fill(node, "Panel");
-    AddImage(Place(panel, "Burst", 160, 380, 400, 400), "game/reward_burst")->raycastTarget = false;
-    manager->_itemImage = AddImage(Place(panel, "ItemImage", 260, 480, 200, 200), "game/shield_icon");
+    AddImage(Place(panel, "Burst", 160, 250, 400, 400), "game/reward_burst")->raycastTarget = false;
+    manager->_itemImage = AddImage(Place(panel, "ItemImage", 260, 350, 200, 200), "game/shield_icon");
     manager->_itemImage->raycastTarget = false;
-    AddImage(Place(panel, "Badge", 400, 470, 96, 96), "game/badge")->raycastTarget = false;
-    manager->_badgeText = AddText(Place(panel, "BadgeText", 400, 470, 96, 96), "", 40,
+    AddImage(Place(panel, "Badge", 400, 340, 96, 96), "game/badge")->raycastTarget = false;
+    manager->_badgeText = AddText(Place(panel, "BadgeText", 400, 340, 96, 96), "", 40,
                                   TextAnchor::MiddleCenter, Color::White(), true);
     panel->SetActive(false);
     manager->_panel = panel;
@@ -136,15 +139,41 @@ void BuildGameScene(Node* root) {
     Node* topBar = Place(root, "TopBar", 0, 0, 720, 112);
     AddImage(topBar, "game/top_bar");
     AddImage(Place(topBar, "AvatarFrame", 12, 10, 92, 92), "game/avatar_frame");
-    engine::Image* avatar = AddImage(Place(topBar, "AvatarImage", 20, 18, 76, 76), "game/avatar_placeholder");
+    // Inside the frame's ring: a square picture fits the inner circle.
+    engine::Image* avatar = AddImage(Place(topBar, "AvatarImage", 28, 26, 60, 60), "game/avatar_placeholder");
     CoinView* coinView = machine_layout::BuildCoinView(topBar, 116, 24);
-    ShieldView* shieldView = machine_layout::BuildShieldView(topBar, 346, 24);
-    Node* stars = Place(topBar, "StarPoin", 556, 24, 152, 64);
+    ShieldView* shieldView = machine_layout::BuildShieldView(topBar, 364, 24);
+    Node* stars = Place(topBar, "StarPoin", 572, 24, 136, 64);
     AddImage(stars, "game/pill");
     AddImage(Place(stars, "Icon", -6, -4, 72, 72), "game/star");
-    AddText(Place(stars, "StarText", 66, 0, 76, 64), "0", 30, TextAnchor::MiddleRight, kCream, true);
+    AddText(Place(stars, "StarText", 62, 0, 62, 64), "0", 26, TextAnchor::MiddleRight, kCream, true)->wrap = false;
+
+    // The energy row: the bar with its count and the refill countdown badge.
+    AddImage(Place(root, "EnergyIcon", 34, 112, 56, 56), "game/energy");
+    Node* energyNode = Place(root, "EnergyBarView", 92, 120, 340, 40);
+    AddImage(energyNode, "game/energy_bar_bg");
+    auto* energyBar = energyNode->AddComponent<EnergyBarView>();
+    Node* spinBar = Place(energyNode, "SpinBar", 6, 6, 328, 28);
+    spinBar->pivot = {0, 0.5f};
+    spinBar->anchoredPosition.x = 6;
+    AddImage(spinBar, "game/energy_bar_fill");
+    energyBar->_spinBar = spinBar;
+    energyBar->_spinText = AddText(Place(energyNode, "SpinText", 0, 0, 340, 40), "0/0", 26,
+                                   TextAnchor::MiddleCenter, Color::White(), true);
+    energyBar->_refillSfx = machine_sounds::EnergyRefill();
+    Node* rechargeNode = Place(root, "RechargeManager", 444, 120, 264, 40);
+    auto* recharge = rechargeNode->AddComponent<RechargeManager>();
+    Node* rechargeIcon = Fill(rechargeNode, "RechargeIcon");
+    AddImage(rechargeIcon, "game/pill");
+    engine::Text* countdown = AddText(Fill(rechargeIcon, "CountdownText"), "", 18, TextAnchor::MiddleCenter,
+                                      kCream, true);
+    countdown->wrap = false;
+    recharge->_countdownText = countdown;
+    rechargeIcon->SetActive(false);
+    recharge->_rechargeIcon = rechargeIcon;
 
     MachineManager* machine = machine_layout::BuildMachine(root, 0, 168, &assets.userCredential);
+    machine->_energyBarView = energyBar;
     // Below the spin button: room for the feature buttons that join with their features.
     AddImage(Place(root, "Deck", 0, 1000, 720, 280), "game/deck");
 
@@ -192,6 +221,7 @@ void BuildGameScene(Node* root) {
     hub->_disconnectPanel = disconnect;
     hub->_quitPanel = quit;
     hub->_machineManager = machine;
+    hub->_rechargeManager = recharge;
     hub->_generalPopupManager = popup;
     hub->_coinView = coinView;
     hub->_shieldView = shieldView;

@@ -5,7 +5,7 @@
 #include "scenes/layout_kit.h"
 #include "scenes/scene_trees.h"
 #include "shell/game_manager.h"
-#include "shell/http_manager_host.h"
+#include "http/http_manager.h"
 
 namespace Trelvani {
 
@@ -17,7 +17,7 @@ GameAssets& Assets() {
 void BuildStartupScene(engine::Node* root) {
     GameAssets& assets = Assets();
     engine::Node* httpNode = layout::Place(root, "HttpManager", 0, 0, 0, 0);
-    httpNode->AddComponent<HttpManagerHost>()->caFile = assets.mainConfig.CaFile();
+    httpNode->AddComponent<HttpManager>()->caFile = assets.mainConfig.CaFile();
     // The audio manager and the platform-service managers join this scene with their features.
     engine::Node* gameNode = layout::Place(root, "GameManager", 0, 0, 0, 0);
     auto* gameManager = gameNode->AddComponent<GameManager>();

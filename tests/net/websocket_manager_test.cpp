@@ -3,6 +3,11 @@
 
 #include <coroutine>
 
+#include "engine/engine.h"
+#include "net/network_listener.h"
+#include "net/websocket_authed_message.h"
+#include "schema/network_message_generated.h"
+
 #include "net/network_emitter.h"
 #include "net/websocket_manager.h"
 #include "schema/frame.h"
@@ -19,50 +24,65 @@ namespace {
 
 struct Recorder {
     std::vector<std::string> events;
+    int outsideFrame = 0;  // events raised while no engine frame ran
     std::vector<std::vector<uint8_t>> messages;
     std::vector<engine::Subscription> subs;
 
+    void Note(std::string e) {
+        auto* eng = engine::Engine::Current();
+        if (!eng || !eng->InFrame()) ++outsideFrame;
+        events.push_back(std::move(e));
+    }
     void Attach(WebsocketManager& m) {
-        subs.push_back(m.OnOpen.Subscribe([this] { events.push_back("open"); }));
-        subs.push_back(m.OnError.Subscribe([this](const std::string&) { events.push_back("error"); }));
+        subs.push_back(m.OnOpen.Subscribe([this] { Note("open"); }));
+        subs.push_back(m.OnError.Subscribe([this](const std::string&) { Note("error"); }));
         subs.push_back(m.OnClose.Subscribe(
-            [this](WebSocketCloseCode c) { events.push_back("close:" + std::to_string(static_cast<int>(c))); }));
-        subs.push_back(m.OnWebsocketAuthed.Subscribe([this] { events.push_back("authed"); }));
+            [this](WebSocketCloseCode c) { Note("close:" + std::to_string(static_cast<int>(c))); }));
+        subs.push_back(m.OnWebsocketAuthed.Subscribe([this] { Note("authed"); }));
         subs.push_back(m.OnMessage.Subscribe([this](const std::vector<uint8_t>& b) {
-            events.push_back("message");
+            Note("message");
             messages.push_back(b);
         }));
     }
     bool Has(const std::string& e) const { return std::find(events.begin(), events.end(), e) != events.end(); }
 };
 
-// A bare coroutine for awaiting an RPC result in a test.
-struct Task {
-    struct promise_type {
-        Task get_return_object() { return {}; }
-        std::suspend_never initial_suspend() { return {}; }
-        std::suspend_never final_suspend() noexcept { return {}; }
-        void return_void() {}
-        void unhandled_exception() { std::terminate(); }
-    };
-};
+// An engine routine awaiting an RPC result; notes the frame in which it continued.
+engine::Routine AwaitAnswer(RpcResult result, std::string* out, long long* frame) {
+    *out = co_await result;
+    *frame = engine::Time::frameCount();
+}
 
-Task AwaitAnswer(RpcResult result, std::string* out) { *out = co_await result; }
+std::vector<uint8_t> AuthedFrame() {
+    flatbuffers::FlatBufferBuilder b;
+    b.Finish(NetworkMessage::CreateWebsocketAuthed(b, b.CreateString("ok")));
+    return NetworkMessage::BuildFrame(3, std::span<const uint8_t>(b.GetBufferPointer(), b.GetSize()));
+}
 
 std::vector<uint8_t> RpcAnswer(const std::string& json) { return NetworkMessage::BuildFrame(0, json); }
 
+// The manager as the game scene carries it: a component on its node in the scene, pumped by the
+// engine's frames on the fixed step.
 class WebsocketManagerTest : public ::testing::Test {
 protected:
+    void TearDown() override { EXPECT_EQ(rec.outsideFrame, 0) << "events are raised only inside frames"; }
+
     void OpenManager(const std::string& user = "budi", const std::string& token = "tok-123") {
         manager.OnOpen.Invoke();  // no subscriber yet: harmless
         rec.Attach(manager);
         manager._wsUrl = server.Url();
         manager.Connect(user, token);
-        ASSERT_TRUE(PumpUntil(manager, [&] { return rec.Has("open"); }));
+        ASSERT_TRUE(Until([&] { return rec.Has("open"); }));
+    }
+    template <typename Pred>
+    bool Until(Pred pred) {
+        return StepUntil(eng, pred);
     }
 
     WsTestServer server;
-    WebsocketManager manager;
+    engine::Engine eng;
+    engine::Node& node = engine::SceneManager::ActiveSceneRoot().AddChild("WebsocketManager");
+    WebsocketManager& manager = *node.AddComponent<WebsocketManager>();
     Recorder rec;
 };
 
@@ -75,7 +95,7 @@ TEST_F(WebsocketManagerTest, ConnectAddressEventsAndMaskedLog) {
     EXPECT_EQ(manager.WebSocketState(), WebSocketState::Closed);
     manager.Connect("budi & co", "s3cr3t/+=&x");
     EXPECT_TRUE(rec.events.empty()) << "Connect raises nothing by itself";
-    ASSERT_TRUE(PumpUntil(manager, [&] { return rec.Has("open"); }));
+    ASSERT_TRUE(Until([&] { return rec.Has("open"); }));
     EXPECT_EQ(manager.WebSocketState(), WebSocketState::Open);
     EXPECT_EQ(server.LastTarget(), "/ws?temp=temp&username=budi%20%26%20co&token=s3cr3t%2F%2B%3D%26x");
 
@@ -95,7 +115,7 @@ TEST_F(WebsocketManagerTest, CommandsGoOutAsExactBinaryTextOnlyWhenOpen) {
     manager.Connect("u", "t");
     emitter.SendClientCommand(FetchGameDataCC{});  // connecting
     rec.Attach(manager);
-    ASSERT_TRUE(PumpUntil(manager, [&] { return rec.Has("open"); }));
+    ASSERT_TRUE(Until([&] { return rec.Has("open"); }));
     emitter.SendClientCommand(SpinCC{.multiplier = 1});
     manager.SendClientCommand(ClaimUserRewardsCC{.rewardId = 7});
     manager.SendMessage(Bytes("raw"));
@@ -115,7 +135,8 @@ TEST_F(WebsocketManagerTest, FramesRouteByTagAndRpcAnswersCompleteByIdOnce) {
     RpcResult first = manager.SendRpcAsync(SpecBattlegroundRpc{.roomId = "r1"});
     RpcResult second = manager.SendRpcAsync(JoinBattlegroundRpc{.someSecretNumber = 3, .version = "1"});
     std::string awaited;
-    AwaitAnswer(second, &awaited);
+    long long resumedIn = -1;
+    ASSERT_TRUE(manager.StartRoutine(AwaitAnswer(second, &awaited, &resumedIn)));
     ASSERT_TRUE(server.WaitForMessages(2));
     EXPECT_EQ(server.Messages()[0], Bytes(R"({"t":"rpc","id":1,"cid":"spec-battleground","data":"{\"roomId\":\"r1\"}"})"));
     auto sent = server.Messages();
@@ -129,16 +150,21 @@ TEST_F(WebsocketManagerTest, FramesRouteByTagAndRpcAnswersCompleteByIdOnce) {
     server.Send(RpcAnswer(R"({"id":99,"data":"nobody"})"));
     server.Send({1, 2});  // shorter than a tag
     server.Send(frame4);
-    ASSERT_TRUE(PumpUntil(manager, [&] { return rec.messages.size() == 1; }));
+    long long answeredIn = -1;
+    auto answered = manager.OnMessage.Subscribe([&](const std::vector<uint8_t>&) {
+        if (answeredIn < 0) answeredIn = engine::Time::frameCount();
+    });
+    ASSERT_TRUE(Until([&] { return rec.messages.size() == 1; }));
 
     EXPECT_EQ(rec.messages[0], frame4) << "tag-0 frames never reach OnMessage; others arrive whole";
     EXPECT_FALSE(first.IsCompleted());
     ASSERT_TRUE(second.IsCompleted());
     EXPECT_EQ(second.Value(), "second");
     EXPECT_EQ(awaited, "second");
+    EXPECT_EQ(resumedIn, answeredIn) << "the awaiting routine continues in the frame of the answer";
 
     server.Send(RpcAnswer(R"({"id":1,"data":"first"})"));
-    ASSERT_TRUE(PumpUntil(manager, [&] { return first.IsCompleted(); }));
+    ASSERT_TRUE(Until([&] { return first.IsCompleted(); }));
     EXPECT_EQ(first.Value(), "first");
     EXPECT_EQ(second.Value(), "second");
     EXPECT_EQ(manager.SendRpcAsync(SpecBattlegroundRpc{.roomId = "r2"}).IsCompleted(), false);
@@ -149,31 +175,32 @@ TEST_F(WebsocketManagerTest, FramesRouteByTagAndRpcAnswersCompleteByIdOnce) {
 
 TEST_F(WebsocketManagerTest, DisconnectClosesWith1000AndAuthStays) {
     OpenManager();
-    manager.TriggerConnectionAuthed();
+    manager.TriggerConnectionAuthed();  // called by the test itself, outside a frame
+    --rec.outsideFrame;
     EXPECT_TRUE(manager.IsConnectionAuthed());
     manager.Disconnect();
     EXPECT_THAT(rec.events, Not(Contains("close:1000"))) << "Disconnect raises nothing by itself";
-    ASSERT_TRUE(PumpUntil(manager, [&] { return rec.Has("close:1000"); }));
+    ASSERT_TRUE(Until([&] { return rec.Has("close:1000"); }));
     EXPECT_EQ(server.WaitForClientClose(), 1000);
     EXPECT_EQ(manager.WebSocketState(), WebSocketState::Closed);
     EXPECT_TRUE(manager.IsConnectionAuthed());
     EXPECT_EQ(rec.events, (std::vector<std::string>{"open", "authed", "close:1000"}));
     manager.Disconnect();  // closed already: nothing
-    manager.Update();
+    eng.RunFixedStep(3);
     EXPECT_EQ(rec.events.size(), 3u);
 }
 
 TEST_F(WebsocketManagerTest, ServerCloseCodeAndCut) {
     OpenManager();
     server.Close(4003);
-    ASSERT_TRUE(PumpUntil(manager, [&] { return manager.WebSocketState() == WebSocketState::Closed; }));
+    ASSERT_TRUE(Until([&] { return manager.WebSocketState() == WebSocketState::Closed; }));
     EXPECT_EQ(rec.events.back(), "close:4003");
 
     manager.Connect("", "");  // keeps user name and token
-    ASSERT_TRUE(PumpUntil(manager, [&] { return rec.events.back() == "open"; }));
+    ASSERT_TRUE(Until([&] { return rec.events.back() == "open"; }));
     EXPECT_EQ(server.LastTarget(), "/ws?temp=temp&username=budi&token=tok-123");
     server.Cut();
-    ASSERT_TRUE(PumpUntil(manager, [&] { return manager.WebSocketState() == WebSocketState::Closed; }));
+    ASSERT_TRUE(Until([&] { return manager.WebSocketState() == WebSocketState::Closed; }));
     EXPECT_EQ(rec.events.back(), "close:1006");
 }
 
@@ -185,7 +212,7 @@ TEST_F(WebsocketManagerTest, RefusedConnectionReportsErrorThen1006) {
     rec.Attach(manager);
     manager._wsUrl = refusing.Url();
     manager.Connect("u", "secret-token");
-    ASSERT_TRUE(PumpUntil(manager, [&] { return rec.Has("close:1006"); }));
+    ASSERT_TRUE(Until([&] { return rec.Has("close:1006"); }));
     EXPECT_EQ(rec.events, (std::vector<std::string>{"error", "close:1006"}));
     auto logs = LogTextsSince(since);
     EXPECT_THAT(logs, Contains(HasSubstr("Error! ")));
@@ -196,13 +223,93 @@ TEST_F(WebsocketManagerTest, RefusedConnectionReportsErrorThen1006) {
 TEST_F(WebsocketManagerTest, SecondConnectClosesTheFirstAndDestroyCloses) {
     OpenManager();
     manager.Connect("other", "tok2");
-    ASSERT_TRUE(PumpUntil(manager, [&] { return std::count(rec.events.begin(), rec.events.end(), "open") == 2; }));
+    ASSERT_TRUE(Until([&] { return std::count(rec.events.begin(), rec.events.end(), "open") == 2; }));
     EXPECT_EQ(server.WaitForClientClose(), 1000) << "the first connection was closed normally";
     EXPECT_EQ(server.LastTarget(), "/ws?temp=temp&username=other&token=tok2");
     EXPECT_FALSE(rec.Has("close:1000")) << "a replaced connection raises no events";
 }
 
-TEST(WebsocketManagerLifetime, DestroyClosesWith1000) {
+TEST_F(WebsocketManagerTest, DestroyClosesWith1000WithoutEvents) {
+    OpenManager();
+    node.Destroy();
+    EXPECT_EQ(manager.WebSocketState(), WebSocketState::Open) << "the destroy is deferred to the end of the frame";
+    eng.RunFixedStep(1);
+    EXPECT_EQ(server.WaitForClientClose(), 1000);
+    eng.RunFixedStep(2);
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"open"}));
+}
+
+TEST_F(WebsocketManagerTest, NothingIsDeliveredBetweenFrames) {
+    OpenManager();
+    server.Send(NetworkMessage::BuildFrame(4, std::string_view("\x0c\0\0\0payload", 11)));
+    server.Close(4001);
+    // However long the main thread waits, only a frame delivers.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"open"}));
+    ASSERT_TRUE(Until([&] { return rec.Has("close:4001"); }));
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"open", "message", "close:4001"}));
+}
+
+// The signed-in wait on the fixed step: checked once per frame, the first fetch runs in the frame
+// whose pump handled the WebsocketAuthed frame, once.
+TEST_F(WebsocketManagerTest, SignedInWaitRunsTheFirstFetchOnTheFirstAuthedFrame) {
+    NetworkListener listener(&manager);
+    listener.AddServerMessage(NetworkMessage::MessageTag::WebsocketAuthed,
+                              std::make_unique<WebsocketAuthedMessage>(&manager));
+    listener.StartListening();
+    NetworkEmitter emitter(&manager);
+    engine::Node& feature = engine::SceneManager::ActiveSceneRoot().AddChild("Feature");
+    auto* owner = feature.AddComponent<engine::Component>();
+    std::vector<long long> fetches;
+    ASSERT_TRUE(owner->StartRoutine(WaitConnectionAuthedIenum(emitter, [&] {
+        fetches.push_back(engine::Time::frameCount());
+        emitter.SendClientCommand(FetchGameDataCC{});
+    })));
+    long long authedIn = -1;
+    auto s = manager.OnWebsocketAuthed.Subscribe([&] { authedIn = engine::Time::frameCount(); });
+
+    OpenManager();
+    eng.RunFixedStep(5);
+    EXPECT_TRUE(fetches.empty()) << "open but not signed in";
+    server.Send(AuthedFrame());
+    ASSERT_TRUE(Until([&] { return authedIn >= 0; }));
+    EXPECT_EQ(fetches, (std::vector<long long>{authedIn}));
+    eng.RunFixedStep(5);
+    EXPECT_EQ(fetches.size(), 1u);
+    ASSERT_TRUE(server.WaitForMessages(1));
+    EXPECT_EQ(server.Messages()[0], Bytes(R"({"cid":"fetch-game-data","data":"{}"})"));
+
+    // Signed in already: the fetch runs as the routine starts; a wait whose owner goes first
+    // never runs it.
+    int immediate = 0;
+    ASSERT_TRUE(owner->StartRoutine(WaitConnectionAuthedIenum(emitter, [&] { ++immediate; })));
+    EXPECT_EQ(immediate, 1);
+}
+
+TEST_F(WebsocketManagerTest, SignedInWaitStopsWithItsOwnerAndItsManager) {
+    NetworkEmitter emitter(&manager);
+    engine::Node& feature = engine::SceneManager::ActiveSceneRoot().AddChild("Feature");
+    int runs = 0;
+    ASSERT_TRUE(feature.AddComponent<engine::Component>()->StartRoutine(
+        WaitConnectionAuthedIenum(emitter, [&] { ++runs; })));
+    engine::Node& other = engine::SceneManager::ActiveSceneRoot().AddChild("Other");
+    ASSERT_TRUE(other.AddComponent<engine::Component>()->StartRoutine(
+        WaitConnectionAuthedIenum(emitter, [&] { ++runs; })));
+    eng.RunFixedStep(2);
+    feature.Destroy();
+    eng.RunFixedStep(1);
+    manager.TriggerConnectionAuthed();
+    eng.RunFixedStep(1);
+    EXPECT_EQ(runs, 1) << "only the wait whose owner lives";
+
+    // A manager that is gone reads as not signed in, and the emitter sends nothing.
+    node.Destroy();
+    eng.RunFixedStep(1);
+    EXPECT_FALSE(emitter.IsWebsocketAuthed());
+    emitter.SendClientCommand(FetchGameDataCC{});
+}
+
+TEST(WebsocketManagerLifetime, WithoutAnEngineTheOwnerPumpsAndDestructionCloses) {
     WsTestServer server;
     {
         WebsocketManager m;

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+
+#include "engine/renderer.h"
+#include "engine/sprite_cache.h"
+
+namespace engine {
+namespace {
+
+class SpriteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        SpriteCache::SetAssetsDir(NARVO_TEST_ASSETS_DIR);
+        ASSERT_TRUE(renderer_.Open(true));
+    }
+    // Colour of a canvas pixel (R, G, B).
+    std::array<int, 3> Pixel(int x, int y) {
+        SDL_Surface* s = renderer_.ReadCanvas();
+        auto* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
+        std::array<int, 3> c{p[0], p[1], p[2]};
+        SDL_FreeSurface(s);
+        return c;
+    }
+    Renderer renderer_;
+};
+
+TEST_F(SpriteTest, RasterizesAtDrawSizeOnceAndCaches) {
+    auto& cache = renderer_.Sprites();
+    const std::size_t before = renderer_.Stats().spriteRasterizations;
+    SDL_Texture* a = cache.Get("white", 120, 30);
+    ASSERT_NE(a, nullptr);
+    int w = 0, h = 0;
+    SDL_QueryTexture(a, nullptr, nullptr, &w, &h);
+    EXPECT_EQ(w, 120);  // stretched to the draw size, not kept to the file's aspect
+    EXPECT_EQ(h, 30);
+    EXPECT_EQ(cache.Get("white", 120, 30), a);
+    EXPECT_NE(cache.Get("white", 60, 30), a);
+    EXPECT_EQ(renderer_.Stats().spriteRasterizations, before + 2);
+}
+
+// panel.svg: 96 x 96, a 4-unit gold rim with rounded corners, 32-unit slice borders.
+TEST_F(SpriteTest, SlicedSpriteKeepsItsBordersAtAnySizeAndIsMadeOnce) {
+    auto& cache = renderer_.Sprites();
+    const std::size_t before = renderer_.Stats().spriteRasterizations;
+    SDL_Texture* t = cache.GetSliced("panel", 400, 200);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(cache.GetSliced("panel", 400, 200), t);
+    EXPECT_EQ(renderer_.Stats().spriteRasterizations, before + 1);
+    renderer_.BeginFrame(Color::Black());
+    renderer_.Draw(t, nullptr, RectF{0, 0, 400, 200}, Color::White());
+    auto gold = [](std::array<int, 3> c) { return c[0] > 200 && c[1] > 150 && c[2] < 120; };
+    struct Case {
+        int x, y;
+        bool rim;
+    };
+    const Case cases[] = {{3, 100, true},  {396, 100, true}, {200, 3, true},  {200, 196, true},
+                          {12, 100, false}, {200, 12, false}, {200, 100, false}, {1, 1, false}};
+    for (auto& c : cases) EXPECT_EQ(gold(Pixel(c.x, c.y)), c.rim) << c.x << "," << c.y;
+}
+
+TEST_F(SpriteTest, MissingSpriteIsNullAndThePlaceholderIsVisible) {
+    auto& cache = renderer_.Sprites();
+    EXPECT_EQ(cache.Get("no_such_sprite", 10, 10), nullptr);
+    EXPECT_EQ(cache.Info("no_such_sprite"), nullptr);
+    EXPECT_EQ(cache.Get("../secret", 10, 10), nullptr);
+    renderer_.BeginFrame(Color::Black());
+    renderer_.Draw(cache.Placeholder(), nullptr, RectF{0, 0, 64, 64}, Color::White());
+    EXPECT_EQ(Pixel(1, 1), (std::array<int, 3>{255, 0, 255}));
+}
+
+TEST_F(SpriteTest, ClipRectsNestAndLimitDrawing) {
+    renderer_.BeginFrame(Color::Black());
+    renderer_.PushClip(RectF{100, 100, 200, 200});
+    renderer_.PushClip(RectF{250, 250, 200, 200});  // intersects to 250..300
+    renderer_.FillRect(RectF{0, 0, 720, 1280}, Color::Rgb(0xff0000));
+    renderer_.PopClip();
+    renderer_.PopClip();
+    struct Case {
+        int x, y;
+        bool red;
+    };
+    const Case cases[] = {{260, 260, true}, {299, 299, true}, {240, 260, false}, {310, 260, false},
+                          {150, 150, false}, {500, 500, false}};
+    for (auto& c : cases) EXPECT_EQ(Pixel(c.x, c.y)[0] == 255, c.red) << c.x << "," << c.y;
+    // An empty intersection clips everything.
+    renderer_.BeginFrame(Color::Black());
+    renderer_.PushClip(RectF{0, 0, 10, 10});
+    renderer_.PushClip(RectF{50, 50, 10, 10});
+    renderer_.FillRect(RectF{0, 0, 720, 1280}, Color::Rgb(0xff0000));
+    renderer_.PopClip();
+    renderer_.PopClip();
+    EXPECT_EQ(Pixel(5, 5)[0], 0);
+    EXPECT_EQ(Pixel(55, 55)[0], 0);
+}
+
+TEST(SvgInfo, ReadsSizeAndSliceAndStretches) {
+    SpriteInfo a = ParseSvgInfo(R"(<svg xmlns="http://www.w3.org/2000/svg" width="96" height="72" viewBox="0 0 96 72" data-slice="30 20 10 5">)");
+    EXPECT_EQ(a.width, 96);
+    EXPECT_EQ(a.height, 72);
+    EXPECT_EQ(a.sliceLeft, 30);
+    EXPECT_EQ(a.sliceBottom, 5);
+    SpriteInfo b = ParseSvgInfo(R"(<svg viewBox="0 0 40 20" data-slice="8"></svg>)");
+    EXPECT_EQ(b.width, 40);
+    EXPECT_EQ(b.sliceTop, 8);
+    std::string s = StretchSvg(R"(<svg width="40" height="20"><rect/></svg>)", SpriteInfo{40, 20}, 100, 10);
+    SpriteInfo c = ParseSvgInfo(s);
+    EXPECT_EQ(c.width, 100);
+    EXPECT_EQ(c.height, 10);
+    EXPECT_NE(s.find("preserveAspectRatio=\"none\""), std::string::npos);
+    EXPECT_NE(s.find("viewBox=\"0 0 40"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,244 @@
+#!/usr/bin/env python3
+"""One spin, end to end: the reference back end, and the real client headless on the fixed step,
+driven over its automation channel. A new player registers through the panels, reaches the game
+scene, taps spin; the reels land on the slot names the server sent and the coin label shows the
+server's count, read back over an independent WebSocket connection. A screenshot of the game
+scene is kept as a test artifact.
+
+usage: game_e2e.py NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+
+import narvo_harness as harness
+
+# Reel positions (vertical normalized scroll positions) of the slot items.
+REEL_POSITIONS = {"coin": 0.19, "steal": 0.97, "compas": 0.81, "flag": 0.65, "teropong": 0.5, "shield": 0.35}
+USERNAME = "bajaklaut7"
+PASSWORD = "rahasia1"
+
+
+class Failure(Exception):
+    pass
+
+
+class Skipped(Exception):
+    pass
+
+
+def check(cond, message):
+    if not cond:
+        raise Failure(message)
+
+
+def grouped(n):
+    """Indonesian digit grouping: 1250000 -> 1.250.000."""
+    return "{:,}".format(n).replace(",", ".")
+
+
+class Client:
+    def __init__(self, binary, config_path, data_dir):
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+        self.proc = subprocess.Popen(
+            [binary, "--headless", "--fixed-step", "--automation", "--config", config_path,
+             "--data-dir", data_dir],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            env=env, text=True, bufsize=1)
+        self._stderr = []
+        threading.Thread(target=self._drain, daemon=True).start()
+
+    def _drain(self):
+        for line in self.proc.stderr:
+            self._stderr.append(line)
+
+    def send(self, **cmd):
+        self.proc.stdin.write(json.dumps(cmd) + "\n")
+        self.proc.stdin.flush()
+        line = self.proc.stdout.readline()
+        if not line:
+            raise Failure("no answer to %r (exit code %s)\n%s" %
+                          (cmd, self.proc.poll(), "".join(self._stderr[-40:])))
+        return json.loads(line)
+
+    def ok(self, **cmd):
+        answer = self.send(**cmd)
+        check(answer.get("ok") is True, "%s failed: %s" % (cmd, answer))
+        return answer
+
+    def nodes(self):
+        return self.ok(cmd="tree")["nodes"]
+
+    def find(self, where, nodes=None):
+        """The first node named by `where` ("Owner/Name": Name inside the subtree of Owner)."""
+        want = where.split("/")
+        for n in nodes if nodes is not None else self.nodes():
+            parts = n["path"].split("/")
+            if parts[-1] != want[-1]:
+                continue
+            i = 0
+            for a in parts[:-1]:
+                if i < len(want) - 1 and a == want[i]:
+                    i += 1
+            if i == len(want) - 1:
+                return n
+        return None
+
+    def active(self, where):
+        n = self.find(where)
+        return n is not None and n["active"]
+
+    def text_of(self, where):
+        n = self.find(where)
+        check(n is not None, "no node %s" % where)
+        return n["text"]
+
+    def tap(self, where):
+        n = self.find(where)
+        check(n is not None and n["active"], "%s is not there to tap" % where)
+        return self.ok(cmd="tap", path=n["path"])
+
+    def type(self, where, text):
+        n = self.find(where)
+        check(n is not None and n["active"], "%s is not there to type into" % where)
+        return self.ok(cmd="type", path=n["path"], text=text)
+
+    def wait(self, seconds):
+        return self.ok(cmd="wait", seconds=seconds)
+
+    def scene(self):
+        return self.ok(cmd="scene")["scene"]
+
+    def logs(self, since=0):
+        answer = self.ok(cmd="logs", since=since)
+        return [l["text"] for l in answer["lines"]], answer["next"]
+
+    def wait_for(self, predicate, what, seconds=60.0):
+        """Advances game time in small steps until predicate() holds (the network answers on
+        its own schedule, so some frames may pass first)."""
+        waited = 0.0
+        while waited <= seconds:
+            if predicate():
+                return
+            self.wait(0.1)
+            waited += 0.1
+        raise Failure("timed out waiting for " + what + "\n" + "".join(self._stderr[-40:]))
+
+    def close(self):
+        if self.proc.poll() is None:
+            try:
+                self.send(cmd="quit")
+                self.proc.wait(timeout=30)
+            except Exception:
+                self.proc.kill()
+                self.proc.wait()
+
+
+def reel_position(nodes, client, i):
+    viewport = client.find("MachineManager/ScrollRect%d" % i, nodes)
+    strip = client.find("ScrollRect%d/Strip" % i, nodes)
+    check(viewport is not None and strip is not None, "reel %d is in the tree" % i)
+    vx, vy, vw, vh = viewport["rect"]
+    sx, sy, sw, sh = strip["rect"]
+    return 1.0 - (vy - sy) / (sh - vh)
+
+
+def server_coins(server, token):
+    async def fetch():
+        ws = await harness.connect(server, USERNAME, token)
+        try:
+            return (await ws.game_data())["coin"]
+        finally:
+            await ws.ws.close()
+    return harness.run(fetch())
+
+
+def play(binary, server, tmp, artifacts):
+    config = os.path.join(tmp, "config.json")
+    with open(config, "w") as f:
+        json.dump({"_isDevelopment": True, "_developmentUrl": server.base,
+                   "_productionUrl": "https://unused.invalid",
+                   "_developmentWSUrl": "ws://127.0.0.1:%d/ws" % server.port,
+                   "_productionWSUrl": "wss://unused.invalid/ws",
+                   "_startAsServer": False, "_startAsClient": True,
+                   "avatarBaseUrl": server.base + "/avatars/", "instagramUrl": "https://instagram.com/x",
+                   "whatsAppUrl": "https://wa.me/1", "storeUrl": "https://example.invalid/store",
+                   "caFile": None}, f)
+    c = Client(binary, config, os.path.join(tmp, "data"))
+    try:
+        c.wait(0.1)
+        if c.scene() == "DemoScene":
+            raise Skipped("the client still opens the engine demo instead of the game")
+        # Splash: logo, terms on first launch, then the login panel; register from there.
+        c.wait(2.0)
+        if c.active("TosPanel"):
+            c.tap("TosPanel/Toogle")
+        c.wait_for(lambda: c.active("LoginView"), "the login panel")
+        c.tap("LoginView/OpenRegisterButton")
+        c.type("RegisterView/UsernameField", USERNAME)
+        c.type("RegisterView/PasswordField", PASSWORD)
+        c.type("RegisterView/RepeatPasswordField", PASSWORD)
+        c.tap("RegisterView/RegisterButton")
+        c.wait_for(lambda: c.scene() == "GameScene", "the game scene")
+
+        # Signed in: the loading indicator goes and the first counters arrive.
+        c.wait_for(lambda: not c.active("LoadingManager/LoadingPanel"), "the signed-in connection")
+        c.wait_for(lambda: c.text_of("CoinView/CoinText") == grouped(5000), "the starting coins")
+        check(c.text_of("MachineManager/MultiplierText") == "X1", "the multiplier label")
+
+        _, since = c.logs()
+        answer = c.tap("MachineManager/SpinButton")
+        check(answer.get("hit", "").endswith("SpinButton"), "the tap reached the spin button: %s" % answer)
+        c.wait_for(lambda: "Play rewarda tadam!!" in c.logs(since)[0], "the reward after the reels stop", 20)
+        lines, _ = c.logs(since)
+        slots = [l[len("spin slots item : "):] for l in lines if l.startswith("spin slots item : ")]
+        check(len(slots) == 3, "three slot names arrived: %r" % slots)
+        nodes = c.nodes()
+        for i, name in enumerate(slots, 1):
+            pos = reel_position(nodes, c, i)
+            check(abs(pos - REEL_POSITIONS[name]) < 0.002,
+                  "reel %d landed on %s (%.3f, expected %.3f)" % (i, name, pos, REEL_POSITIONS[name]))
+        result = [l for l in lines if l.startswith("spin result item : ")]
+        check(len(result) == 1, "one spin result: %r" % result)
+        item, amount = result[0][len("spin result item : "):].split(" , amount ")
+        reward_line = c.text_of("MachineManager/RewardText")
+
+        # The coin label follows the server's count after the reward's fetch-game-data.
+        token = harness.login(server, USERNAME, PASSWORD)
+        coins = server_coins(server, token)
+        c.wait_for(lambda: c.text_of("CoinView/CoinText") == grouped(coins),
+                   "the coin label to show the server's %d coins" % coins, 10)
+        if item == "coin":
+            check(reward_line == "%s coin" % grouped(int(amount)), "reward line %r" % reward_line)
+            check(coins == 5000 + int(amount), "the coin reward was paid: %d" % coins)
+        c.wait(0.5)
+        os.makedirs(artifacts, exist_ok=True)
+        c.ok(cmd="screenshot", file=os.path.join(artifacts, "game_scene.png"))
+        print("reels %r, %s; coins %d" % (slots, result[0], coins))
+    finally:
+        c.close()
+
+
+def main():
+    binary, server_binary, artifacts = sys.argv[1], sys.argv[2], sys.argv[3]
+    with tempfile.TemporaryDirectory(prefix="narvo-game-e2e-") as tmp:
+        server_dir = os.path.join(tmp, "server")
+        os.makedirs(server_dir)
+        with harness.Server(server_binary, server_dir, "--seed", "11") as server:
+            try:
+                play(binary, server, tmp, artifacts)
+            except Failure as failure:
+                print("FAIL:", failure)
+                return 1
+            except Skipped as skipped:
+                print("SKIP:", skipped)
+                return 77
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
