@@ -153,10 +153,13 @@ void BuildGameScene(Node* root) {
     Node* energyNode = Place(root, "EnergyBarView", 92, 120, 340, 40);
     AddImage(energyNode, "game/energy_bar_bg");
     auto* energyBar = energyNode->AddComponent<EnergyBarView>();
+    // The full bar, and over it SpinBar: the used share of the energy, shrinking towards the
+    // right edge as the energy fills up (scale 0 when full, 1 when empty).
+    AddImage(Place(energyNode, "EnergyFill", 6, 6, 328, 28), "game/energy_bar_fill");
     Node* spinBar = Place(energyNode, "SpinBar", 6, 6, 328, 28);
-    spinBar->pivot = {0, 0.5f};
-    spinBar->anchoredPosition.x = 6;
-    AddImage(spinBar, "game/energy_bar_fill");
+    spinBar->pivot = {1, 0.5f};
+    spinBar->anchoredPosition.x = 6 + 328;
+    AddImage(spinBar, "game/energy_bar_used");
     energyBar->_spinBar = spinBar;
     energyBar->_spinText = AddText(Place(energyNode, "SpinText", 0, 0, 340, 40), "0/0", 26,
                                    TextAnchor::MiddleCenter, Color::White(), true);
