@@ -29,6 +29,8 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr auto kConnectTimeout = std::chrono::seconds(30);
+// Capacity of a delivered batch kept for the next swap; a larger one (after a burst) is freed.
+constexpr std::size_t kKeptBatchCapacity = 4096;
 // How long destruction waits for the closing handshake before cutting the socket.
 constexpr auto kCloseOnDestroyWait = std::chrono::seconds(2);
 
@@ -433,7 +435,10 @@ std::size_t WebsocketClient::Pump() {
     }
     struct ClearAfter {
         std::vector<Notice>& v;
-        ~ClearAfter() { v.clear(); }
+        ~ClearAfter() {
+            v.clear();
+            if (v.capacity() > kKeptBatchCapacity) std::vector<Notice>().swap(v);  // after a burst
+        }
     } clearAfter{batch};
     // The owner keeps this client alive for the whole delivery (a handler that reconnects retires
     // it until the pump has returned).

@@ -9,12 +9,13 @@ usage: game_e2e.py NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
 """
 import json
 import os
-import subprocess
 import sys
 import tempfile
-import threading
 
 import narvo_harness as harness
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from narvo_client import Client, Failure, check  # noqa: E402
 
 # Reel positions (vertical normalized scroll positions) of the slot items.
 REEL_POSITIONS = {"coin": 0.19, "steal": 0.97, "compas": 0.81, "flag": 0.65, "teropong": 0.5, "shield": 0.35}
@@ -22,119 +23,11 @@ USERNAME = "bajaklaut7"
 PASSWORD = "rahasia1"
 
 
-class Failure(Exception):
-    pass
-
-
-class Skipped(Exception):
-    pass
-
-
-def check(cond, message):
-    if not cond:
-        raise Failure(message)
-
-
 def grouped(n):
     """Indonesian digit grouping: 1250000 -> 1.250.000."""
     return "{:,}".format(n).replace(",", ".")
 
 
-class Client:
-    def __init__(self, binary, config_path, data_dir):
-        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-        self.proc = subprocess.Popen(
-            [binary, "--headless", "--fixed-step", "--automation", "--config", config_path,
-             "--data-dir", data_dir],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-            env=env, text=True, bufsize=1)
-        self._stderr = []
-        threading.Thread(target=self._drain, daemon=True).start()
-
-    def _drain(self):
-        for line in self.proc.stderr:
-            self._stderr.append(line)
-
-    def send(self, **cmd):
-        self.proc.stdin.write(json.dumps(cmd) + "\n")
-        self.proc.stdin.flush()
-        line = self.proc.stdout.readline()
-        if not line:
-            raise Failure("no answer to %r (exit code %s)\n%s" %
-                          (cmd, self.proc.poll(), "".join(self._stderr[-40:])))
-        return json.loads(line)
-
-    def ok(self, **cmd):
-        answer = self.send(**cmd)
-        check(answer.get("ok") is True, "%s failed: %s" % (cmd, answer))
-        return answer
-
-    def nodes(self):
-        return self.ok(cmd="tree")["nodes"]
-
-    def find(self, where, nodes=None):
-        """The first node named by `where` ("Owner/Name": Name inside the subtree of Owner)."""
-        want = where.split("/")
-        for n in nodes if nodes is not None else self.nodes():
-            parts = n["path"].split("/")
-            if parts[-1] != want[-1]:
-                continue
-            i = 0
-            for a in parts[:-1]:
-                if i < len(want) - 1 and a == want[i]:
-                    i += 1
-            if i == len(want) - 1:
-                return n
-        return None
-
-    def active(self, where):
-        n = self.find(where)
-        return n is not None and n["active"]
-
-    def text_of(self, where):
-        n = self.find(where)
-        check(n is not None, "no node %s" % where)
-        return n["text"]
-
-    def tap(self, where):
-        n = self.find(where)
-        check(n is not None and n["active"], "%s is not there to tap" % where)
-        return self.ok(cmd="tap", path=n["path"])
-
-    def type(self, where, text):
-        n = self.find(where)
-        check(n is not None and n["active"], "%s is not there to type into" % where)
-        return self.ok(cmd="type", path=n["path"], text=text)
-
-    def wait(self, seconds):
-        return self.ok(cmd="wait", seconds=seconds)
-
-    def scene(self):
-        return self.ok(cmd="scene")["scene"]
-
-    def logs(self, since=0):
-        answer = self.ok(cmd="logs", since=since)
-        return [l["text"] for l in answer["lines"]], answer["next"]
-
-    def wait_for(self, predicate, what, seconds=60.0):
-        """Advances game time in small steps until predicate() holds (the network answers on
-        its own schedule, so some frames may pass first)."""
-        waited = 0.0
-        while waited <= seconds:
-            if predicate():
-                return
-            self.wait(0.1)
-            waited += 0.1
-        raise Failure("timed out waiting for " + what + "\n" + "".join(self._stderr[-40:]))
-
-    def close(self):
-        if self.proc.poll() is None:
-            try:
-                self.send(cmd="quit")
-                self.proc.wait(timeout=30)
-            except Exception:
-                self.proc.kill()
-                self.proc.wait()
 
 
 def reel_position(nodes, client, i):
@@ -170,8 +63,7 @@ def play(binary, server, tmp, artifacts):
     c = Client(binary, config, os.path.join(tmp, "data"))
     try:
         c.wait(0.1)
-        if c.scene() == "DemoScene":
-            raise Skipped("the client still opens the engine demo instead of the game")
+        check(c.scene() in ("StartupScene", "SplashScene"), "the client opens the game: %s" % c.scene())
         # Splash: logo, terms on first launch, then the login panel; register from there.
         c.wait(2.0)
         if c.active("TosPanel"):
@@ -189,11 +81,11 @@ def play(binary, server, tmp, artifacts):
         c.wait_for(lambda: c.text_of("CoinView/CoinText") == grouped(5000), "the starting coins")
         check(c.text_of("MachineManager/MultiplierText") == "X1", "the multiplier label")
 
-        _, since = c.logs()
+        _, since = c.logs_since(0)
         answer = c.tap("MachineManager/SpinButton")
         check(answer.get("hit", "").endswith("SpinButton"), "the tap reached the spin button: %s" % answer)
-        c.wait_for(lambda: "Play rewarda tadam!!" in c.logs(since)[0], "the reward after the reels stop", 20)
-        lines, _ = c.logs(since)
+        c.wait_for(lambda: "Play rewarda tadam!!" in c.logs_since(since)[0], "the reward after the reels stop", 20)
+        lines, _ = c.logs_since(since)
         slots = [l[len("spin slots item : "):] for l in lines if l.startswith("spin slots item : ")]
         check(len(slots) == 3, "three slot names arrived: %r" % slots)
         nodes = c.nodes()
@@ -233,9 +125,6 @@ def main():
             except Failure as failure:
                 print("FAIL:", failure)
                 return 1
-            except Skipped as skipped:
-                print("SKIP:", skipped)
-                return 77
     print("ok")
     return 0
 

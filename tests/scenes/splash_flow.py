@@ -11,121 +11,17 @@ import socket
 import subprocess
 import sys
 import tempfile
-import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from fake_backend import Answer, FakeBackend  # noqa: E402
+from narvo_client import Client, Failure, check  # noqa: E402
 
 CLIENT_VERSION = "1.0.0"
 LOGO_WAIT = 2.0
 STORE_URL = "https://play.google.com/store/apps/details?id=id.narvo.test"
 
 
-class Failure(Exception):
-    pass
-
-
-def check(cond, message):
-    if not cond:
-        raise Failure(message)
-
-
-class Client:
-    def __init__(self, binary, config_path, data_dir):
-        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-        self.proc = subprocess.Popen(
-            [binary, "--headless", "--fixed-step", "--automation", "--config", config_path,
-             "--data-dir", data_dir],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-            env=env, text=True, bufsize=1)
-        self._stderr = []
-        self._reader = threading.Thread(target=self._drain, daemon=True)
-        self._reader.start()
-
-    def _drain(self):
-        for line in self.proc.stderr:
-            self._stderr.append(line)
-
-    def send(self, **cmd):
-        self.proc.stdin.write(json.dumps(cmd) + "\n")
-        self.proc.stdin.flush()
-        line = self.proc.stdout.readline()
-        if not line:
-            raise Failure("no answer to %r (exit code %s)\n%s" %
-                          (cmd, self.proc.poll(), "".join(self._stderr[-30:])))
-        return json.loads(line)
-
-    def ok(self, **cmd):
-        answer = self.send(**cmd)
-        check(answer.get("ok") is True, "%s failed: %s" % (cmd, answer))
-        return answer
-
-    def nodes(self):
-        return self.ok(cmd="tree")["nodes"]
-
-    def find(self, where):
-        """The first node named by `where`: "Name", or "Owner/Name" for a node named Name inside
-        the subtree of a node named Owner (the scene naming convention). None when absent."""
-        want = where.split("/")
-        for n in self.nodes():
-            parts = n["path"].split("/")
-            if parts[-1] != want[-1]:
-                continue
-            ancestors, i = parts[:-1], 0
-            for a in ancestors:
-                if i < len(want) - 1 and a == want[i]:
-                    i += 1
-            if i == len(want) - 1:
-                return n
-        return None
-
-    def active(self, path_suffix):
-        n = self.find(path_suffix)
-        return n is not None and n["active"]
-
-    def text_of(self, path_suffix):
-        n = self.find(path_suffix)
-        check(n is not None, "no node %s" % path_suffix)
-        return n["text"]
-
-    def tap(self, path_suffix):
-        n = self.find(path_suffix)
-        check(n is not None and n["active"], "%s is not there to tap" % path_suffix)
-        return self.ok(cmd="tap", path=n["path"])
-
-    def type(self, path_suffix, text):
-        n = self.find(path_suffix)
-        check(n is not None and n["active"], "%s is not there to type into" % path_suffix)
-        return self.ok(cmd="type", path=n["path"], text=text)
-
-    def wait(self, seconds):
-        return self.ok(cmd="wait", seconds=seconds)
-
-    def scene(self):
-        return self.ok(cmd="scene")["scene"]
-
-    def logs(self):
-        return [l["text"] if isinstance(l, dict) else l for l in self.ok(cmd="logs", since=0)["lines"]]
-
-    def wait_for(self, predicate, what, seconds=60.0):
-        """Advances game time in small steps until predicate() holds (REST answers arrive on
-        the real network, so a few frames may pass before they do)."""
-        waited = 0.0
-        while waited <= seconds:
-            if predicate():
-                return
-            self.wait(0.1)
-            waited += 0.1
-        raise Failure("timed out waiting for " + what)
-
-    def close(self):
-        if self.proc.poll() is None:
-            try:
-                self.send(cmd="quit")
-                self.proc.wait(timeout=30)
-            except Exception:
-                self.proc.kill()
-                self.proc.wait()
 
 
 class Env:

@@ -1,0 +1,121 @@
+"""A client of build/narvo's automation channel: the real game, headless on the fixed step,
+driven one JSON command per line. Shared by the end-to-end scripts."""
+import json
+import os
+import subprocess
+import threading
+
+
+class Failure(Exception):
+    pass
+
+
+def check(cond, message):
+    if not cond:
+        raise Failure(message)
+
+
+class Client:
+    def __init__(self, binary, config_path, data_dir):
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+        self.proc = subprocess.Popen(
+            [binary, "--headless", "--fixed-step", "--automation", "--config", config_path,
+             "--data-dir", data_dir],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            env=env, text=True, bufsize=1)
+        self._stderr = []
+        threading.Thread(target=self._drain, daemon=True).start()
+
+    def _drain(self):
+        for line in self.proc.stderr:
+            self._stderr.append(line)
+
+    def recent_stderr(self, n=40):
+        return "".join(self._stderr[-n:])
+
+    def send(self, **cmd):
+        self.proc.stdin.write(json.dumps(cmd) + "\n")
+        self.proc.stdin.flush()
+        line = self.proc.stdout.readline()
+        if not line:
+            raise Failure("no answer to %r (exit code %s)\n%s" %
+                          (cmd, self.proc.poll(), self.recent_stderr()))
+        return json.loads(line)
+
+    def ok(self, **cmd):
+        answer = self.send(**cmd)
+        check(answer.get("ok") is True, "%s failed: %s" % (cmd, answer))
+        return answer
+
+    def nodes(self):
+        return self.ok(cmd="tree")["nodes"]
+
+    def find(self, where, nodes=None):
+        """The first node named by `where`: "Name", or "Owner/Name" for a node named Name inside
+        the subtree of a node named Owner (the scene naming convention). None when absent."""
+        want = where.split("/")
+        for n in nodes if nodes is not None else self.nodes():
+            parts = n["path"].split("/")
+            if parts[-1] != want[-1]:
+                continue
+            i = 0
+            for a in parts[:-1]:
+                if i < len(want) - 1 and a == want[i]:
+                    i += 1
+            if i == len(want) - 1:
+                return n
+        return None
+
+    def active(self, where):
+        n = self.find(where)
+        return n is not None and n["active"]
+
+    def text_of(self, where):
+        n = self.find(where)
+        check(n is not None, "no node %s" % where)
+        return n["text"]
+
+    def tap(self, where):
+        n = self.find(where)
+        check(n is not None and n["active"], "%s is not there to tap" % where)
+        return self.ok(cmd="tap", path=n["path"])
+
+    def type(self, where, text):
+        n = self.find(where)
+        check(n is not None and n["active"], "%s is not there to type into" % where)
+        return self.ok(cmd="type", path=n["path"], text=text)
+
+    def wait(self, seconds):
+        return self.ok(cmd="wait", seconds=seconds)
+
+    def scene(self):
+        return self.ok(cmd="scene")["scene"]
+
+    def logs(self):
+        """Every log line of the run so far, as texts."""
+        return self.logs_since(0)[0]
+
+    def logs_since(self, since):
+        """The log lines from index `since` on, and the index to pass next time."""
+        answer = self.ok(cmd="logs", since=since)
+        return [l["text"] for l in answer["lines"]], answer["next"]
+
+    def wait_for(self, predicate, what, seconds=60.0):
+        """Advances game time in small steps until predicate() holds (the network answers on
+        its own schedule, so a few frames may pass first)."""
+        waited = 0.0
+        while waited <= seconds:
+            if predicate():
+                return
+            self.wait(0.1)
+            waited += 0.1
+        raise Failure("timed out waiting for " + what + "\n" + self.recent_stderr())
+
+    def close(self):
+        if self.proc.poll() is None:
+            try:
+                self.send(cmd="quit")
+                self.proc.wait(timeout=30)
+            except Exception:
+                self.proc.kill()
+                self.proc.wait()
