@@ -1,0 +1,351 @@
+// The game scene under load, and the client's start-up.
+//
+// BM_SpinFrameUpdate: one frame of the game scene (built by the game's own builder, signed in
+// against an in-process WebSocket server, fixed step) while the reels spin — a new spin result
+// is delivered whenever the previous spin ends — update only. Budget: <= 0.5 ms.
+// BM_SpinFrameRender: the same with the headless renderer installed on the frame loop, as the
+// client runs it (layouts and drawing at 720 x 1280). Budget: <= 8 ms.
+// Both report ms_per_frame and a ratio against an empty scene frame of the same kind measured
+// in the same run (empty tree; with the renderer: clearing and presenting the empty canvas).
+//
+// BM_GameScenePeakMemory: the process's peak resident memory (VmHWM, reset just before the
+// scene is built) after ten seconds of spinning with rendering. Budget: <= 80 MB. The baseline is
+// the resident memory of this process just before the scene is built.
+//
+// BM_StartToSplashFrame: the client binary spawned headless on the fixed step with automation
+// and a fresh data directory; the time from the spawn to the answer to the step after the first
+// frame in which {"cmd":"scene"} says "SplashScene", i.e. until the splash scene's first frame
+// has run. Median of several runs. Budget: <= 200 ms. The baseline is the median time of the
+// same binary started with --help (process start, dynamic linking, exit).
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/gfx_layer.h"
+#include "engine/launch_options.h"
+#include "engine/renderer.h"
+#include "engine/sprite_cache.h"
+#include "tests/machine/game_world.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// A "VmRSS:" / "VmHWM:" line of /proc/<pid>/status, in MB (0 when unreadable).
+double StatusMb(const std::string& statusFile, const char* key) {
+    double mb = 0;
+    if (std::FILE* f = std::fopen(statusFile.c_str(), "r")) {
+        char line[256];
+        const std::size_t n = std::strlen(key);
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, key, n) == 0) {
+                mb = std::atof(line + n) / 1024.0;  // kB
+                break;
+            }
+        std::fclose(f);
+    }
+    return mb;
+}
+double SelfRssMb() { return StatusMb("/proc/self/status", "VmRSS:"); }
+double SelfPeakMb() { return StatusMb("/proc/self/status", "VmHWM:"); }
+
+// Resets the peak resident memory of this process to its current resident memory.
+bool ResetPeak() {
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f) return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+std::unique_ptr<engine::GfxLayer> InstallHeadlessGfx(engine::Engine& e) {
+    engine::LaunchOptions o;
+    o.headless = true;
+    o.fixedStep = true;
+    return engine::InstallGfx(e, o);
+}
+
+// One empty scene frame, in ms: the bare engine, or the engine with the headless renderer.
+double EmptyFrameMs(bool render, int frames) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto e = std::make_unique<engine::Engine>();
+    e->SetFixedStep(true);
+    std::unique_ptr<engine::GfxLayer> gfx;
+    if (render) gfx = InstallHeadlessGfx(*e);
+    e->RunFixedStep(60);  // warm up
+    const auto t0 = Clock::now();
+    e->RunFixedStep(frames);
+    const double ms = MsSince(t0) / frames;
+    gfx.reset();
+    e.reset();
+    return ms;
+}
+
+// The game scene, signed in, with a spin result ready to be delivered whenever the reels rest.
+struct SpinningScene {
+    explicit SpinningScene(bool render) {
+        engine::SpriteCache::SetAssetsDir(NARVO_SOURCE_ASSETS);
+        world = std::make_unique<narvo::test::GameWorld>();
+        world->hub->UserModel()->AddUserItem("coin", 1250000);
+        if (render) gfx = InstallHeadlessGfx(*world->engine);
+        spin = narvo::test::SpinFrame({"flag", "teropong", "steal"}, "coin", 1500);
+        for (int i = 0; i < 120; ++i) Frame();  // steady state: two seconds of spinning
+    }
+    ~SpinningScene() {
+        gfx.reset();  // its frame hooks go before the engine does
+        world.reset();
+    }
+    bool Render() const { return gfx != nullptr; }
+    // One frame; a new spin starts first when the previous one has ended.
+    void Frame() {
+        if (!world->machine->IsSpinning()) {
+            world->Deliver(spin);
+            ++spins;
+        }
+        if (world->machine->IsSpinning()) ++spinningFrames;
+        world->Step();
+    }
+
+    std::unique_ptr<narvo::test::GameWorld> world;
+    std::unique_ptr<engine::GfxLayer> gfx;
+    std::vector<uint8_t> spin;
+    long long spins = 0;
+    long long spinningFrames = 0;
+};
+
+void SpinFrame(benchmark::State& state, bool render, double budgetMs) {
+    const double emptyMs = EmptyFrameMs(render, render ? 600 : 20000);
+    SpinningScene scene(render);
+    if (render && !scene.Render()) {
+        state.SkipWithError("no headless canvas");
+        return;
+    }
+    const long long spins0 = scene.spins, spinning0 = scene.spinningFrames;
+    const auto t0 = Clock::now();
+    for (auto _ : state) scene.Frame();
+    const double frames = double(state.iterations());
+    const double ms = MsSince(t0) / frames;
+    state.counters["ms_per_frame"] = ms;
+    state.counters["empty_frame_ms"] = emptyMs;
+    state.counters["ratio_vs_empty"] = ms / emptyMs;
+    state.counters["budget_ms"] = budgetMs;
+    state.counters["spins"] = double(scene.spins - spins0);
+    state.counters["spinning_share"] = double(scene.spinningFrames - spinning0) / frames;
+    if (render) {
+        const auto& stats = scene.gfx->GetRenderer()->Stats();
+        state.counters["draw_calls"] = double(stats.drawCalls);
+    }
+}
+
+void BM_SpinFrameUpdate(benchmark::State& state) { SpinFrame(state, false, 0.5); }
+BENCHMARK(BM_SpinFrameUpdate)->Unit(benchmark::kMillisecond);
+
+void BM_SpinFrameRender(benchmark::State& state) { SpinFrame(state, true, 8.0); }
+BENCHMARK(BM_SpinFrameRender)->Unit(benchmark::kMillisecond);
+
+void BM_GameScenePeakMemory(benchmark::State& state) {
+    for (auto _ : state) {
+        const double before = SelfRssMb();
+        const bool reset = ResetPeak();
+        double peak = 0, rss = 0;
+        {
+            SpinningScene scene(true);
+            for (int i = 0; i < 600; ++i) scene.Frame();  // ten seconds of spinning, drawn
+            rss = SelfRssMb();
+            peak = SelfPeakMb();
+        }
+        state.counters["peak_rss_mb"] = peak;
+        state.counters["rss_in_scene_mb"] = rss;
+        state.counters["rss_before_scene_mb"] = before;
+        state.counters["peak_reset"] = reset ? 1 : 0;  // 0: the peak includes the earlier benchmarks
+        state.counters["budget_mb"] = 80;
+    }
+}
+BENCHMARK(BM_GameScenePeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- Start-up ----------------------------------------------------------------------------------
+
+std::string ClientBinary() {
+    const char* env = std::getenv("NARVO_CLIENT");
+    return env && *env ? env : NARVO_CLIENT_BINARY;
+}
+
+// A spawned client with pipes on its stdin and stdout.
+struct Child {
+    pid_t pid = -1;
+    int in = -1;   // its stdin
+    int out = -1;  // its stdout
+    std::string buffer;
+
+    bool Spawn(const std::vector<std::string>& args) {
+        int toChild[2], fromChild[2];
+        if (pipe2(toChild, O_CLOEXEC) != 0) return false;
+        if (pipe2(fromChild, O_CLOEXEC) != 0) return false;
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid = fork();
+        if (pid == 0) {
+            dup2(toChild[0], 0);
+            dup2(fromChild[1], 1);
+            int devnull = open("/dev/null", O_WRONLY);
+            if (devnull >= 0) dup2(devnull, 2);
+            execve(argv[0], argv.data(), environ);
+            _exit(127);
+        }
+        close(toChild[0]);
+        close(fromChild[1]);
+        in = toChild[1];
+        out = fromChild[0];
+        return pid > 0;
+    }
+    bool Send(const std::string& line) {
+        const std::string s = line + "\n";
+        return write(in, s.data(), s.size()) == ssize_t(s.size());
+    }
+    // The next line of its stdout; false on end of file or after the guard.
+    bool ReadLine(std::string& line, int guardMs = 10000) {
+        const auto until = Clock::now() + std::chrono::milliseconds(guardMs);
+        for (;;) {
+            if (auto nl = buffer.find('\n'); nl != std::string::npos) {
+                line = buffer.substr(0, nl);
+                buffer.erase(0, nl + 1);
+                return true;
+            }
+            const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
+            if (left <= 0) return false;
+            pollfd p{out, POLLIN, 0};
+            if (poll(&p, 1, left) <= 0) return false;
+            char chunk[4096];
+            const ssize_t n = read(out, chunk, sizeof chunk);
+            if (n <= 0) return false;
+            buffer.append(chunk, std::size_t(n));
+        }
+    }
+    // Waits for the exit (killing it after the guard); its exit status.
+    int Reap(int guardMs = 5000) {
+        if (in >= 0) close(in);
+        in = -1;
+        int status = 0;
+        const auto until = Clock::now() + std::chrono::milliseconds(guardMs);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (Clock::now() > until) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            usleep(1000);
+        }
+        if (out >= 0) close(out);
+        out = -1;
+        return status;
+    }
+};
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// One start of the client to the splash scene's first frame, in ms (negative on failure).
+// `peakMb` receives the client's peak resident memory at that point.
+double StartToSplashMs(const std::string& dataDir, double& peakMb) {
+    Child c;
+    const auto t0 = Clock::now();
+    if (!c.Spawn({ClientBinary(), "--headless", "--fixed-step", "--automation", "--data-dir", dataDir})) return -1;
+    double ms = -1;
+    std::string line;
+    // Frames run only when asked for: one at a time until the splash scene is the scene, then
+    // one more so that its first frame has run.
+    for (int frame = 0; frame < 600; ++frame) {
+        if (!c.Send(R"({"cmd":"scene"})") || !c.ReadLine(line)) break;
+        const bool splash = line.find("\"SplashScene\"") != std::string::npos;
+        if (!c.Send(R"({"cmd":"step","frames":1})") || !c.ReadLine(line)) break;
+        if (splash) {
+            ms = MsSince(t0);
+            break;
+        }
+    }
+    peakMb = StatusMb("/proc/" + std::to_string(c.pid) + "/status", "VmHWM:");
+    c.Send(R"({"cmd":"quit"})");
+    c.Reap();
+    return ms;
+}
+
+double HelpMs() {
+    Child c;
+    const auto t0 = Clock::now();
+    if (!c.Spawn({ClientBinary(), "--help"})) return -1;
+    std::string line;
+    while (c.ReadLine(line)) {
+    }
+    c.Reap();
+    return MsSince(t0);
+}
+
+void BM_StartToSplashFrame(benchmark::State& state) {
+    constexpr int kRuns = 9;
+    signal(SIGPIPE, SIG_IGN);  // a client that died must fail the run, not this process
+    for (auto _ : state) {
+        std::vector<double> starts, helps, peaks;
+        int failures = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            char dir[] = "/tmp/narvo-bench-XXXXXX";
+            if (!mkdtemp(dir)) {
+                ++failures;
+                continue;
+            }
+            double peak = 0;
+            const double ms = StartToSplashMs(dir, peak);
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+            if (ms < 0) {
+                ++failures;
+                continue;
+            }
+            starts.push_back(ms);
+            peaks.push_back(peak);
+            helps.push_back(HelpMs());
+        }
+        if (starts.empty()) {
+            state.SkipWithError("the client did not reach the splash scene");
+            return;
+        }
+        const double median = Median(starts), help = Median(helps);
+        state.counters["median_ms"] = median;
+        state.counters["min_ms"] = *std::min_element(starts.begin(), starts.end());
+        state.counters["max_ms"] = *std::max_element(starts.begin(), starts.end());
+        state.counters["help_median_ms"] = help;
+        state.counters["ratio_vs_help"] = median / help;
+        state.counters["client_peak_rss_mb"] = Median(peaks);
+        state.counters["runs"] = double(starts.size());
+        state.counters["failures"] = failures;
+        state.counters["budget_ms"] = 200;
+    }
+}
+BENCHMARK(BM_StartToSplashFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
