@@ -8,9 +8,9 @@
 // Both report ms_per_frame and a ratio against an empty scene frame of the same kind measured
 // in the same run (empty tree; with the renderer: clearing and presenting the empty canvas).
 //
-// BM_GameScenePeakMemory: the process's peak resident memory (VmHWM, reset just before the
-// scene is built) after ten seconds of spinning with rendering. Budget: <= 80 MB. The baseline is
-// the resident memory of this process just before the scene is built.
+// BM_GameScenePeakMemory: the peak resident memory (VmHWM) of a fresh process (this binary run
+// again with --game-scene-memory) after ten seconds of the game scene spinning with rendering.
+// Budget: <= 80 MB. The baseline is that process's resident memory when its main starts.
 //
 // BM_StartToSplashFrame: the client binary spawned headless on the fixed step with automation
 // and a fresh data directory; the time from the spawn to the answer to the step after the first
@@ -163,27 +163,7 @@ BENCHMARK(BM_SpinFrameUpdate)->Unit(benchmark::kMillisecond);
 void BM_SpinFrameRender(benchmark::State& state) { SpinFrame(state, true, 8.0); }
 BENCHMARK(BM_SpinFrameRender)->Unit(benchmark::kMillisecond);
 
-void BM_GameScenePeakMemory(benchmark::State& state) {
-    for (auto _ : state) {
-        const double before = SelfRssMb();
-        const bool reset = ResetPeak();
-        double peak = 0, rss = 0;
-        {
-            SpinningScene scene(true);
-            for (int i = 0; i < 600; ++i) scene.Frame();  // ten seconds of spinning, drawn
-            rss = SelfRssMb();
-            peak = SelfPeakMb();
-        }
-        state.counters["peak_rss_mb"] = peak;
-        state.counters["rss_in_scene_mb"] = rss;
-        state.counters["rss_before_scene_mb"] = before;
-        state.counters["peak_reset"] = reset ? 1 : 0;  // 0: the peak includes the earlier benchmarks
-        state.counters["budget_mb"] = 80;
-    }
-}
-BENCHMARK(BM_GameScenePeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// ---- Start-up ----------------------------------------------------------------------------------
+// ---- Child processes ---------------------------------------------------------------------------
 
 std::string ClientBinary() {
     const char* env = std::getenv("NARVO_CLIENT");
@@ -268,6 +248,54 @@ double Median(std::vector<double> v) {
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// ---- Peak memory -------------------------------------------------------------------------------
+
+constexpr const char* kMemoryChildFlag = "--game-scene-memory";
+constexpr int kMemoryFrames = 600;  // ten seconds of spinning, drawn
+
+// In a fresh process (this binary with kMemoryChildFlag): the resident memory at the start, then
+// the game scene spinning with rendering, then the peak; one line "<start> <peak> <now>" in MB.
+int MemoryChild() {
+    const double start = SelfRssMb();
+    double peak = 0, rss = 0;
+    {
+        SpinningScene scene(true);
+        if (!scene.Render()) return 1;
+        for (int i = 0; i < kMemoryFrames; ++i) scene.Frame();
+        rss = SelfRssMb();
+        peak = SelfPeakMb();
+    }
+    std::printf("%f %f %f\n", start, peak, rss);
+    std::fflush(stdout);
+    return 0;
+}
+
+void BM_GameScenePeakMemory(benchmark::State& state) {
+    signal(SIGPIPE, SIG_IGN);
+    std::error_code ec;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    for (auto _ : state) {
+        Child c;
+        std::string line;
+        double start = 0, peak = 0, rss = 0;
+        if (ec || !c.Spawn({self, kMemoryChildFlag}) || !c.ReadLine(line, 120000) ||
+            std::sscanf(line.c_str(), "%lf %lf %lf", &start, &peak, &rss) != 3) {
+            if (c.pid > 0) c.Reap();
+            state.SkipWithError("the measuring process gave no figures");
+            return;
+        }
+        c.Reap();
+        state.counters["peak_rss_mb"] = peak;
+        state.counters["rss_in_scene_mb"] = rss;
+        state.counters["rss_at_start_mb"] = start;
+        state.counters["ratio_vs_start"] = peak / start;
+        state.counters["budget_mb"] = 80;
+    }
+}
+BENCHMARK(BM_GameScenePeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- Start-up ----------------------------------------------------------------------------------
+
 // One start of the client to the splash scene's first frame, in ms (negative on failure).
 // `peakMb` receives the client's peak resident memory at that point.
 double StartToSplashMs(const std::string& dataDir, double& peakMb) {
@@ -348,4 +376,11 @@ BENCHMARK(BM_StartToSplashFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], kMemoryChildFlag) == 0) return MemoryChild();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -6,23 +6,11 @@
 #include "engine/picture.h"
 #include "engine/tween.h"
 #include "engine/widgets.h"
+#include "http/http_image.h"
 #include "http/http_manager.h"
 
 namespace Trelvani {
 namespace {
-
-// The engine's picture as the REST client's cache holds it.
-class EnginePicture final : public DecodedPicture {
-public:
-    explicit EnginePicture(std::shared_ptr<engine::Picture> picture) : picture(std::move(picture)) {}
-    std::shared_ptr<engine::Picture> picture;
-};
-
-PicturePtr DecodeEnginePicture(std::string_view bytes) {
-    auto picture = engine::DecodePicture(std::string(bytes));
-    if (!picture) return nullptr;
-    return std::make_shared<EnginePicture>(std::move(picture));
-}
 
 // Shows a downloaded picture in an image element, as long as that element exists.
 class ImageTarget final : public PictureTarget {
@@ -30,10 +18,10 @@ public:
     ImageTarget(engine::Image* image, float fade) : _image(image), _fade(fade) {}
     bool Exists() const override { return static_cast<bool>(_image); }
     void Show(const PicturePtr& picture) override {
-        auto* decoded = dynamic_cast<EnginePicture*>(picture.get());
+        auto decoded = EnginePictureOf(picture);
         engine::Image* image = _image.get();
         if (!decoded || !image) return;
-        image->SetPicture(decoded->picture);
+        image->SetPicture(decoded);
         shown = true;
         if (_fade <= 0 || !image->node() || !image->node()->InWorld()) return;
         engine::Weak<engine::Image> weak(image);

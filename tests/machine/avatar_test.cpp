@@ -13,7 +13,7 @@
 #include "engine/widgets.h"
 #include "features/profiles/image_loader.h"
 #include "features/profiles/user_profile_manager.h"
-#include "shell/http_manager_host.h"
+#include "http/http_manager.h"
 #include "tests/http/test_http_server.h"
 
 namespace {
@@ -38,7 +38,7 @@ protected:
         });
         engine.SetFixedStep(true);
         engine::Node& httpNode = engine.Root().AddChild("HttpManager");
-        httpNode.AddComponent<Trelvani::HttpManagerHost>();
+        httpNode.AddComponent<Trelvani::HttpManager>();
         Trelvani::UserProfileManager::avatarBaseUrl = server.Url("/avatars/");
     }
 
