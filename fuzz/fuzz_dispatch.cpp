@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "net/gameplay/gameplay_network_listener.h"
+#include "player/gameplay_network_listener.h"
 #include "net/websocket_manager.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "machine/machine_manager.h"
 #include "machine/shield_view.h"
 #include "machine/spin_result_message.h"
-#include "net/gameplay/gameplay_network_listener.h"
+#include "player/gameplay_network_listener.h"
 #include "net/websocket_manager.h"
 #include "player/recharge_data_message.h"
 #include "player/recharge_manager.h"

@@ -69,14 +69,6 @@ double StatusMb(const std::string& statusFile, const char* key) {
 double SelfRssMb() { return StatusMb("/proc/self/status", "VmRSS:"); }
 double SelfPeakMb() { return StatusMb("/proc/self/status", "VmHWM:"); }
 
-// Resets the peak resident memory of this process to its current resident memory.
-bool ResetPeak() {
-    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
-    if (!f) return false;
-    const bool ok = std::fputs("5", f) >= 0;
-    return std::fclose(f) == 0 && ok;
-}
-
 std::unique_ptr<engine::GfxLayer> InstallHeadlessGfx(engine::Engine& e) {
     engine::LaunchOptions o;
     o.headless = true;
@@ -141,6 +133,11 @@ void SpinFrame(benchmark::State& state, bool render, double budgetMs) {
         return;
     }
     const long long spins0 = scene.spins, spinning0 = scene.spinningFrames;
+    std::size_t sprites0 = 0, texts0 = 0;
+    if (render) {
+        sprites0 = scene.gfx->GetRenderer()->Stats().spriteRasterizations;
+        texts0 = scene.gfx->GetRenderer()->Stats().textRasterizations;
+    }
     const auto t0 = Clock::now();
     for (auto _ : state) scene.Frame();
     const double frames = double(state.iterations());
@@ -153,7 +150,9 @@ void SpinFrame(benchmark::State& state, bool render, double budgetMs) {
     state.counters["spinning_share"] = double(scene.spinningFrames - spinning0) / frames;
     if (render) {
         const auto& stats = scene.gfx->GetRenderer()->Stats();
-        state.counters["draw_calls"] = double(stats.drawCalls);
+        state.counters["draw_calls"] = double(stats.drawCalls);  // of the last frame
+        state.counters["sprite_rasterizations"] = double(stats.spriteRasterizations - sprites0);
+        state.counters["text_rasterizations"] = double(stats.textRasterizations - texts0);
     }
 }
 
@@ -161,7 +160,8 @@ void BM_SpinFrameUpdate(benchmark::State& state) { SpinFrame(state, false, 0.5);
 BENCHMARK(BM_SpinFrameUpdate)->Unit(benchmark::kMillisecond);
 
 void BM_SpinFrameRender(benchmark::State& state) { SpinFrame(state, true, 8.0); }
-BENCHMARK(BM_SpinFrameRender)->Unit(benchmark::kMillisecond);
+// Several spins' worth of frames: the reward text and coin effects change what is drawn.
+BENCHMARK(BM_SpinFrameRender)->MinTime(4.0)->Unit(benchmark::kMillisecond);
 
 // ---- Child processes ---------------------------------------------------------------------------
 

@@ -12,7 +12,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "net/client_commands.h"
-#include "net/gameplay/gameplay_network_listener.h"
+#include "player/gameplay_network_listener.h"
 #include "net/websocket_manager.h"
 #include "schema/frame.h"
 #include "schema/network_message_generated.h"

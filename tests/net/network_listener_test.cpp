@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "net/gameplay/gameplay_network_listener.h"
+#include "player/gameplay_network_listener.h"
 #include "net/websocket_manager.h"
 #include "schema/frame.h"
 #include "schema/network_message_generated.h"

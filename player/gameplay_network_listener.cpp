@@ -1,6 +1,6 @@
-#include "net/gameplay/gameplay_network_listener.h"
+#include "player/gameplay_network_listener.h"
 
-#include "net/gameplay/player_game_data_fetched_message.h"
+#include "player/player_game_data_fetched_message.h"
 #include "net/websocket_authed_message.h"
 
 namespace Trelvani::Networking {

@@ -1,4 +1,4 @@
-#include "net/gameplay/player_game_data_fetched_message.h"
+#include "player/player_game_data_fetched_message.h"
 
 #include "engine/log.h"
 #include "net/websocket_manager.h"
