@@ -15,7 +15,7 @@
 #include "machine/machine_manager.h"
 #include "machine/machine_sounds.h"
 #include "machine/shield_view.h"
-#include "machine/websocket_manager_host.h"
+#include "net/websocket_manager.h"
 #include "player/energy_bar_view.h"
 #include "player/recharge_manager.h"
 #include "scenes/game_assets.h"
@@ -129,9 +129,9 @@ void BuildGameScene(Node* root) {
     GameAssets& assets = Assets();
     UserProfileManager::avatarBaseUrl = assets.mainConfig.AvatarBaseUrl();
 
-    auto* websocket = Place(root, "WebsocketManager", 0, 0, 0, 0)->AddComponent<WebsocketManagerHost>();
-    websocket->Manager()._wsUrl = assets.mainConfig.WSUrl();
-    if (assets.mainConfig.CaFile()) websocket->Manager()._caFile = *assets.mainConfig.CaFile();
+    auto* websocket = Place(root, "WebsocketManager", 0, 0, 0, 0)->AddComponent<Networking::WebsocketManager>();
+    websocket->_wsUrl = assets.mainConfig.WSUrl();
+    if (assets.mainConfig.CaFile()) websocket->_caFile = *assets.mainConfig.CaFile();
 
     AddImage(Fill(root, "Background"), "game/background");
 
@@ -216,7 +216,7 @@ void BuildGameScene(Node* root) {
         });
     quit->SetActive(false);
 
-    hub->_websocketManager = &websocket->Manager();
+    hub->_websocketManager = websocket;
     hub->_userCredentialSO = &assets.userCredential;
     hub->_loadingManager = loading;
     hub->_generalRewardManager = generalReward;

@@ -22,7 +22,7 @@
 #include "engine/widgets.h"
 #include "machine/gameplay_manager.h"
 #include "machine/machine_manager.h"
-#include "machine/websocket_manager_host.h"
+#include "net/websocket_manager.h"
 #include "scenes/game_assets.h"
 #include "scenes/game_scene.h"
 #include "schema/frame.h"
@@ -100,7 +100,7 @@ public:
         Step(2);
         hub = Root().GetComponentInChildren<Trelvani::GameplayManager>(true);
         machine = Root().GetComponentInChildren<Trelvani::MachineManager>(true);
-        websocket = &Root().GetComponentInChildren<Trelvani::WebsocketManagerHost>(true)->Manager();
+        websocket = Root().GetComponentInChildren<Trelvani::Networking::WebsocketManager>(true);
         if (signIn) SignIn();
     }
     ~GameWorld() {
