@@ -10,8 +10,23 @@
 #include <vector>
 
 #include "engine/log.h"
+#include <openssl/ssl.h>
 
 namespace Trelvani {
+namespace {
+
+// CURLOPT_SSL_CTX_FUNCTION: adds the CA file of the caFile setting to the context's store.
+CURLcode AddCaToContext(CURL*, void* sslCtx, void* caFile) {
+    auto* ctx = static_cast<SSL_CTX*>(sslCtx);
+    if (SSL_CTX_load_verify_locations(ctx, static_cast<const char*>(caFile), nullptr) != 1) {
+        engine::log::Warning("caFile could not be loaded");
+        return CURLE_SSL_CACERT_BADFILE;
+    }
+    return CURLE_OK;
+}
+
+}  // namespace
+
 namespace {
 
 void GlobalInitOnce() {
@@ -66,6 +81,7 @@ struct CurlPump::Transfer {
     curl_slist* headers = nullptr;
     curl_mime* mime = nullptr;
     std::string requestBody;
+    std::string caFile;  // the extra CA of this transfer (the setting may change meanwhile)
     std::string answer;
     bool tooLarge = false;
     char error[CURL_ERROR_SIZE] = {};
@@ -120,7 +136,13 @@ void CurlPump::Start(const HttpRequest& request, Done done) {
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 32L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (caFile_ && !caFile_->empty()) curl_easy_setopt(e, CURLOPT_CAINFO, caFile_->c_str());
+    if (caFile_ && !caFile_->empty()) {
+        // The extra CA joins the system's trusted ones (libcurl has loaded them into the
+        // context before it calls back).
+        t->caFile = *caFile_;
+        curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &AddCaToContext);
+        curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, t->caFile.c_str());
+    }
     curl_easy_setopt(e, CURLOPT_TIMEOUT, static_cast<long>(request.timeoutSeconds));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::Write);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
