@@ -80,7 +80,9 @@ void SplashManager::CheckLogin() {
         return;
     }
     if (_resetCredential) _userCredential->ResetCredential();
-    auto [username, password] = _userCredential->LoadCredential();
+    auto stored = _userCredential->LoadCredential();
+    std::string username = std::move(stored.first);
+    std::string password = std::move(stored.second);
     if (username.empty() || password.empty()) {
         ShowLoginPanel();
         return;
