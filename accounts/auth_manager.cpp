@@ -24,6 +24,15 @@ void AuthManager::CloseLoading() {
     if (LoadingManager* loading = _loadingManager.Get()) loading->CloseLoading();
 }
 
+void AuthManager::EnterGame(const std::string& username, const std::string& password,
+                            const std::string& token) {
+    if (_userCredential != nullptr) {
+        _userCredential->SaveCredential(username, password);
+        _userCredential->SetToken(token);
+    }
+    LoadGameScene();
+}
+
 void AuthManager::DoLogin(const std::string& username, const std::string& password) {
     if (_authModel == nullptr) return;
     const std::string lower = ToLowerAscii(username);
@@ -35,12 +44,8 @@ void AuthManager::DoLogin(const std::string& username, const std::string& passwo
         AuthManager* manager = *self;
         manager->CloseLoading();
         if (result.success) {
-            if (manager->_userCredential != nullptr) {
-                manager->_userCredential->SaveCredential(lower, password);
-                manager->_userCredential->SetToken(result.token);
-            }
             // Analytics: WriteLoginEvent(lower) here once the analytics manager exists.
-            manager->LoadGameScene();
+            manager->EnterGame(lower, password, result.token);
         } else if (LoginView* login = manager->_loginView.Get()) {
             login->ShowLoginMessage(result.message);
         }
@@ -60,12 +65,8 @@ void AuthManager::DoRegister(const std::string& username, const std::string& pas
         AuthManager* manager = *self;
         manager->CloseLoading();
         if (result.success) {
-            if (manager->_userCredential != nullptr) {
-                manager->_userCredential->SaveCredential(lower, password);
-                manager->_userCredential->SetToken(result.token);
-            }
             // Analytics: WriteRegisterEvent(lower) here once the analytics manager exists.
-            manager->LoadGameScene();
+            manager->EnterGame(lower, password, result.token);
         } else if (RegisterView* reg = manager->_registerView.Get()) {
             reg->ShowRegisterMessage(result.message);
         }

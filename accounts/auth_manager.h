@@ -38,6 +38,9 @@ public:
 private:
     void OpenLoading();
     void CloseLoading();
+    // After a successful login or registration: keeps the credentials and the token, then loads
+    // the game.
+    void EnterGame(const std::string& username, const std::string& password, const std::string& token);
 
     AuthModel* _authModel = nullptr;
     // Answers may arrive after this component is gone; they check this first.

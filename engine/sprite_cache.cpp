@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -47,49 +48,50 @@ bool RootTag(const std::string& svg, std::size_t& begin, std::size_t& end) {
     return true;
 }
 
-// The value of attribute `name` inside [begin, end), or empty.
-std::string Attribute(const std::string& svg, std::size_t begin, std::size_t end, const std::string& name) {
-    std::size_t pos = begin;
-    while (true) {
-        pos = svg.find(name, pos);
-        if (pos == std::string::npos || pos >= end) return {};
+// The first attribute `name` (a space before it, "=" after it) at or after `pos` and before `end`:
+// where its name starts and the quote that opens its value. `close` is the matching quote, or npos
+// when the value is not a complete quoted text before `end`.
+struct AttributeAt {
+    std::size_t name, open, close;
+};
+std::optional<AttributeAt> FindAttribute(const std::string& svg, std::size_t pos, std::size_t end,
+                                         const std::string& name) {
+    while ((pos = svg.find(name, pos)) != std::string::npos && pos < end) {
         bool startOk = pos > 0 && std::isspace(static_cast<unsigned char>(svg[pos - 1]));
         std::size_t eq = pos + name.size();
         while (eq < end && std::isspace(static_cast<unsigned char>(svg[eq]))) ++eq;
         if (startOk && eq < end && svg[eq] == '=') {
             std::size_t q = eq + 1;
             while (q < end && std::isspace(static_cast<unsigned char>(svg[q]))) ++q;
+            std::size_t close = std::string::npos;
             if (q < end && (svg[q] == '"' || svg[q] == '\'')) {
-                std::size_t close = svg.find(svg[q], q + 1);
-                if (close != std::string::npos && close < end) return svg.substr(q + 1, close - q - 1);
+                close = svg.find(svg[q], q + 1);
+                if (close != std::string::npos && close >= end) close = std::string::npos;
             }
-            return {};
+            return AttributeAt{pos, q, close};
         }
         pos += name.size();
     }
+    return std::nullopt;
+}
+
+// The value of attribute `name` inside [begin, end), or empty.
+std::string Attribute(const std::string& svg, std::size_t begin, std::size_t end, const std::string& name) {
+    auto at = FindAttribute(svg, begin, end, name);
+    if (!at || at->close == std::string::npos) return {};
+    return svg.substr(at->open + 1, at->close - at->open - 1);
 }
 
 // Removes attribute `name` (with its value) from the root tag.
 void RemoveAttribute(std::string& svg, const std::string& name) {
     std::size_t begin, end;
     if (!RootTag(svg, begin, end)) return;
-    std::size_t pos = begin;
-    while ((pos = svg.find(name, pos)) != std::string::npos && pos < end) {
-        bool startOk = std::isspace(static_cast<unsigned char>(svg[pos - 1]));
-        std::size_t eq = pos + name.size();
-        while (eq < end && std::isspace(static_cast<unsigned char>(svg[eq]))) ++eq;
-        if (startOk && eq < end && svg[eq] == '=') {
-            std::size_t q = eq + 1;
-            while (q < end && std::isspace(static_cast<unsigned char>(svg[q]))) ++q;
-            if (q < end && (svg[q] == '"' || svg[q] == '\'')) {
-                std::size_t close = svg.find(svg[q], q + 1);
-                if (close != std::string::npos && close < end) {
-                    svg.erase(pos, close + 1 - pos);
-                    return;
-                }
-            }
+    for (auto at = FindAttribute(svg, begin, end, name); at;
+         at = FindAttribute(svg, at->name + name.size(), end, name)) {
+        if (at->close != std::string::npos) {
+            svg.erase(at->name, at->close + 1 - at->name);
+            return;
         }
-        pos += name.size();
     }
 }
 

@@ -151,90 +151,53 @@ public:
         return r.delay + LoopLength(r) * r.loops;
     }
 
-    void Read(TweenRec& r, float* out) {
-        Node* n = r.node;
-        switch (r.prop) {
-            case Prop::AnchorX:
-                out[0] = n->anchoredPosition.x;
-                break;
-            case Prop::AnchorY:
-                out[0] = n->anchoredPosition.y;
-                break;
-            case Prop::AnchorPos:
-                out[0] = n->anchoredPosition.x;
-                out[1] = n->anchoredPosition.y;
-                break;
-            case Prop::Scale3:
-                out[0] = n->localScale.x;
-                out[1] = n->localScale.y;
-                out[2] = n->localScale.z;
-                break;
-            case Prop::ScaleX:
-                out[0] = n->localScale.x;
-                break;
-            case Prop::ScaleY:
-                out[0] = n->localScale.y;
-                break;
-            case Prop::RotZ:
-                out[0] = n->localRotationZ;
-                break;
-            case Prop::Alpha:
-                out[0] = n->alpha;
-                break;
-            case Prop::SizeDelta:
-                out[0] = n->sizeDelta.x;
-                out[1] = n->sizeDelta.y;
-                break;
+    // The node fields that property `p` drives, one per channel, into `f`; returns how many
+    // (none for generic tweens, which go through their getter and setter, and for sequences).
+    static int Fields(Node* n, Prop p, float* f[3]) {
+        auto bind = [f](auto&... fields) {
+            int count = 0;
+            ((f[count++] = &fields), ...);
+            return count;
+        };
+        switch (p) {
+            case Prop::AnchorX: return bind(n->anchoredPosition.x);
+            case Prop::AnchorY: return bind(n->anchoredPosition.y);
+            case Prop::AnchorPos: return bind(n->anchoredPosition.x, n->anchoredPosition.y);
+            case Prop::Scale3: return bind(n->localScale.x, n->localScale.y, n->localScale.z);
+            case Prop::ScaleX: return bind(n->localScale.x);
+            case Prop::ScaleY: return bind(n->localScale.y);
+            case Prop::RotZ: return bind(n->localRotationZ);
+            case Prop::Alpha: return bind(n->alpha);
+            case Prop::SizeDelta: return bind(n->sizeDelta.x, n->sizeDelta.y);
             case Prop::Generic:
-                out[0] = 0;
-                if (r.getter)
-                    Guarded([] { return std::string("tween getter"); },
-                            [&] { out[0] = r.getter(); });
-                break;
             case Prop::None:
             case Prop::Sequence:
                 break;
         }
+        return 0;
+    }
+
+    void Read(TweenRec& r, float* out) {
+        if (r.prop == Prop::Generic) {
+            out[0] = 0;
+            if (r.getter)
+                Guarded([] { return std::string("tween getter"); }, [&] { out[0] = r.getter(); });
+            return;
+        }
+        float* fields[3];
+        const int count = Fields(r.node, r.prop, fields);
+        for (int i = 0; i < count; ++i) out[i] = *fields[i];
     }
 
     void Write(TweenRec& r, const float* v) {
-        Node* n = r.node;
-        switch (r.prop) {
-            case Prop::AnchorX:
-                n->anchoredPosition.x = v[0];
-                break;
-            case Prop::AnchorY:
-                n->anchoredPosition.y = v[0];
-                break;
-            case Prop::AnchorPos:
-                n->anchoredPosition = {v[0], v[1]};
-                break;
-            case Prop::Scale3:
-                n->localScale = {v[0], v[1], v[2]};
-                break;
-            case Prop::ScaleX:
-                n->localScale.x = v[0];
-                break;
-            case Prop::ScaleY:
-                n->localScale.y = v[0];
-                break;
-            case Prop::RotZ:
-                n->localRotationZ = v[0];
-                break;
-            case Prop::Alpha:
-                n->alpha = v[0];
-                break;
-            case Prop::SizeDelta:
-                n->sizeDelta = {v[0], v[1]};
-                break;
-            case Prop::Generic:
-                if (r.setter)
-                    Guarded([] { return std::string("tween setter"); }, [&] { r.setter(v[0]); });
-                break;
-            case Prop::None:
-            case Prop::Sequence:
-                break;
+        if (r.prop == Prop::Generic) {
+            if (r.setter)
+                Guarded([] { return std::string("tween setter"); }, [&] { r.setter(v[0]); });
+            return;
         }
+        float* fields[3];
+        const int count = Fields(r.node, r.prop, fields);
+        for (int i = 0; i < count; ++i) *fields[i] = v[i];
     }
 
     void Capture(TweenRec& r) {
@@ -342,6 +305,19 @@ public:
         s.prevLocal = local;
     }
 
+    // The tween of a sequence item, or null for a callback item and for a child that is gone
+    // (one whose node died is killed here).
+    TweenRec* LiveChild(const SeqItem& it) {
+        if (it.child == kNone) return nullptr;
+        TweenRec& c = *slots[it.child];
+        if (!c.inUse || c.killed) return nullptr;
+        if (!Alive(c)) {
+            Kill(c, false);
+            return nullptr;
+        }
+        return &c;
+    }
+
     void SeqGoto(TweenRec& s, double a, double b) {
         const std::uint32_t gen = s.generation;
         auto stillThere = [&] { return s.inUse && s.generation == gen && !s.killed; };
@@ -355,12 +331,9 @@ public:
                     }
                     continue;
                 }
-                TweenRec& c = *slots[it.child];
-                if (!c.inUse || c.killed) continue;
-                if (!Alive(c)) {
-                    Kill(c, false);
-                    continue;
-                }
+                TweenRec* child = LiveChild(it);
+                if (child == nullptr) continue;
+                TweenRec& c = *child;
                 const double cs = it.start, ce = it.start + it.length;
                 if (b + kEps < cs || a > ce) continue;
                 Render(c, std::clamp(b - cs, 0.0, it.length));
@@ -374,13 +347,9 @@ public:
         } else {
             for (std::size_t k = s.items.size(); k-- > 0;) {
                 SeqItem& it = s.items[k];
-                if (it.child == kNone) continue;
-                TweenRec& c = *slots[it.child];
-                if (!c.inUse || c.killed) continue;
-                if (!Alive(c)) {
-                    Kill(c, false);
-                    continue;
-                }
+                TweenRec* child = LiveChild(it);
+                if (child == nullptr) continue;
+                TweenRec& c = *child;
                 const double cs = it.start, ce = it.start + it.length;
                 if (a < cs || b > ce) continue;
                 bool started = c.prop == Prop::Sequence ? c.prevLocal >= 0 : c.captured;

@@ -13,6 +13,7 @@
 #include "machine/machine_manager.h"
 #include "machine/machine_sounds.h"
 #include "machine/shield_view.h"
+#include "ui/layout_kit.h"
 
 namespace Trelvani::machine_layout {
 namespace {
@@ -25,38 +26,19 @@ constexpr Color kGold = Color::Rgb(0xffd86b);
 constexpr Color kCream = Color::Rgb(0xfff4d6);
 constexpr Color kInk = Color::Rgb(0x3a1400);
 
-Node* Place(Node* parent, const std::string& name, float x, float y, float w, float h) {
-    Node* node = &parent->AddChild(name);
-    node->anchorMin = {0, 1};
-    node->anchorMax = {0, 1};
-    node->pivot = {0.5f, 0.5f};
-    node->sizeDelta = {w, h};
-    node->anchoredPosition = {x + w / 2, -(y + h / 2)};
-    return node;
-}
+using layout::Fill;
+using layout::Place;
 
-Node* Fill(Node* parent, const std::string& name) {
-    Node* node = &parent->AddChild(name);
-    node->Stretch();
-    return node;
-}
-
+// The machine's pictures let clicks through unless `raycast` is set.
 engine::Image* Img(Node* node, const std::string& sprite, bool raycast = false) {
-    auto* image = node->AddComponent<engine::Image>();
-    image->sprite = sprite;
+    auto* image = layout::AddImage(node, sprite);
     image->raycastTarget = raycast;
     return image;
 }
 
 engine::Text* Txt(Node* node, const std::string& text, int size, Color color, bool bold = true,
                   TextAnchor alignment = TextAnchor::MiddleCenter) {
-    auto* t = node->AddComponent<engine::Text>();
-    t->text = text;
-    t->fontSize = size;
-    t->color = color;
-    t->bold = bold;
-    t->alignment = alignment;
-    return t;
+    return layout::AddText(node, text, size, alignment, color, bold);
 }
 
 engine::Button* Btn(Node* node, const std::string& sprite, const std::string& label, int size) {

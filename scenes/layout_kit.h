@@ -1,31 +1,18 @@
 #pragma once
-// Building blocks for the scene trees: nodes placed in canvas units (top-left of the parent,
-// y down), images, texts, buttons with a Label child, input fields and toggles in the shell look.
+// Building blocks for the scene trees: the shared placing, image and text helpers, and buttons
+// with a Label child, input fields and toggles in the shell look.
 #include <string>
 
-#include "engine/color.h"
-#include "engine/text_render.h"
+#include "ui/layout_kit.h"
 
 namespace engine {
 class Node;
-class Image;
-class Text;
 class Button;
 class InputField;
 class Toggle;
 }
 
 namespace Trelvani::layout {
-
-// A child at (x, y) with size (w, h), measured from the parent's top-left corner.
-engine::Node* Place(engine::Node* parent, const std::string& name, float x, float y, float w, float h);
-// A child that fills its parent.
-engine::Node* Fill(engine::Node* parent, const std::string& name);
-
-engine::Image* AddImage(engine::Node* node, const std::string& sprite, bool sliced = false);
-engine::Text* AddText(engine::Node* node, const std::string& text, int fontSize,
-                      engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter,
-                      engine::Color color = engine::Color::White(), bool bold = false);
 
 // A button with its sprite and a child Text named "Label".
 engine::Button* AddButton(engine::Node* node, const std::string& sprite, const std::string& label,

@@ -23,20 +23,7 @@ std::string IntegerString(Int value, bool useNotation, std::string_view postfix)
     // Exact size first, so the result is the only allocation (none at all for short texts).
     char buf[32];
     char* end = buf + sizeof buf;
-    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                        : static_cast<std::uint64_t>(value);
-    char* p = end;
-    int inGroup = 0;
-    do {
-        if (inGroup == 3) {
-            *--p = IntExtensions::ci.groupSeparator;
-            inGroup = 0;
-        }
-        *--p = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-        ++inGroup;
-    } while (magnitude != 0);
-    if (value < 0) *--p = IntExtensions::ci.negativeSign;
+    char* p = IntExtensions::ci.WriteN0Backwards(end, static_cast<std::int64_t>(value));
     std::size_t len = static_cast<std::size_t>(end - p);
     if (postfix.empty()) return std::string(p, len);
     std::string out;

@@ -36,13 +36,18 @@ void AppendGroupedDigits(std::string& out, std::string_view digits, char sep) {
 
 }  // namespace
 
-void NumberCulture::AppendN0(std::string& out, std::int64_t value) const {
-    char buf[32];
-    char* end = buf + sizeof buf;
+char* NumberCulture::WriteN0Backwards(char* end, std::int64_t value) const {
     std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
                                         : static_cast<std::uint64_t>(value);
     char* p = WriteGroupedBackwards(end, magnitude, groupSeparator);
     if (value < 0) *--p = negativeSign;
+    return p;
+}
+
+void NumberCulture::AppendN0(std::string& out, std::int64_t value) const {
+    char buf[32];
+    char* end = buf + sizeof buf;
+    char* p = WriteN0Backwards(end, value);
     out.append(p, static_cast<std::size_t>(end - p));
 }
 

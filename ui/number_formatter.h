@@ -17,6 +17,9 @@ struct NumberCulture {
     char decimalSeparator;
     char negativeSign;
 
+    // Writes `value` in the "{0:N0}" form backwards into a buffer ending at `end` (32 chars are
+    // always enough); returns its first char.
+    char* WriteN0Backwards(char* end, std::int64_t value) const;
     // Appends `value` in the "{0:N0}" form (grouped, no decimals).
     void AppendN0(std::string& out, std::int64_t value) const;
     // Appends `value` rounded to a whole number, halves away from zero (2.5 -> 3, -2.5 -> -3),
