@@ -8,6 +8,8 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "engine/guard.h"
+
 namespace engine::log {
 namespace {
 
@@ -119,3 +121,18 @@ const char* LevelName(Level level) {
 }
 
 }  // namespace engine::log
+
+namespace engine {
+
+void LogHandlerFailure(std::string_view what, const char* reason) noexcept {
+    try {
+        if (reason)
+            log::Error(fmt::format("{} failed: {}", what, reason));
+        else
+            log::Error(fmt::format("{} failed", what));
+    } catch (...) {
+    }
+}
+
+}  // namespace engine
+

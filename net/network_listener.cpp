@@ -1,5 +1,6 @@
 #include "net/network_listener.h"
 
+#include "engine/guard.h"
 #include "engine/log.h"
 #include "net/websocket_manager.h"
 #include "schema/frame.h"
@@ -13,7 +14,10 @@ NetworkListener::NetworkListener(WebsocketManager* websocketManager) : _websocke
 bool NetworkListener::AddServerMessage(NetworkMessage::MessageTag messageTag,
                                        std::unique_ptr<IServerMessage> serverMessage) {
     if (!serverMessage) return false;
-    return _messages.emplace(static_cast<int32_t>(messageTag), std::move(serverMessage)).second;
+    const auto tag = static_cast<int32_t>(messageTag);
+    if (!_messages.emplace(tag, std::move(serverMessage)).second) return false;
+    _order.push_back(tag);
+    return true;
 }
 
 void NetworkListener::StartListening() {
@@ -52,13 +56,9 @@ void NetworkListener::HandleOnMessage(std::span<const uint8_t> bytes) {
         log::Warning("frame dropped: payload of {} failed verification", NetworkMessage::MessageTagText(*tag));
         return;
     }
-    try {
-        it->second->Execute(view);
-    } catch (const std::exception& e) {
-        log::Error("handler of {} failed: {}", NetworkMessage::MessageTagText(*tag), e.what());
-    } catch (...) {
-        log::Error("handler of {} failed", NetworkMessage::MessageTagText(*tag));
-    }
+    IServerMessage& handler = *it->second;
+    engine::Guarded([&] { return "handler of " + NetworkMessage::MessageTagText(*tag); },
+                    [&] { handler.Execute(view); });
 }
 
 }  // namespace Trelvani::Networking

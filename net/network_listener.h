@@ -2,12 +2,15 @@
 // The dispatcher of server frames: looks the frame's tag up among the registered handlers, runs
 // the FlatBuffers verifier over the payload, and lets the handler read its table.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "engine/event.h"
-#include "schema/message_tag.h"
+#include "schema/message_tables.h"
 
 namespace Trelvani::Networking {
 
@@ -23,6 +26,20 @@ public:
     virtual void Execute(ByteBuffer byteBuffer) = 0;
 };
 
+// The adapter behind a typed registration: reads the (verified) root table of its tag and hands
+// it to a function.
+template <typename Table>
+class TableMessage final : public IServerMessage {
+public:
+    explicit TableMessage(std::function<void(const Table&)> handler) : _handler(std::move(handler)) {}
+    void Execute(ByteBuffer byteBuffer) override {
+        _handler(*flatbuffers::GetRoot<Table>(byteBuffer.data()));
+    }
+
+private:
+    std::function<void(const Table&)> _handler;
+};
+
 class NetworkListener {
 public:
     explicit NetworkListener(WebsocketManager* websocketManager);
@@ -33,6 +50,16 @@ public:
     // Registers the handler of a tag; a tag is registered once (a second registration is ignored
     // and returns false).
     bool AddServerMessage(NetworkMessage::MessageTag messageTag, std::unique_ptr<IServerMessage> serverMessage);
+    // Registers a function over the tag's verified root table (NetworkMessage::TableOf): one
+    // line per tag, `listener.On<MessageTag::GlobalReward>([](const GlobalReward& t) { ... })`.
+    template <NetworkMessage::MessageTag Tag, typename F>
+    bool On(F&& handler) {
+        using Table = NetworkMessage::TableOf_t<Tag>;
+        return AddServerMessage(Tag, std::make_unique<TableMessage<Table>>(
+                                         std::function<void(const Table&)>(std::forward<F>(handler))));
+    }
+    // The tags registered so far, in registration order.
+    const std::vector<int32_t>& RegisteredTags() const { return _order; }
     void StartListening();
     void StopListening();
 
@@ -43,6 +70,7 @@ public:
 protected:
     WebsocketManager* _websocketManager;
     std::map<int32_t, std::unique_ptr<IServerMessage>> _messages;
+    std::vector<int32_t> _order;
 
 private:
     engine::Subscription _subscription;

@@ -1,0 +1,44 @@
+#pragma once
+// The one place that calls a handler on behalf of the engine or a layer above it and contains
+// what it throws: the failure is logged as an error and the caller goes on. Event delivery, the
+// frame loop, the HTTP pump, the dispatcher and the lifecycle passes all call through it.
+#include <exception>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+namespace engine {
+
+// Logs "<what> failed: <reason>", or "<what> failed" when the reason is unknown.
+void LogHandlerFailure(std::string_view what, const char* reason) noexcept;
+
+// Runs fn(). When it throws, the error "<what> failed: <reason>" is logged and false is
+// returned; true when fn returned normally. `what` is a text, or a callable returning one that
+// is only called on failure (so a hot path builds no text).
+template <typename What, typename F>
+bool Guarded(What&& what, F&& fn) noexcept {
+    auto describe = [&]() -> std::string {
+        if constexpr (std::is_invocable_v<What&>)
+            return std::string(what());
+        else
+            return std::string(std::string_view(what));
+    };
+    try {
+        std::forward<F>(fn)();
+        return true;
+    } catch (const std::exception& e) {
+        try {
+            LogHandlerFailure(describe(), e.what());
+        } catch (...) {
+        }
+    } catch (...) {
+        try {
+            LogHandlerFailure(describe(), nullptr);
+        } catch (...) {
+        }
+    }
+    return false;
+}
+
+}  // namespace engine
