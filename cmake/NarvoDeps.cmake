@@ -15,7 +15,7 @@ find_package(nlohmann_json 3 REQUIRED CONFIG)
 find_package(SQLite3 REQUIRED)
 find_package(spdlog REQUIRED CONFIG)
 find_package(GTest REQUIRED CONFIG)
-find_package(benchmark CONFIG)
+find_package(benchmark REQUIRED CONFIG)
 
 # Debian's interpreter: the test helpers need its python3-flatbuffers and python3-websockets,
 # which another python earlier on PATH would not have.

@@ -1,6 +1,7 @@
 #include "machine/coin_view.h"
 
 #include "engine/widgets.h"
+#include "player/user_item_keys.h"
 #include "player/user_model.h"
 #include "ui/int_extensions.h"
 
@@ -10,7 +11,7 @@ namespace {
 template <typename View>
 engine::Subscription FollowCoin(View* view, std::int32_t* coin) {
     return UserModel::OnUserItemChanged.Subscribe([view, coin](const UserItemChangedArgs& args) {
-        if (!args.UserItem || args.UserItem->itemName != "coin") return;
+        if (!args.UserItem || args.UserItem->itemName != UserItemKey::Coin) return;
         *coin = args.UserItem->Quantity();
         view->UpdateUI();
     });

@@ -1,26 +1,14 @@
 #include "machine/gameplay_manager.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cctype>
 
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/node.h"
-#include "features/notifications/general_popup_manager.h"
-#include "features/notifications/global_simple_notif_message.h"
-#include "features/rewards/general_animate_reward_manager.h"
-#include "features/rewards/general_reward_manager.h"
-#include "features/rewards/global_reward_message.h"
-#include "machine/coin_view.h"
-#include "machine/machine_manager.h"
-#include "machine/shield_view.h"
-#include "machine/spin_result_message.h"
-#include "player/gameplay_network_listener.h"
 #include "net/websocket_manager.h"
-#include "player/recharge_data_message.h"
-#include "player/recharge_manager.h"
+#include "player/gameplay_network_listener.h"
+#include "player/user_item_keys.h"
 #include "shell/audio_manager.h"
 #include "shell/loading_manager.h"
 #include "shell/scene_name.h"
@@ -28,15 +16,12 @@
 
 namespace Trelvani {
 
-using NetworkMessage::MessageTag;
-
 std::vector<LoadActionData> GameplayManager::LoadActions;
 
 namespace {
 
-bool EqualsIgnoreCase(const std::string& a, const char* b) {
-    const std::string_view bv(b);
-    return a.size() == bv.size() && std::equal(a.begin(), a.end(), bv.begin(), [](char x, char y) {
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
 }
@@ -51,37 +36,35 @@ void GameplayManager::Awake() {
     _rechargeData = std::make_unique<Trelvani::RechargeData>();
     _networkEmitter = std::make_unique<Networking::NetworkEmitter>(_websocketManager);
 
-    _userModel->AddUserItem("energy", 0);
-    _userModel->AddUserItem("maxEnergy", 0);
-    _userModel->AddUserItem("coin", 0);
-    _userModel->AddUserItem("shield", 0);
+    _userModel->AddUserItem(UserItemKey::Energy, 0);
+    _userModel->AddUserItem(UserItemKey::MaxEnergy, 0);
+    _userModel->AddUserItem(UserItemKey::Coin, 0);
+    _userModel->AddUserItem(UserItemKey::Shield, 0);
 
-    // Construction order. Managers of features that are not part of this game yet are left out;
-    // each joins at its own step.
-    if (_machineManager)
-        _machineManager->Construct(_networkEmitter.get(), _userModel.get(), _generalAnimateRewardManager,
-                                   _generalPopupManager);
-    // The energy refill countdown, so the player sees when energy comes back.
-    if (_rechargeManager) _rechargeManager->Construct(_networkEmitter.get(), _userModel.get());
-    if (_coinView) _coinView->Construct(0);
-    if (_shieldView) _shieldView->Construct(0);
+    _context.emitter = _networkEmitter.get();
+    _context.userModel = _userModel.get();
+    _context.rechargeData = _rechargeData.get();
+    _context.generalPopupManager = _generalPopupManager;
+    _context.loadingManager = _loadingManager;
+    _context.userCredentialSO = _userCredentialSO;
+    _context.mainConfig = _mainConfig;
+    _context.settingSO = _settingSO;
+    _context.sceneRoot = node()->Root();
+
+    // The construction order is the order of the feature list.
+    for (auto& feature : _features) feature->Construct(_context);
 }
 
 void GameplayManager::Start() {
     AudioManager::ChangeBGM(SceneName::GameScene);
     if (_loadingManager) _loadingManager->OpenLoading();
 
+    // The dispatcher registers the connection's and the counters' handlers itself, then every
+    // feature adds its own, all before the connection opens.
     _gameplayNetworkListener =
         std::make_unique<Networking::GameplayNetworkListener>(_websocketManager, _userModel.get());
-    auto& listener = *_gameplayNetworkListener;
-    listener.AddServerMessage(MessageTag::SpinResult, std::make_unique<Networking::SpinResultMessage>(_machineManager));
-    listener.AddServerMessage(MessageTag::RechargeEnergyData,
-                              std::make_unique<Networking::RechargeDataMessage>(_rechargeData.get()));
-    listener.AddServerMessage(MessageTag::GlobalSimpleNotif,
-                              std::make_unique<Networking::GlobalSimpleNotifMessage>(_generalPopupManager));
-    listener.AddServerMessage(MessageTag::GlobalReward,
-                              std::make_unique<Networking::GlobalRewardMessage>(_generalRewardManager));
-    listener.StartListening();
+    for (auto& feature : _features) feature->RegisterHandlers(*_gameplayNetworkListener, _context);
+    _gameplayNetworkListener->StartListening();
 
     if (_websocketManager) {
         const std::string username = _userCredentialSO ? _userCredentialSO->username : std::string();
@@ -99,9 +82,19 @@ void GameplayManager::Start() {
 
 void GameplayManager::RunLoadActions() {
     if (LoadActions.empty()) return;
+    // Each action goes to the first feature that lists its name ("open_shop" for the shop);
+    // names no feature lists are skipped.
     for (const auto& action : LoadActions) {
-        if (!EqualsIgnoreCase(action.actionName, "open_shop")) continue;
-        // The shop opens here at the product `action.payload` once the shop is part of the game.
+        bool done = false;
+        for (auto& feature : _features) {
+            for (const std::string& name : feature->LoadActionNames()) {
+                if (!EqualsIgnoreCase(action.actionName, name)) continue;
+                feature->RunLoadAction(name, action.payload);
+                done = true;
+                break;
+            }
+            if (done) break;
+        }
     }
     LoadActions.clear();
 }

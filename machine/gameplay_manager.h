@@ -11,6 +11,7 @@
 #include "engine/component.h"
 #include "engine/event.h"
 #include "engine/weak.h"
+#include "features/feature.h"
 #include "net/network_emitter.h"
 #include "net/websocket_client.h"
 #include "player/recharge_data.h"
@@ -29,13 +30,9 @@ class GameplayNetworkListener;
 
 class UserCredentialSO;
 class LoadingManager;
-class GeneralRewardManager;
-class GeneralAnimateRewardManager;
 class GeneralPopupManager;
-class MachineManager;
-class RechargeManager;
-class CoinView;
-class ShieldView;
+class MainConfig;
+class SettingSO;
 
 // An action queued for the moment the game scene opens ("open_shop" with a product id).
 struct LoadActionData {
@@ -52,27 +49,26 @@ public:
     // Scene-set.
     Networking::WebsocketManager* _websocketManager = nullptr;
     UserCredentialSO* _userCredentialSO = nullptr;
+    const MainConfig* _mainConfig = nullptr;
+    SettingSO* _settingSO = nullptr;
     LoadingManager* _loadingManager = nullptr;
-    GeneralRewardManager* _generalRewardManager = nullptr;
-    GeneralAnimateRewardManager* _generalAnimateRewardManager = nullptr;
     engine::Weak<engine::Node> _disconnectPanel;
     engine::Weak<engine::Node> _quitPanel;
-    MachineManager* _machineManager = nullptr;
-    RechargeManager* _rechargeManager = nullptr;
     GeneralPopupManager* _generalPopupManager = nullptr;
-    CoinView* _coinView = nullptr;
-    ShieldView* _shieldView = nullptr;
+    // The scene's features, in construction order (scenes/game_features.cpp); the hub owns them.
+    std::vector<std::unique_ptr<GameFeature>> _features;
 
     GameplayManager();
     ~GameplayManager() override;
 
-    // Read-only, for the frame dispatcher.
-    MachineManager* GetMachineManager() const { return _machineManager; }
+    // Read-only.
     GeneralPopupManager* GetGeneralPopupManager() const { return _generalPopupManager; }
-    GeneralRewardManager* GetGeneralRewardManager() const { return _generalRewardManager; }
     Trelvani::UserModel* UserModel() const { return _userModel.get(); }
     Trelvani::RechargeData* RechargeData() const { return _rechargeData.get(); }
     const Networking::NetworkEmitter* Emitter() const { return _networkEmitter.get(); }
+    const Networking::GameplayNetworkListener* Listener() const { return _gameplayNetworkListener.get(); }
+    // What every feature was constructed with.
+    const FeatureContext& Context() const { return _context; }
 
     // Closes the connection with 1000; `callback` hears the close code.
     void GracefullDisconnect(std::function<void(Networking::WebSocketCloseCode)> callback);
@@ -89,6 +85,7 @@ private:
     std::unique_ptr<Trelvani::RechargeData> _rechargeData;
     std::unique_ptr<Networking::NetworkEmitter> _networkEmitter;
     std::unique_ptr<Networking::GameplayNetworkListener> _gameplayNetworkListener;
+    FeatureContext _context;
     std::vector<engine::Subscription> _subscriptions;
 };
 

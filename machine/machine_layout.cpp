@@ -13,6 +13,9 @@
 #include "machine/machine_manager.h"
 #include "machine/machine_sounds.h"
 #include "machine/shield_view.h"
+#include "machine/slot_items.h"
+#include "player/energy_bar_view.h"
+#include "player/recharge_manager.h"
 #include "ui/layout_kit.h"
 
 namespace Trelvani::machine_layout {
@@ -48,20 +51,6 @@ engine::Button* Btn(Node* node, const std::string& sprite, const std::string& la
     return button;
 }
 
-// Slot items on the strip, top to bottom, with their reel positions; "steal" is drawn twice so
-// the wrap from the top copy to the bottom copy does not show.
-struct StripItem {
-    const char* node;
-    const char* sprite;
-    float position;
-};
-constexpr StripItem kStrip[] = {
-    {"Steal", "game/item_steal", 0.97f},   {"Compas", "game/item_compas", 0.81f},
-    {"Flag", "game/item_flag", 0.65f},     {"Teropong", "game/item_teropong", 0.5f},
-    {"Shield", "game/item_shield", 0.35f}, {"Coin", "game/item_coin", 0.19f},
-    {"StealBelow", "game/item_steal", 0.03f},
-};
-
 engine::ScrollRect* BuildReel(Node* parent, const std::string& name, float x, float y) {
     Node* reel = Place(parent, name, x, y, 170, kReelWindow);
     Img(reel, "game/reel_bg");
@@ -73,10 +62,13 @@ engine::ScrollRect* BuildReel(Node* parent, const std::string& name, float x, fl
     strip->pivot = {0.5f, 1};
     strip->sizeDelta = {0, kReelRange + kReelWindow};
     strip->anchoredPosition = {0, 0};
-    for (const auto& item : kStrip) {
+    // Every slot item at its reel position, and the wrap copy below the last one.
+    auto draw = [&](const slot_items::SlotItem& item) {
         const float centre = (1 - item.position) * kReelRange + kReelWindow / 2;
         Img(Place(strip, item.node, 15, centre - 70, 140, 140), item.sprite);
-    }
+    };
+    for (const auto& item : slot_items::kSlotItems) draw(item);
+    draw(slot_items::kWrapCopy);
     Img(Fill(reel, "Shade"), "game/reel_shade");
     scroll->content = strip;
     scroll->viewport = reel;
@@ -263,6 +255,37 @@ CoinsParticleFX* BuildCoinsParticleFX(Node* parent) {
     fx->_simpleCoinSfx = machine_sounds::SimpleCoin();
     fx->_jackpotSfx = machine_sounds::Jackpot();
     return fx;
+}
+
+EnergyBarView* BuildEnergyBar(Node* parent) {
+    Img(Place(parent, "EnergyIcon", 34, 112, 56, 56), "game/energy");
+    Node* energyNode = Place(parent, "EnergyBarView", 92, 120, 340, 40);
+    Img(energyNode, "game/energy_bar_bg");
+    auto* energyBar = energyNode->AddComponent<EnergyBarView>();
+    // The full bar, and over it SpinBar: the used share of the energy, shrinking towards the
+    // right edge as the energy fills up (scale 0 when full, 1 when empty).
+    Img(Place(energyNode, "EnergyFill", 6, 6, 328, 28), "game/energy_bar_fill");
+    Node* spinBar = Place(energyNode, "SpinBar", 6, 6, 328, 28);
+    spinBar->pivot = {1, 0.5f};
+    spinBar->anchoredPosition.x = 6 + 328;
+    Img(spinBar, "game/energy_bar_used");
+    energyBar->_spinBar = spinBar;
+    energyBar->_spinText = Txt(Place(energyNode, "SpinText", 0, 0, 340, 40), "0/0", 26, Color::White(), true);
+    energyBar->_refillSfx = machine_sounds::EnergyRefill();
+    return energyBar;
+}
+
+RechargeManager* BuildRechargeBadge(Node* parent) {
+    Node* rechargeNode = Place(parent, "RechargeManager", 444, 120, 264, 40);
+    auto* recharge = rechargeNode->AddComponent<RechargeManager>();
+    Node* rechargeIcon = Fill(rechargeNode, "RechargeIcon");
+    Img(rechargeIcon, "game/pill");
+    engine::Text* countdown = Txt(Fill(rechargeIcon, "CountdownText"), "", 18, kCream, true);
+    countdown->wrap = false;
+    recharge->_countdownText = countdown;
+    rechargeIcon->SetActive(false);
+    recharge->_rechargeIcon = rechargeIcon;
+    return recharge;
 }
 
 }  // namespace Trelvani::machine_layout

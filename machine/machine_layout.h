@@ -15,6 +15,8 @@ class CoinView;
 class CoinsParticleFX;
 class UserCredentialSO;
 class SpritesGallerySO;
+class EnergyBarView;
+class RechargeManager;
 
 namespace machine_layout {
 
@@ -32,6 +34,11 @@ BajakView* BuildBajakView(engine::Node* parent, const SpritesGallerySO* gallery)
 ShieldView* BuildShieldView(engine::Node* parent, float x, float y);
 // The coin counter pill; 240 x 64.
 CoinView* BuildCoinView(engine::Node* parent, float x, float y);
+// The energy row under the top bar: the icon and "EnergyBarView" with its fill, the used share
+// ("SpinBar") and the count.
+EnergyBarView* BuildEnergyBar(engine::Node* parent);
+// The refill countdown badge beside the energy bar ("RechargeManager/RechargeIcon", hidden).
+RechargeManager* BuildRechargeBadge(engine::Node* parent);
 // The coin burst over the reels, the fountain and the shower; over the whole canvas.
 CoinsParticleFX* BuildCoinsParticleFX(engine::Node* parent);
 

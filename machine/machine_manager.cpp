@@ -12,6 +12,8 @@
 #include "machine/coins_particle_fx.h"
 #include "net/client_commands.h"
 #include "player/energy_bar_view.h"
+#include "machine/slot_items.h"
+#include "player/user_item_keys.h"
 #include "player/user_model.h"
 #include "shell/audio_manager.h"
 #include "shell/user_credential_so.h"
@@ -20,19 +22,9 @@
 namespace Trelvani {
 namespace {
 
-// Slot item name, item id, reel position (the vertical normalized scroll position of the strip).
-struct SlotItem {
-    const char* name;
-    std::int32_t id;
-    float position;
-};
-constexpr SlotItem kSlotItems[] = {
-    {"coin", 1, 0.19f}, {"steal", 2, 0.97f}, {"compas", 3, 0.81f},
-    {"flag", 4, 0.65f}, {"teropong", 5, 0.5f}, {"shield", 6, 0.35f},
-};
-// A spinning reel wraps from the top copy of "steal" to the bottom copy, one spacing below "coin".
-constexpr float kWrapTop = 0.97f;
-constexpr float kWrapBottom = 0.03f;
+using slot_items::kSlotItems;
+using slot_items::kWrapBottom;
+using slot_items::kWrapTop;
 constexpr float kFirstTickDelay = 0.2f;
 constexpr float kTickInterval = 0.1f;
 
@@ -74,8 +66,8 @@ void MachineManager::Construct(const Networking::NetworkEmitter* networkEmitter,
     std::int32_t maxEnergy = 0;
     UserItem* energyItem = nullptr;
     UserItem* maxEnergyItem = nullptr;
-    if (_userModel && _userModel->TryGetUserItem("energy", energyItem) &&
-        _userModel->TryGetUserItem("maxEnergy", maxEnergyItem)) {
+    if (_userModel && _userModel->TryGetUserItem(UserItemKey::Energy, energyItem) &&
+        _userModel->TryGetUserItem(UserItemKey::MaxEnergy, maxEnergyItem)) {
         energy = energyItem->Quantity();
         maxEnergy = maxEnergyItem->Quantity();
     }

@@ -2,6 +2,7 @@
 
 #include "engine/node.h"
 #include "engine/tween.h"
+#include "player/user_item_keys.h"
 #include "player/user_model.h"
 #include "shell/audio_manager.h"
 
@@ -10,7 +11,7 @@ namespace Trelvani {
 void ShieldView::Construct(std::int32_t shieldAmount) {
     _shieldCount = shieldAmount;
     _itemSubscription = UserModel::OnUserItemChanged.Subscribe([this](const UserItemChangedArgs& args) {
-        if (!args.UserItem || args.UserItem->itemName != "shield") return;
+        if (!args.UserItem || args.UserItem->itemName != UserItemKey::Shield) return;
         const std::int32_t old = _shieldCount;
         _shieldCount = args.UserItem->Quantity();
         if (_shieldCount == old) return;

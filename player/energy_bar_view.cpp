@@ -4,6 +4,7 @@
 
 #include "engine/node.h"
 #include "engine/widgets.h"
+#include "player/user_item_keys.h"
 #include "player/user_model.h"
 #include "shell/audio_manager.h"
 
@@ -21,11 +22,11 @@ void EnergyBarView::Construct(std::int32_t energy, std::int32_t maxEnergy) {
 void EnergyBarView::HandleOnUserItemChanged(const UserItemChangedArgs& args) {
     const UserItem* item = args.UserItem;
     if (!item) return;
-    if (item->itemName == "energy") {
+    if (item->itemName == UserItemKey::Energy) {
         _prevEnergy = _energy;
         _energy = item->Quantity();
         UpdateCounter();
-    } else if (item->itemName == "maxEnergy") {
+    } else if (item->itemName == UserItemKey::MaxEnergy) {
         _maxEnergy = item->Quantity();
         // The maximum alone never means a refill: redraw without the sound, which belongs to
         // the energy change before it.

@@ -7,12 +7,13 @@
 #include "net/client_commands.h"
 #include "net/network_emitter.h"
 #include "player/recharge_data.h"
+#include "player/user_item_keys.h"
 #include "player/user_model.h"
 #include "ui/int_extensions.h"
 
 namespace Trelvani {
 
-void RechargeManager::Construct(Networking::NetworkEmitter* networkEmitter, UserModel* userModel) {
+void RechargeManager::Construct(const Networking::NetworkEmitter* networkEmitter, UserModel* userModel) {
     _networkEmitter = networkEmitter;
     _userModel = userModel;
     _rechargeSubscription = RechargeData::OnRechargeDataChanged.Subscribe(
@@ -44,7 +45,7 @@ engine::Routine RechargeManager::CountdownIenum() {
         const UserItem* energy = nullptr;
         const UserItem* maxEnergy = nullptr;
         const UserModel* model = _userModel;
-        if (model && model->TryGetUserItem("energy", energy) && model->TryGetUserItem("maxEnergy", maxEnergy)) {
+        if (model && model->TryGetUserItem(UserItemKey::Energy, energy) && model->TryGetUserItem(UserItemKey::MaxEnergy, maxEnergy)) {
             if (energy->Quantity() < maxEnergy->Quantity())
                 Show();
             else

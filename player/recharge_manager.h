@@ -32,7 +32,7 @@ public:
     engine::Weak<engine::Text> _countdownText;
 
     // Keeps both and listens to RechargeData::OnRechargeDataChanged until destroyed.
-    void Construct(Networking::NetworkEmitter* networkEmitter, UserModel* userModel);
+    void Construct(const Networking::NetworkEmitter* networkEmitter, UserModel* userModel);
 
     // Restarts the count from `countdown`; the badge shows at once when it is above 0.
     void HandleOnRechargeDataChanged(std::int32_t countdown);
@@ -47,7 +47,7 @@ private:
     std::int32_t _countdown = 0;
     bool _refreshOnProgress = true;
     UserModel* _userModel = nullptr;
-    Networking::NetworkEmitter* _networkEmitter = nullptr;
+    const Networking::NetworkEmitter* _networkEmitter = nullptr;
     engine::RoutineHandle _countdownRoutine;
     engine::Subscription _rechargeSubscription;
 };

@@ -1,28 +1,20 @@
 // The game scene, portrait 720 x 1280. Coordinates are canvas units measured from the parent's
-// top-left corner. Drawing order is tree order: the hub's disconnect and quit panels come last
-// so they cover the loading indicator.
+// top-left corner. The scene builds its frame, lets every feature of the list build its nodes,
+// then adds the loading indicator and the hub; drawing order is tree order, so the overlays are
+// put in their order last.
 #include "scenes/game_scene.h"
 
 #include "engine/node.h"
 #include "engine/widgets.h"
 #include "features/notifications/general_popup_manager.h"
-#include "features/profiles/user_profile_manager.h"
-#include "features/rewards/general_animate_reward_manager.h"
-#include "features/rewards/general_reward_manager.h"
-#include "machine/coin_view.h"
 #include "machine/gameplay_manager.h"
-#include "machine/machine_layout.h"
-#include "machine/machine_manager.h"
-#include "machine/machine_sounds.h"
-#include "machine/shield_view.h"
 #include "net/websocket_manager.h"
-#include "player/energy_bar_view.h"
-#include "player/recharge_manager.h"
 #include "scenes/game_assets.h"
-#include "scenes/layout_kit.h"
+#include "scenes/game_features.h"
 #include "shell/loading_manager.h"
 #include "shell/scene_name.h"
 #include "shell/small_components.h"
+#include "ui/layout_kit.h"
 #include "ui/sprite_gallery.h"
 
 namespace Trelvani {
@@ -60,57 +52,6 @@ Node* Dimmed(Node* parent, const char* name) {
     return panel;
 }
 
-GeneralAnimateRewardManager* BuildAnimateReward(Node* root) {
-    Node* node = Fill(root, "GeneralAnimateRewardManager");
-    auto* manager = node->AddComponent<GeneralAnimateRewardManager>();
-    Node* panel = Fill(node, "Panel");
-    AddImage(Place(panel, "Burst", 160, 250, 400, 400), "game/reward_burst")->raycastTarget = false;
-    manager->_itemImage = AddImage(Place(panel, "ItemImage", 260, 350, 200, 200), "game/shield_icon");
-    manager->_itemImage->raycastTarget = false;
-    AddImage(Place(panel, "Badge", 400, 340, 96, 96), "game/badge")->raycastTarget = false;
-    manager->_badgeText = AddText(Place(panel, "BadgeText", 400, 340, 96, 96), "", 40,
-                                  TextAnchor::MiddleCenter, Color::White(), true);
-    panel->SetActive(false);
-    manager->_panel = panel;
-    manager->_spritesGallerySO = &Gallery();
-    return manager;
-}
-
-GeneralRewardManager* BuildGeneralReward(Node* root) {
-    Node* node = Fill(root, "GeneralRewardManager");
-    auto* manager = node->AddComponent<GeneralRewardManager>();
-    Node* panel = Dimmed(node, "Panel");
-    Node* window = Place(panel, "Window", 80, 360, 560, 560);
-    AddImage(window, "game/popup", true);
-    AddText(Place(window, "Title", 0, 30, 560, 60), "HADIAH!", 44, TextAnchor::MiddleCenter, kGold, true);
-    AddImage(Place(window, "Burst", 130, 90, 300, 300), "game/reward_burst");
-    manager->_itemImage = AddImage(Place(window, "ItemImage", 200, 160, 160, 160), "game/coin");
-    manager->_badgeText = AddText(Place(window, "BadgeText", 40, 350, 480, 60), "", 40,
-                                  TextAnchor::MiddleCenter, kGold, true);
-    manager->_rewardText = AddText(Place(window, "RewardText", 40, 420, 480, 110), "", 28,
-                                   TextAnchor::MiddleCenter, kCream);
-    panel->SetActive(false);
-    manager->_panel = panel;
-    manager->_spritesGallerySO = &Gallery();
-    return manager;
-}
-
-GeneralPopupManager* BuildPopup(Node* root) {
-    Node* node = Fill(root, "GeneralPopupManager");
-    auto* manager = node->AddComponent<GeneralPopupManager>();
-    Node* panel = Dimmed(node, "Panel");
-    Node* window = Place(panel, "Window", 70, 440, 580, 400);
-    AddImage(window, "game/popup", true);
-    manager->_text = AddText(Place(window, "Text", 40, 50, 500, 210), "", 30, TextAnchor::MiddleCenter, kCream);
-    AddButton(Place(window, "CloseButton", 170, 280, 240, 90), "game/button_gold", "OK", 36)
-        ->AddListener([panel = engine::Weak<Node>(panel)] {
-            if (auto* p = panel.get()) p->SetActive(false);
-        });
-    panel->SetActive(false);
-    manager->_panel = panel;
-    return manager;
-}
-
 LoadingManager* BuildLoading(Node* root) {
     Node* node = Fill(root, "LoadingManager");
     auto* loading = node->AddComponent<LoadingManager>();
@@ -123,72 +64,7 @@ LoadingManager* BuildLoading(Node* root) {
     return loading;
 }
 
-}  // namespace
-
-void BuildGameScene(Node* root) {
-    GameAssets& assets = Assets();
-    UserProfileManager::avatarBaseUrl = assets.mainConfig.AvatarBaseUrl();
-
-    auto* websocket = Place(root, "WebsocketManager", 0, 0, 0, 0)->AddComponent<Networking::WebsocketManager>();
-    websocket->_wsUrl = assets.mainConfig.WSUrl();
-    if (assets.mainConfig.CaFile()) websocket->_caFile = *assets.mainConfig.CaFile();
-
-    AddImage(Fill(root, "Background"), "game/background");
-
-    // Top bar: the player's avatar, coins, shields and stars.
-    Node* topBar = Place(root, "TopBar", 0, 0, 720, 112);
-    AddImage(topBar, "game/top_bar");
-    AddImage(Place(topBar, "AvatarFrame", 12, 10, 92, 92), "game/avatar_frame");
-    // Inside the frame's ring: a square picture fits the inner circle.
-    engine::Image* avatar = AddImage(Place(topBar, "AvatarImage", 28, 26, 60, 60), "game/avatar_placeholder");
-    CoinView* coinView = machine_layout::BuildCoinView(topBar, 116, 24);
-    ShieldView* shieldView = machine_layout::BuildShieldView(topBar, 364, 24);
-    Node* stars = Place(topBar, "StarPoin", 572, 24, 136, 64);
-    AddImage(stars, "game/pill");
-    AddImage(Place(stars, "Icon", -6, -4, 72, 72), "game/star");
-    AddText(Place(stars, "StarText", 62, 0, 62, 64), "0", 26, TextAnchor::MiddleRight, kCream, true)->wrap = false;
-
-    // The energy row: the bar with its count and the refill countdown badge.
-    AddImage(Place(root, "EnergyIcon", 34, 112, 56, 56), "game/energy");
-    Node* energyNode = Place(root, "EnergyBarView", 92, 120, 340, 40);
-    AddImage(energyNode, "game/energy_bar_bg");
-    auto* energyBar = energyNode->AddComponent<EnergyBarView>();
-    // The full bar, and over it SpinBar: the used share of the energy, shrinking towards the
-    // right edge as the energy fills up (scale 0 when full, 1 when empty).
-    AddImage(Place(energyNode, "EnergyFill", 6, 6, 328, 28), "game/energy_bar_fill");
-    Node* spinBar = Place(energyNode, "SpinBar", 6, 6, 328, 28);
-    spinBar->pivot = {1, 0.5f};
-    spinBar->anchoredPosition.x = 6 + 328;
-    AddImage(spinBar, "game/energy_bar_used");
-    energyBar->_spinBar = spinBar;
-    energyBar->_spinText = AddText(Place(energyNode, "SpinText", 0, 0, 340, 40), "0/0", 26,
-                                   TextAnchor::MiddleCenter, Color::White(), true);
-    energyBar->_refillSfx = machine_sounds::EnergyRefill();
-    Node* rechargeNode = Place(root, "RechargeManager", 444, 120, 264, 40);
-    auto* recharge = rechargeNode->AddComponent<RechargeManager>();
-    Node* rechargeIcon = Fill(rechargeNode, "RechargeIcon");
-    AddImage(rechargeIcon, "game/pill");
-    engine::Text* countdown = AddText(Fill(rechargeIcon, "CountdownText"), "", 18, TextAnchor::MiddleCenter,
-                                      kCream, true);
-    countdown->wrap = false;
-    recharge->_countdownText = countdown;
-    rechargeIcon->SetActive(false);
-    recharge->_rechargeIcon = rechargeIcon;
-
-    MachineManager* machine = machine_layout::BuildMachine(root, 0, 168, &assets.userCredential);
-    machine->_energyBarView = energyBar;
-    // Below the spin button: room for the feature buttons that join with their features.
-    AddImage(Place(root, "Deck", 0, 1000, 720, 280), "game/deck");
-
-    machine_layout::BuildCoinsParticleFX(root);
-    machine->_bajakView = machine_layout::BuildBajakView(root, &Gallery());
-    GeneralAnimateRewardManager* animateReward = BuildAnimateReward(root);
-    GeneralRewardManager* generalReward = BuildGeneralReward(root);
-    GeneralPopupManager* popup = BuildPopup(root);
-    LoadingManager* loading = BuildLoading(root);
-
-    Node* hubNode = Fill(root, "GameplayManager");
-    auto* hub = hubNode->AddComponent<GameplayManager>();
+void BuildHubPanels(GameplayManager* hub, Node* hubNode) {
     Node* disconnect = Dimmed(hubNode, "DisconnectPanel");
     Node* disconnectWindow = Place(disconnect, "Window", 70, 430, 580, 420);
     AddImage(disconnectWindow, "game/popup", true);
@@ -216,20 +92,65 @@ void BuildGameScene(Node* root) {
         });
     quit->SetActive(false);
 
-    hub->_websocketManager = websocket;
-    hub->_userCredentialSO = &assets.userCredential;
-    hub->_loadingManager = loading;
-    hub->_generalRewardManager = generalReward;
-    hub->_generalAnimateRewardManager = animateReward;
     hub->_disconnectPanel = disconnect;
     hub->_quitPanel = quit;
-    hub->_machineManager = machine;
-    hub->_rechargeManager = recharge;
-    hub->_generalPopupManager = popup;
-    hub->_coinView = coinView;
-    hub->_shieldView = shieldView;
+}
 
-    UserProfileManager::LoadPublicAvatar(assets.userCredential.username, avatar);
+// The overlays over the features' panels, lowest first: the reward popups, the message popup,
+// the loading indicator, and the hub's disconnect and quit panels above all.
+void ArrangeOverlays(Node* root) {
+    for (const char* name :
+         {"GeneralAnimateRewardManager", "GeneralRewardManager", "GeneralPopupManager", "LoadingManager",
+          "GameplayManager"})
+        if (Node* overlay = root->Find(name)) overlay->SetAsLastSibling();
+}
+
+}  // namespace
+
+void BuildGameScene(Node* root) { BuildGameScene(root, GameSceneFeatures()); }
+
+void BuildGameScene(Node* root, std::vector<std::unique_ptr<GameFeature>> features) {
+    GameAssets& assets = Assets();
+
+    auto* websocket = Place(root, "WebsocketManager", 0, 0, 0, 0)->AddComponent<Networking::WebsocketManager>();
+    websocket->_wsUrl = assets.mainConfig.WSUrl();
+    if (assets.mainConfig.CaFile()) websocket->_caFile = *assets.mainConfig.CaFile();
+
+    AddImage(Fill(root, "Background"), "game/background");
+    // Top bar: the player's avatar, coins, shields and stars; each joins with its feature.
+    Node* topBar = Place(root, "TopBar", 0, 0, 720, 112);
+    AddImage(topBar, "game/top_bar");
+    Node* stars = Place(topBar, "StarPoin", 572, 24, 136, 64);
+    AddImage(stars, "game/pill");
+    AddImage(Place(stars, "Icon", -6, -4, 72, 72), "game/star");
+    AddText(Place(stars, "StarText", 62, 0, 62, 64), "0", 26, TextAnchor::MiddleRight, kCream, true)->wrap = false;
+    // Below the spin button: room for the feature buttons that join with their features.
+    Node* deck = Place(root, "Deck", 0, 1000, 720, 280);
+    AddImage(deck, "game/deck");
+
+    FeatureScene scene;
+    scene.root = root;
+    scene.topBar = topBar;
+    scene.deck = deck;
+    scene.gallery = &Gallery();
+    scene.mainConfig = &assets.mainConfig;
+    scene.userCredentialSO = &assets.userCredential;
+    scene.settingSO = &assets.setting;
+    for (auto& feature : features) feature->Build(scene);
+
+    LoadingManager* loading = BuildLoading(root);
+    Node* hubNode = Fill(root, "GameplayManager");
+    auto* hub = hubNode->AddComponent<GameplayManager>();
+    BuildHubPanels(hub, hubNode);
+    ArrangeOverlays(root);
+
+    hub->_websocketManager = websocket;
+    hub->_userCredentialSO = &assets.userCredential;
+    hub->_mainConfig = &assets.mainConfig;
+    hub->_settingSO = &assets.setting;
+    hub->_loadingManager = loading;
+    hub->_generalPopupManager = root->GetComponentInChildren<GeneralPopupManager>(true);
+    hub->_features = std::move(features);
 }
 
 }  // namespace Trelvani

@@ -8,7 +8,7 @@
 #include "engine/node.h"
 #include "engine/widgets.h"
 #include "scenes/game_assets.h"
-#include "scenes/layout_kit.h"
+#include "ui/layout_kit.h"
 #include "scenes/scene_trees.h"
 #include "shell/loading_manager.h"
 #include "shell/small_components.h"

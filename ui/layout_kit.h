@@ -10,6 +10,9 @@ namespace engine {
 class Node;
 class Image;
 class Text;
+class Button;
+class InputField;
+class Toggle;
 }
 
 namespace Trelvani::layout {
@@ -23,5 +26,13 @@ engine::Image* AddImage(engine::Node* node, const std::string& sprite, bool slic
 engine::Text* AddText(engine::Node* node, const std::string& text, int fontSize,
                       engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter,
                       engine::Color color = engine::Color::White(), bool bold = false);
+
+// A button with its sprite and a child Text named "Label".
+engine::Button* AddButton(engine::Node* node, const std::string& sprite, const std::string& label,
+                          int fontSize = 32);
+// An input field on the field sprite, with a child "Text" and a child "Placeholder".
+engine::InputField* AddInputField(engine::Node* node, const std::string& placeholder, bool password);
+// A check box: the box sprite on the node, a child "Checkmark" shown while on.
+engine::Toggle* AddToggle(engine::Node* node);
 
 }  // namespace Trelvani::layout

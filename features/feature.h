@@ -1,0 +1,110 @@
+#pragma once
+// The seam through which a game feature plugs into the game scene. A feature folder implements
+// `GameFeature`: it builds its nodes into the scene (its prefabs live in its own
+// `<feature>_layout.cpp`), is constructed with the scene's shared collaborators, and registers
+// its frame handlers with the dispatcher, one line per tag:
+//
+//     void RegisterHandlers(Networking::NetworkListener& listener, const FeatureContext&) override {
+//         listener.On<MessageTag::GlobalReward>([m = _manager](const NetworkMessage::GlobalReward& t) {
+//             if (auto* manager = m.get()) manager->ShowReward(...);
+//         });
+//     }
+//
+// The game scene's features stand in one list (scenes/game_features.cpp), in the hub's
+// construction order. The hub calls, for every feature in list order:
+//   Build             when the scene's tree is built (before any component wakes);
+//   Construct         when the hub is created (its Awake), after seeding the user model;
+//   RegisterHandlers  when the hub starts, after its own handlers and before the connection opens;
+//   RunLoadAction     for each queued load action whose name the feature lists.
+// Adding a feature means its folder and one line in that list.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/node.h"
+
+namespace Trelvani {
+
+namespace Networking {
+class NetworkEmitter;
+class NetworkListener;
+}  // namespace Networking
+
+class UserModel;
+class RechargeData;
+class GeneralPopupManager;
+class LoadingManager;
+class UserCredentialSO;
+class MainConfig;
+class SettingSO;
+class SpritesGallerySO;
+
+// Where a feature puts its nodes: the canvas root for panels and full-canvas layers (the panel
+// kit gives them their drawing order), the top bar and the deck below the machine for its
+// buttons, and the shared picture gallery.
+struct FeatureScene {
+    engine::Node* root = nullptr;
+    engine::Node* topBar = nullptr;
+    engine::Node* deck = nullptr;
+    const SpritesGallerySO* gallery = nullptr;
+    const MainConfig* mainConfig = nullptr;
+    UserCredentialSO* userCredentialSO = nullptr;
+    SettingSO* settingSO = nullptr;
+};
+
+// The scene's shared collaborators every feature is constructed with. All pointers are owned
+// elsewhere (the hub, the scene, the process) and live as long as the scene.
+struct FeatureContext {
+    const Networking::NetworkEmitter* emitter = nullptr;
+    UserModel* userModel = nullptr;
+    RechargeData* rechargeData = nullptr;
+    GeneralPopupManager* generalPopupManager = nullptr;
+    LoadingManager* loadingManager = nullptr;
+    UserCredentialSO* userCredentialSO = nullptr;
+    const MainConfig* mainConfig = nullptr;
+    SettingSO* settingSO = nullptr;
+    engine::Node* sceneRoot = nullptr;
+
+    // The scene's component of type T (a manager whose public operations another feature uses,
+    // such as the animated reward popup), or null when the scene has none.
+    template <typename T>
+    T* Find() const {
+        return sceneRoot ? sceneRoot->GetComponentInChildren<T>(true) : nullptr;
+    }
+};
+
+// An entry of the side menu a feature offers: the menu name announced on choosing it
+// ("profile", "shop", ...), the caption and the icon sprite.
+struct SideMenuEntry {
+    std::string menuName;
+    std::string label;
+    std::string icon;
+};
+
+class GameFeature {
+public:
+    virtual ~GameFeature() = default;
+
+    // A short name for logs and tests ("rewards", "machine").
+    virtual std::string_view Name() const = 0;
+
+    virtual void Build(FeatureScene& scene) { (void)scene; }
+    virtual void Construct(const FeatureContext& context) { (void)context; }
+    virtual void RegisterHandlers(Networking::NetworkListener& listener, const FeatureContext& context) {
+        (void)listener;
+        (void)context;
+    }
+
+    // Optional: side-menu entries, in menu order.
+    virtual std::vector<SideMenuEntry> SideMenuEntries() const { return {}; }
+
+    // Optional: the load action names this feature runs (compared ignoring letter case), and
+    // running one with its payload.
+    virtual std::vector<std::string> LoadActionNames() const { return {}; }
+    virtual void RunLoadAction(std::string_view actionName, const std::string& payload) {
+        (void)actionName;
+        (void)payload;
+    }
+};
+
+}  // namespace Trelvani

@@ -1,0 +1,32 @@
+// The game scene's feature list: one line per feature, in the hub's construction order. A
+// feature is built, constructed and given its frame handlers in this order. Steps of the order
+// whose feature has not joined the game yet are noted where it will stand.
+#include "scenes/game_features.h"
+
+#include "features/notifications/notifications_feature.h"
+#include "features/profiles/profiles_feature.h"
+#include "features/rewards/rewards_feature.h"
+#include "machine/machine_features.h"
+
+namespace Trelvani {
+
+std::vector<std::unique_ptr<GameFeature>> GameSceneFeatures() {
+    std::vector<std::unique_ptr<GameFeature>> features;
+    // 1 missions, 2 star owners, 3 video ads
+    features.push_back(std::make_unique<NotificationsFeature>());  // 4
+    // 5 help, 6 settings
+    features.push_back(std::make_unique<ProfilesFeature>());  // 7
+    // 8 other profiles
+    features.push_back(std::make_unique<MachineFeature>());  // 9
+    // The energy refill countdown, right after the machine that shows the energy bar.
+    features.push_back(std::make_unique<RechargeFeature>());
+    // 10 shop, 11 one-time rewards
+    features.push_back(std::make_unique<RewardsFeature>());  // 12: the reward popups
+    // 13 leaderboard, 14 VIP
+    features.push_back(std::make_unique<CoinViewFeature>());    // 15
+    features.push_back(std::make_unique<ShieldViewFeature>());  // 16
+    // 17 star counter
+    return features;
+}
+
+}  // namespace Trelvani
