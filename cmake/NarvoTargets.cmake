@@ -1,6 +1,6 @@
 # Shared build settings and helpers for the rooms.
 add_library(narvo_warnings INTERFACE)
-target_compile_options(narvo_warnings INTERFACE -Wall -Wextra)
+target_compile_options(narvo_warnings INTERFACE -Wall -Wextra -Werror)
 
 # narvo_library(NAME SOURCES... [DEPS ...]): one static library per room, with the repository
 # root on the include path (#include "engine/node.h").

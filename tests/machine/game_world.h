@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,7 +72,12 @@ inline std::vector<uint8_t> GameDataFrame(int coin, int energy, int shield) {
 class GameWorld {
 public:
     // Builds the game scene and, unless told otherwise, lets the server sign the connection in.
-    explicit GameWorld(bool signIn = true) {
+    // `build` makes the scene's tree (the shipped game scene unless a test gives another list of
+    // features).
+    explicit GameWorld(bool signIn = true,
+                       std::function<void(engine::Node&)> build = [](engine::Node& root) {
+                           Trelvani::BuildGameScene(&root);
+                       }) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         auto& assets = Trelvani::Assets();
@@ -95,7 +101,7 @@ public:
         audio->_mainBGM = Trelvani::MakeMainBGMClip();
         audioNode.SetActive(true);
 
-        engine::SceneManager::RegisterScene("GameScene", [](engine::Node& root) { Trelvani::BuildGameScene(&root); });
+        engine::SceneManager::RegisterScene("GameScene", std::move(build));
         engine::SceneManager::LoadScene("GameScene");
         Step(2);
         hub = Root().GetComponentInChildren<Trelvani::GameplayManager>(true);
