@@ -16,9 +16,8 @@ class RegisterView;
 class UserCredentialSO;
 
 class AuthManager : public engine::Component {
+    NARVO_COMPONENT(AuthManager)
 public:
-    const char* TypeName() const override { return "AuthManager"; }
-
     // Scene-set.
     UserCredentialSO* _userCredential = nullptr;
     engine::Weak<LoadingManager> _loadingManager;

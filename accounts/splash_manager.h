@@ -23,9 +23,8 @@ class UserCredentialSO;
 class VersionManager;
 
 class SplashManager : public engine::Component {
+    NARVO_COMPONENT(SplashManager)
 public:
-    const char* TypeName() const override { return "SplashManager"; }
-
     // Scene-set.
     MainConfig* _mainConfig = nullptr;
     UserCredentialSO* _userCredential = nullptr;
