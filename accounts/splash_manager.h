@@ -57,7 +57,6 @@ private:
     std::unique_ptr<VersionManager> _versionManager;
     engine::Subscription _tosSubscription;
     engine::Subscription _versionSubscription;
-    std::shared_ptr<SplashManager*> _self;
 };
 
 }  // namespace Trelvani
