@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "net/websocket_url.h"
+
 namespace Trelvani::Networking {
 
 // RFC 6455 close status; 0 means "not set".
@@ -33,16 +35,6 @@ enum class WebSocketCloseCode : uint16_t {
 };
 
 enum class WebSocketState { Connecting = 0, Open = 1, Closing = 2, Closed = 3 };
-
-struct WebsocketUrl {
-    bool secure = false;
-    std::string host;
-    std::string port;
-    std::string target;  // path and query, at least "/"
-};
-
-// Parses "ws://host[:port][/path][?query]" and "wss://..."; nullopt-like false on anything else.
-bool ParseWebsocketUrl(const std::string& url, WebsocketUrl& out);
 
 struct WebsocketClientOptions {
     std::string caFile;  // extra trusted CA certificates (PEM) for wss; empty: system store only
