@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/guard.h"
 #include "engine/log.h"
 #include "net/websocket_url.h"
 #include "schema/frame.h"
@@ -59,13 +60,7 @@ void WebsocketManager::Connect(std::string_view username, std::string_view token
         },
         [this, self](std::vector<uint8_t>&& bytes) {
             if (self != _websocket.get()) return;
-            try {
-                HandleMessage(std::move(bytes));
-            } catch (const std::exception& e) {
-                log::Error("message handling failed: {}", e.what());
-            } catch (...) {
-                log::Error("message handling failed");
-            }
+            engine::Guarded("message handling", [&] { HandleMessage(std::move(bytes)); });
         },
     });
     _websocket = std::move(client);
