@@ -3,7 +3,8 @@
 // socket (plain TCP for ws://, OpenSSL for wss:// with a verified chain, host-name check and SNI).
 // Whole received messages, and the open/error/close notices, are queued under a mutex; the owner
 // drains the queue on its own thread with Pump(), so no callback ever runs on the io thread or
-// synchronously inside Connect/Close.
+// synchronously inside Connect/Close. The connection's steps live in websocket_session.h; an
+// error names the step that failed ("connect: Connection refused").
 #include <cstdint>
 #include <functional>
 #include <memory>
