@@ -37,11 +37,10 @@ void AuthManager::DoLogin(const std::string& username, const std::string& passwo
     if (_authModel == nullptr) return;
     const std::string lower = ToLowerAscii(username);
     OpenLoading();
-    std::weak_ptr<AuthManager*> weak = _self;
-    _authModel->DoLogin(lower, password, [weak, lower, password](const LoginResult& result) {
-        auto self = weak.lock();
-        if (!self) return;
-        AuthManager* manager = *self;
+    engine::Weak<AuthManager> self(this);
+    _authModel->DoLogin(lower, password, [self, lower, password](const LoginResult& result) {
+        AuthManager* manager = self.get();
+        if (manager == nullptr) return;
         manager->CloseLoading();
         if (result.success) {
             // Analytics: WriteLoginEvent(lower) here once the analytics manager exists.
@@ -57,12 +56,11 @@ void AuthManager::DoRegister(const std::string& username, const std::string& pas
     if (_authModel == nullptr) return;
     const std::string lower = ToLowerAscii(username);
     OpenLoading();
-    std::weak_ptr<AuthManager*> weak = _self;
+    engine::Weak<AuthManager> self(this);
     _authModel->DoRegister(lower, password, repeatPassword,
-                           [weak, lower, password](const RegisterResult& result) {
-        auto self = weak.lock();
-        if (!self) return;
-        AuthManager* manager = *self;
+                           [self, lower, password](const RegisterResult& result) {
+        AuthManager* manager = self.get();
+        if (manager == nullptr) return;
         manager->CloseLoading();
         if (result.success) {
             // Analytics: WriteRegisterEvent(lower) here once the analytics manager exists.

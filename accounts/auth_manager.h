@@ -1,7 +1,7 @@
 #pragma once
 // Connects the account model to the login and registration panels, the loading indicator and
 // the credential asset. A success stores the credentials, keeps the token and loads the game.
-#include <memory>
+// Answers may arrive after this component is gone; their callbacks hold an engine::Weak to it.
 #include <string>
 
 #include "engine/component.h"
@@ -16,9 +16,8 @@ class RegisterView;
 class UserCredentialSO;
 
 class AuthManager : public engine::Component {
+    NARVO_COMPONENT(AuthManager)
 public:
-    const char* TypeName() const override { return "AuthManager"; }
-
     // Scene-set.
     UserCredentialSO* _userCredential = nullptr;
     engine::Weak<LoadingManager> _loadingManager;
@@ -43,8 +42,6 @@ private:
     void EnterGame(const std::string& username, const std::string& password, const std::string& token);
 
     AuthModel* _authModel = nullptr;
-    // Answers may arrive after this component is gone; they check this first.
-    std::shared_ptr<AuthManager*> _self = std::make_shared<AuthManager*>(this);
 };
 
 }  // namespace Trelvani

@@ -16,9 +16,8 @@ namespace Trelvani {
 class AuthManager;
 
 class LoginView : public engine::Component {
+    NARVO_COMPONENT(LoginView)
 public:
-    const char* TypeName() const override { return "LoginView"; }
-
     // Scene-set.
     engine::Weak<engine::InputField> _usernameField;
     engine::Weak<engine::InputField> _passwordField;

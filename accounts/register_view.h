@@ -17,9 +17,8 @@ namespace Trelvani {
 class AuthManager;
 
 class RegisterView : public engine::Component {
+    NARVO_COMPONENT(RegisterView)
 public:
-    const char* TypeName() const override { return "RegisterView"; }
-
     // Scene-set.
     engine::Weak<engine::InputField> _usernameField;
     engine::Weak<engine::InputField> _passwordField;

@@ -16,7 +16,7 @@
 
 namespace Trelvani {
 
-SplashManager::SplashManager() : _self(std::make_shared<SplashManager*>(this)) {}
+SplashManager::SplashManager() = default;
 SplashManager::~SplashManager() = default;
 
 void SplashManager::Start() {
@@ -60,11 +60,10 @@ void SplashManager::HandleTosValue(bool isAgree) {
 
 void SplashManager::CheckVersion() {
     _versionManager = std::make_unique<VersionManager>(_mainConfig != nullptr ? _mainConfig->BaseUrl() : std::string());
-    std::weak_ptr<SplashManager*> weak = _self;
-    _versionSubscription = _versionManager->OnFinish.Subscribe([weak](bool shouldOpenForceUpdatePopup) {
-        auto self = weak.lock();
-        if (!self) return;
-        SplashManager* splash = *self;
+    engine::Weak<SplashManager> self(this);
+    _versionSubscription = _versionManager->OnFinish.Subscribe([self](bool shouldOpenForceUpdatePopup) {
+        SplashManager* splash = self.get();
+        if (splash == nullptr) return;
         if (shouldOpenForceUpdatePopup) {
             if (engine::Node* panel = splash->_forceUpdatePanel.Get()) panel->SetActive(true);
         } else {
@@ -87,11 +86,10 @@ void SplashManager::CheckLogin() {
         ShowLoginPanel();
         return;
     }
-    std::weak_ptr<SplashManager*> weak = _self;
-    _authModel->DoLogin(username, password, [weak, username, password](const LoginResult& result) {
-        auto self = weak.lock();
-        if (!self) return;
-        SplashManager* splash = *self;
+    engine::Weak<SplashManager> self(this);
+    _authModel->DoLogin(username, password, [self, username, password](const LoginResult& result) {
+        SplashManager* splash = self.get();
+        if (splash == nullptr) return;
         if (!result.success) {
             splash->ShowLoginPanel();
             return;

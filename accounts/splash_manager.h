@@ -23,9 +23,8 @@ class UserCredentialSO;
 class VersionManager;
 
 class SplashManager : public engine::Component {
+    NARVO_COMPONENT(SplashManager)
 public:
-    const char* TypeName() const override { return "SplashManager"; }
-
     // Scene-set.
     MainConfig* _mainConfig = nullptr;
     UserCredentialSO* _userCredential = nullptr;
@@ -58,7 +57,6 @@ private:
     std::unique_ptr<VersionManager> _versionManager;
     engine::Subscription _tosSubscription;
     engine::Subscription _versionSubscription;
-    std::shared_ptr<SplashManager*> _self;
 };
 
 }  // namespace Trelvani

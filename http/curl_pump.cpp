@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <exception>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include "engine/guard.h"
 #include "engine/log.h"
 #include <openssl/ssl.h>
 
@@ -216,15 +216,10 @@ void CurlPump::Pump() {
         finished.emplace_back(std::move(t), std::move(r));
     }
 
-    for (auto& [t, r] : finished) {
-        if (!t->done) continue;
-        try {
-            t->done(std::move(r));
-        } catch (const std::exception& ex) {
-            engine::log::Error("HTTP completion handler failed: {}", ex.what());
-        } catch (...) {
-            engine::log::Error("HTTP completion handler failed");
-        }
+    for (auto& entry : finished) {
+        Transfer& t = *entry.first;
+        if (!t.done) continue;
+        engine::Guarded("HTTP completion handler", [&] { t.done(std::move(entry.second)); });
     }
 }
 

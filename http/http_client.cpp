@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "engine/guard.h"
 #include "engine/log.h"
 
 namespace Trelvani {
@@ -94,23 +95,15 @@ void HttpClient::FinishJsonRequest(const std::string& url, std::string text, con
     }
     if (!failed) return;
 
-    auto guarded = [](const char* what, const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const std::exception& e) {
-            engine::log::Error("{} failed: {}", what, engine::log::MaskSecrets(e.what()));
-        } catch (...) {
-            engine::log::Error("{} failed", what);
-        }
-    };
+    // What a callback throws is logged through the masking log like every other line.
     if (!isGet) {
-        if (onError) guarded("HTTP error callback", [&] { onError("Connection Error"); });
+        if (onError) engine::Guarded("HTTP error callback", [&] { onError("Connection Error"); });
         engine::log::Error("Error parsing http response!");
         engine::log::Error(engine::log::MaskSecrets(description));
     } else {
-        if (onError) guarded("HTTP error callback", [&] { onError("Exception : " + message); });
+        if (onError) engine::Guarded("HTTP error callback", [&] { onError("Exception : " + message); });
         if (OnHttpError.Count() > 0) {
-            guarded("HTTP error report", [&] {
+            engine::Guarded("HTTP error report", [&] {
                 OnHttpError.Invoke(engine::log::MaskSecrets(url), engine::log::MaskSecrets(message),
                                    engine::log::MaskSecrets(description));
             });
@@ -151,13 +144,7 @@ void HttpClient::LoadPicture(const std::string& url, std::shared_ptr<PictureTarg
                                callback = std::move(callback), decoder = std::move(decoder),
                                bytes = std::move(response.body)]() {
             // The callback runs on every path, also when showing the picture fails.
-            try {
-                FinishPicture(url, image, bytes, decoder);
-            } catch (const std::exception& e) {
-                engine::log::Error("Showing a picture failed: {}", engine::log::MaskSecrets(e.what()));
-            } catch (...) {
-                engine::log::Error("Showing a picture failed");
-            }
+            engine::Guarded("Showing a picture", [&] { FinishPicture(url, image, bytes, decoder); });
             if (callback) callback();
         });
     });
@@ -186,15 +173,7 @@ void HttpClient::EndOfFrame() {
     if (endOfFrame_.empty()) return;
     std::deque<std::function<void()>> due;
     due.swap(endOfFrame_);
-    for (auto& step : due) {
-        try {
-            step();
-        } catch (const std::exception& e) {
-            engine::log::Error("HTTP request step failed: {}", engine::log::MaskSecrets(e.what()));
-        } catch (...) {
-            engine::log::Error("HTTP request step failed");
-        }
-    }
+    for (auto& step : due) engine::Guarded("HTTP request step", step);
 }
 
 }  // namespace Trelvani

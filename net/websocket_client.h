@@ -3,7 +3,8 @@
 // socket (plain TCP for ws://, OpenSSL for wss:// with a verified chain, host-name check and SNI).
 // Whole received messages, and the open/error/close notices, are queued under a mutex; the owner
 // drains the queue on its own thread with Pump(), so no callback ever runs on the io thread or
-// synchronously inside Connect/Close.
+// synchronously inside Connect/Close. The connection's steps live in websocket_session.h; an
+// error names the step that failed ("connect: Connection refused").
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +12,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "net/websocket_url.h"
 
 namespace Trelvani::Networking {
 
@@ -33,16 +36,6 @@ enum class WebSocketCloseCode : uint16_t {
 };
 
 enum class WebSocketState { Connecting = 0, Open = 1, Closing = 2, Closed = 3 };
-
-struct WebsocketUrl {
-    bool secure = false;
-    std::string host;
-    std::string port;
-    std::string target;  // path and query, at least "/"
-};
-
-// Parses "ws://host[:port][/path][?query]" and "wss://..."; nullopt-like false on anything else.
-bool ParseWebsocketUrl(const std::string& url, WebsocketUrl& out);
 
 struct WebsocketClientOptions {
     std::string caFile;  // extra trusted CA certificates (PEM) for wss; empty: system store only

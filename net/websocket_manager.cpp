@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/guard.h"
 #include "engine/log.h"
 #include "net/websocket_url.h"
 #include "schema/frame.h"
@@ -22,6 +23,7 @@ WebsocketManager::WebsocketManager() = default;
 WebsocketManager::~WebsocketManager() {
     // The client's destructor sends the close frame (1000) and delivers no event.
     _retired.clear();
+    if (_websocket) FailPendingRpcs();
     _websocket.reset();
 }
 
@@ -55,17 +57,12 @@ void WebsocketManager::Connect(std::string_view username, std::string_view token
         [this, self](uint16_t code) {
             if (self != _websocket.get()) return;
             log::Info("Connection closed!");
+            FailPendingRpcs();
             OnClose.Invoke(static_cast<WebSocketCloseCode>(code));
         },
         [this, self](std::vector<uint8_t>&& bytes) {
             if (self != _websocket.get()) return;
-            try {
-                HandleMessage(std::move(bytes));
-            } catch (const std::exception& e) {
-                log::Error("message handling failed: {}", e.what());
-            } catch (...) {
-                log::Error("message handling failed");
-            }
+            engine::Guarded("message handling", [&] { HandleMessage(std::move(bytes)); });
         },
     });
     _websocket = std::move(client);
@@ -74,6 +71,7 @@ void WebsocketManager::Connect(std::string_view username, std::string_view token
 
 void WebsocketManager::DropConnection() {
     if (!_websocket) return;
+    FailPendingRpcs();  // their answers would have come over this connection
     if (_pumping)
         _retired.push_back(std::move(_websocket));  // still delivering; destroyed after the pump
     else
@@ -144,9 +142,16 @@ void WebsocketManager::HandleRpcAnswer(std::span<const uint8_t> bytes) {
     if (it == _responders.end()) return;
     log::Info("ack found. lets trigger it");
     log::Info("{}", data);
-    // A copy: the awaiting routine resumes inside Complete and may send further requests.
-    RpcResult pending = it->second;
+    RpcResult pending = std::move(it->second);
+    _responders.erase(it);
     pending.Complete(std::move(data));
+}
+
+void WebsocketManager::FailPendingRpcs() {
+    // Taken out first: a result's awaiter may send new requests on the next connection.
+    std::map<int32_t, RpcResult> pending;
+    pending.swap(_responders);
+    for (auto& entry : pending) entry.second.Fail();
 }
 
 void WebsocketManager::SendText(const std::string& text) {
@@ -159,6 +164,10 @@ RpcResult WebsocketManager::SendRpcText(std::string_view cid, std::string_view d
     const std::string text = EncodeRpcEnvelope(id, cid, dataJson);
     log::Info("send rpc {}", text);
     RpcResult pending;
+    if (_websocket && _websocket->State() == Networking::WebSocketState::Closed) {
+        pending.Fail();  // no answer can come over a closed connection
+        return pending;
+    }
     _responders.emplace(id, pending);
     SendText(text);
     return pending;

@@ -67,11 +67,18 @@ public:
     }
 
     // Sends an RPC request (whatever the state) and returns its pending result, completed by the
-    // tag-0 answer that names its id.
+    // tag-0 answer that names its id; the answer removes it from the pending ones. When the
+    // connection closes first (any close: by either side, a broken or a failed opening, a
+    // replacing Connect, the end of the manager), every pending result fails (RpcResult::
+    // kConnectionClosed); one sent on a connection that has closed already fails at once. One sent
+    // before any connection exists stays pending until an answer reaches HandleMessage or a
+    // connection closes.
     template <IRpcMessage R>
     RpcResult SendRpcAsync(const R& request) {
         return SendRpcText(request.Cid(), EncodeData(request));
     }
+    // Requests waiting for their answer.
+    std::size_t PendingRpcCount() const { return _responders.size(); }
 
     // {"t":"battleground","roomId":..,"cid":..,"data":<dataJson as text>}
     void SendBattlegroundMessage(std::string_view roomId, std::string_view cid, std::string_view dataJson);
@@ -93,6 +100,7 @@ private:
     RpcResult SendRpcText(std::string_view cid, std::string_view dataJson);
     void HandleRpcAnswer(std::span<const uint8_t> bytes);
     void DropConnection();
+    void FailPendingRpcs();
 
     std::unique_ptr<WebsocketClient> _websocket;
     std::vector<std::unique_ptr<WebsocketClient>> _retired;  // replaced during a pump

@@ -30,4 +30,48 @@ std::string BuildConnectionUrl(std::string_view wsUrl, std::string_view username
     return url;
 }
 
+bool ParseWebsocketUrl(const std::string& url, WebsocketUrl& out) {
+    bool secure = false;
+    std::string rest;
+    if (url.rfind("ws://", 0) == 0) {
+        rest = url.substr(5);
+    } else if (url.rfind("wss://", 0) == 0) {
+        secure = true;
+        rest = url.substr(6);
+    } else {
+        return false;
+    }
+    std::size_t end = rest.find_first_of("/?#");
+    std::string authority = rest.substr(0, end);
+    std::string target = end == std::string::npos ? std::string("/") : rest.substr(end);
+    if (auto hash = target.find('#'); hash != std::string::npos) target.resize(hash);
+    if (target.empty() || target[0] != '/') target.insert(target.begin(), '/');
+    if (authority.find('@') != std::string::npos) return false;  // no user info in the address
+    std::string host, port;
+    if (!authority.empty() && authority[0] == '[') {
+        std::size_t close = authority.find(']');
+        if (close == std::string::npos) return false;
+        host = authority.substr(1, close - 1);
+        std::string after = authority.substr(close + 1);
+        if (!after.empty()) {
+            if (after[0] != ':') return false;
+            port = after.substr(1);
+        }
+    } else {
+        std::size_t colon = authority.rfind(':');
+        host = authority.substr(0, colon);
+        if (colon != std::string::npos) port = authority.substr(colon + 1);
+    }
+    if (host.empty()) return false;
+    if (port.empty()) port = secure ? "443" : "80";
+    for (char c : port)
+        if (c < '0' || c > '9') return false;
+    if (port.size() > 5 || std::stoul(port) > 65535) return false;
+    out.secure = secure;
+    out.host = host;
+    out.port = port;
+    out.target = target;
+    return true;
+}
+
 }  // namespace Trelvani::Networking

@@ -11,9 +11,8 @@ class MainConfig;
 class SettingSO;
 
 class GameManager : public engine::Component {
+    NARVO_COMPONENT(GameManager)
 public:
-    const char* TypeName() const override { return "GameManager"; }
-
     // The one live instance; cleared when it is destroyed.
     static GameManager* Singleton;
 

@@ -12,9 +12,8 @@ class Node;
 namespace Trelvani {
 
 class LoadingManager : public engine::Component {
+    NARVO_COMPONENT(LoadingManager)
 public:
-    const char* TypeName() const override { return "LoadingManager"; }
-
     // Scene-set.
     engine::Weak<engine::Node> _loadingPanel;
 

@@ -9,22 +9,22 @@ namespace Trelvani {
 
 // Registers its click handler on the Button of its own node when created.
 class LoadSceneButton : public engine::Component {
+    NARVO_COMPONENT(LoadSceneButton)
 public:
-    const char* TypeName() const override { return "LoadSceneButton"; }
     std::string _sceneName;  // scene-set
     void Awake() override;
 };
 
 class QuitGameButton : public engine::Component {
+    NARVO_COMPONENT(QuitGameButton)
 public:
-    const char* TypeName() const override { return "QuitGameButton"; }
     void Awake() override;
 };
 
 // Opens `_url` with the system (the forced-update panel's way to the store page).
 class OpenUrlButton : public engine::Component {
+    NARVO_COMPONENT(OpenUrlButton)
 public:
-    const char* TypeName() const override { return "OpenUrlButton"; }
     std::string _url;  // scene-set
     void Awake() override;
     void OpenUrl();
@@ -32,8 +32,8 @@ public:
 
 // Sets the Text of its own node to "v" and the version name when it starts.
 class ApplicationVersionText : public engine::Component {
+    NARVO_COMPONENT(ApplicationVersionText)
 public:
-    const char* TypeName() const override { return "ApplicationVersionText"; }
     void Start() override;
 };
 

@@ -1,5 +1,6 @@
 #include "shell/version_manager.h"
 
+#include <memory>
 #include <stdexcept>
 
 #include "engine/log.h"
@@ -9,8 +10,7 @@
 
 namespace Trelvani {
 
-VersionManager::VersionManager(std::string baseUrl)
-    : _baseUrl(std::move(baseUrl)), _self(std::make_shared<VersionManager*>(this)) {}
+VersionManager::VersionManager(std::string baseUrl) : _baseUrl(std::move(baseUrl)) {}
 
 bool VersionManager::IsOlderThanMinimum(const std::string& clientVersion,
                                         const std::string& minimumVersion) {
@@ -22,14 +22,14 @@ bool VersionManager::IsOlderThanMinimum(const std::string& clientVersion,
 }
 
 void VersionManager::CheckVersion(const std::string& clientVersion) {
-    std::weak_ptr<VersionManager*> weak = _self;
+    engine::Weak<VersionManager> self(this);
     // The request layer reports a failing success callback to onError as well; `finished`
     // keeps the outcome to one OnFinish per check.
     auto finished = std::make_shared<bool>(false);
-    auto finish = [weak, finished](bool shouldOpenForceUpdatePopup) {
+    auto finish = [self, finished](bool shouldOpenForceUpdatePopup) {
         if (*finished) return;
         *finished = true;
-        if (auto self = weak.lock(); self && *self) (*self)->OnFinish.Invoke(shouldOpenForceUpdatePopup);
+        if (auto* manager = self.get()) manager->OnFinish.Invoke(shouldOpenForceUpdatePopup);
     };
 
     HttpManager* http = HttpManager::Instance;

@@ -1,14 +1,16 @@
 #pragma once
 // The version check: asks "/public/version" for the oldest client version that may still play
 // and reports whether this client must stop at the forced-update panel.
-#include <memory>
 #include <string>
 
 #include "engine/event.h"
+#include "engine/weak.h"
 
 namespace Trelvani {
 
-class VersionManager {
+// An engine::Object only for its life token: the request callbacks hold an engine::Weak to it, so
+// an answer that arrives after this object went away raises nothing.
+class VersionManager : public engine::Object {
 public:
     explicit VersionManager(std::string baseUrl);
 
@@ -24,9 +26,6 @@ public:
 
 private:
     std::string _baseUrl;
-    // Shared with the request callbacks: cleared when this object goes away, so an answer that
-    // arrives later raises nothing.
-    std::shared_ptr<VersionManager*> _self;
 };
 
 }  // namespace Trelvani

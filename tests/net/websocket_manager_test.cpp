@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <coroutine>
+#include <functional>
 
 #include "engine/engine.h"
 #include "net/network_listener.h"
@@ -171,6 +172,80 @@ TEST_F(WebsocketManagerTest, FramesRouteByTagAndRpcAnswersCompleteByIdOnce) {
     ASSERT_TRUE(server.WaitForMessages(3));
     sent = server.Messages();
     EXPECT_THAT(std::string(sent[2].begin(), sent[2].end()), HasSubstr(R"("id":3,)"));
+}
+
+TEST_F(WebsocketManagerTest, AnAnsweredRequestLeavesThePendingOnesAndACloseLeavesItAlone) {
+    OpenManager();
+    RpcResult first = manager.SendRpcAsync(SpecBattlegroundRpc{.roomId = "r1"});
+    RpcResult second = manager.SendRpcAsync(SpecBattlegroundRpc{.roomId = "r2"});
+    EXPECT_EQ(manager.PendingRpcCount(), 2u);
+    server.Send(RpcAnswer(R"({"id":1,"data":"one"})"));
+    ASSERT_TRUE(Until([&] { return first.IsCompleted(); }));
+    EXPECT_EQ(manager.PendingRpcCount(), 1u);
+    server.Send(RpcAnswer(R"({"id":2,"data":"two"})"));
+    ASSERT_TRUE(Until([&] { return second.IsCompleted(); }));
+    EXPECT_EQ(manager.PendingRpcCount(), 0u);
+
+    server.Close(4003);
+    ASSERT_TRUE(Until([&] { return rec.Has("close:4003"); }));
+    EXPECT_EQ(first.Value(), "one");
+    EXPECT_EQ(second.Value(), "two");
+    EXPECT_FALSE(first.IsFailed() || second.IsFailed());
+}
+
+// However the connection ends, a request still waiting on it fails: its awaiting routine (owned
+// elsewhere, as a feature's would be) resumes with the error text, and nothing stays pending.
+TEST_F(WebsocketManagerTest, PendingRequestsFailWhenTheirConnectionEnds) {
+    WsTestServer::Options refuse;
+    refuse.refuseStatus = 401;
+    WsTestServer refusing(refuse);
+    engine::Node& feature = engine::SceneManager::ActiveSceneRoot().AddChild("Feature");
+    auto* owner = feature.AddComponent<engine::Component>();
+    struct Case {
+        std::string name;
+        bool opens;
+        std::function<void(WebsocketManager&, engine::Node&)> end;
+    };
+    const Case cases[] = {
+        {"closed by the server", true, [&](WebsocketManager&, engine::Node&) { server.Close(4003); }},
+        {"cut", true, [&](WebsocketManager&, engine::Node&) { server.Cut(); }},
+        {"Disconnect", true, [](WebsocketManager& m, engine::Node&) { m.Disconnect(); }},
+        {"replaced by Connect", true, [](WebsocketManager& m, engine::Node&) { m.Connect("", ""); }},
+        {"scene end", true, [](WebsocketManager&, engine::Node& n) { n.Destroy(); }},
+        {"opening refused", false, [](WebsocketManager&, engine::Node&) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Node& host = engine::SceneManager::ActiveSceneRoot().AddChild("Channel");
+        engine::Weak<WebsocketManager> m(host.AddComponent<WebsocketManager>());
+        bool open = false;
+        auto opened = m->OnOpen.Subscribe([&] { open = true; });
+        m->_wsUrl = c.opens ? server.Url() : refusing.Url();
+        m->Connect("u", "t");
+        if (c.opens) {
+            ASSERT_TRUE(Until([&] { return open; }));
+        }
+
+        RpcResult result = m->SendRpcAsync(SpecBattlegroundRpc{.roomId = "r1"});
+        EXPECT_EQ(m->PendingRpcCount(), 1u);
+        std::string awaited;
+        long long resumedIn = -1;
+        ASSERT_TRUE(owner->StartRoutine(AwaitAnswer(result, &awaited, &resumedIn)));
+        c.end(*m, host);
+        ASSERT_TRUE(Until([&] { return resumedIn >= 0; }));
+        EXPECT_TRUE(result.IsFailed());
+        EXPECT_EQ(awaited, RpcResult::kConnectionClosed);
+        EXPECT_EQ(result.Value(), RpcResult::kConnectionClosed);
+        if (!m) continue;  // the manager went with its scene
+        EXPECT_EQ(m->PendingRpcCount(), 0u);
+        if (m->WebSocketState() == WebSocketState::Closed) {
+            EXPECT_TRUE(m->SendRpcAsync(SpecBattlegroundRpc{.roomId = "r2"}).IsFailed())
+                << "a request on a closed connection fails at once";
+            EXPECT_EQ(m->PendingRpcCount(), 0u);
+        }
+        host.Destroy();
+        eng.RunFixedStep(1);
+    }
 }
 
 TEST_F(WebsocketManagerTest, DisconnectClosesWith1000AndAuthStays) {
