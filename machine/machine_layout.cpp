@@ -14,6 +14,7 @@
 #include "machine/machine_sounds.h"
 #include "machine/shield_view.h"
 #include "ui/layout_kit.h"
+#include "ui/palette.h"
 
 namespace Trelvani::machine_layout {
 namespace {
@@ -22,9 +23,9 @@ using engine::Color;
 using engine::Node;
 using engine::TextAnchor;
 
-constexpr Color kGold = Color::Rgb(0xffd86b);
-constexpr Color kCream = Color::Rgb(0xfff4d6);
-constexpr Color kInk = Color::Rgb(0x3a1400);
+using palette::kCream;
+using palette::kGold;
+using palette::kInk;
 
 using layout::Fill;
 using layout::Place;

@@ -19,10 +19,11 @@
 #include "player/energy_bar_view.h"
 #include "player/recharge_manager.h"
 #include "scenes/game_assets.h"
-#include "scenes/layout_kit.h"
 #include "shell/loading_manager.h"
 #include "shell/scene_name.h"
 #include "shell/small_components.h"
+#include "ui/layout_kit.h"
+#include "ui/palette.h"
 #include "ui/sprite_gallery.h"
 
 namespace Trelvani {
@@ -33,8 +34,8 @@ using engine::Node;
 using engine::TextAnchor;
 using namespace layout;
 
-constexpr Color kGold = Color::Rgb(0xffd86b);
-constexpr Color kCream = Color::Rgb(0xfff4d6);
+using palette::kCream;
+using palette::kGold;
 
 const SpritesGallerySO& Gallery() {
     static const SpritesGallerySO gallery = [] {

@@ -8,10 +8,11 @@
 #include "engine/node.h"
 #include "engine/widgets.h"
 #include "scenes/game_assets.h"
-#include "scenes/layout_kit.h"
 #include "scenes/scene_trees.h"
 #include "shell/loading_manager.h"
 #include "shell/small_components.h"
+#include "ui/layout_kit.h"
+#include "ui/palette.h"
 
 namespace Trelvani {
 namespace {
@@ -20,9 +21,9 @@ using engine::Color;
 using engine::TextAnchor;
 using namespace layout;
 
-constexpr Color kGold = Color::Rgb(0xffd86b);
-constexpr Color kCream = Color::Rgb(0xfdf6e3);
-constexpr Color kError = Color::Rgb(0xff9a9a);
+using palette::kCream;
+using palette::kError;
+using palette::kGold;
 
 const char* kTermsText =
     "Narvo adalah permainan hiburan. Koin, energi, dan hadiah di dalam permainan tidak memiliki "
@@ -50,12 +51,12 @@ LoginView* BuildLoginView(engine::Node* root) {
     view->_passwordField = AddInputField(Place(node, "PasswordField", 50, 226, 500, 88), "Password", true);
     view->_notifText = AddText(Place(node, "NotifText", 40, 322, 520, 60), "", 26,
                                TextAnchor::MiddleCenter, kError);
-    AddButton(Place(node, "LoginButton", 100, 392, 400, 96), "shell/button_primary", "MASUK", 36)
-        ->AddListener([view] { view->ClickLogin(); });
+    AddClickButton(node, "Login", 100, 392, 400, 96, "shell/button_primary", "MASUK", 36,
+                   [view] { view->ClickLogin(); });
     AddText(Place(node, "OpenRegisterHint", 40, 512, 520, 40), "Belum punya akun?", 26,
             TextAnchor::MiddleCenter, kCream);
-    AddButton(Place(node, "OpenRegisterButton", 150, 562, 300, 84), "shell/button_secondary", "DAFTAR", 32)
-        ->AddListener([view] { view->ClickOpenRegister(); });
+    AddClickButton(node, "OpenRegister", 150, 562, 300, 84, "shell/button_secondary", "DAFTAR", 32,
+                   [view] { view->ClickOpenRegister(); });
     node->SetActive(false);
     return view;
 }
@@ -71,12 +72,12 @@ RegisterView* BuildRegisterView(engine::Node* root) {
         AddInputField(Place(node, "RepeatPasswordField", 50, 316, 500, 88), "Ulangi Password", true);
     view->_notifText = AddText(Place(node, "NotifText", 40, 412, 520, 60), "", 26,
                                TextAnchor::MiddleCenter, kError);
-    AddButton(Place(node, "RegisterButton", 100, 482, 400, 96), "shell/button_primary", "DAFTAR", 36)
-        ->AddListener([view] { view->ClickRegister(); });
+    AddClickButton(node, "Register", 100, 482, 400, 96, "shell/button_primary", "DAFTAR", 36,
+                   [view] { view->ClickRegister(); });
     AddText(Place(node, "OpenLoginHint", 40, 604, 520, 40), "Sudah punya akun?", 26,
             TextAnchor::MiddleCenter, kCream);
-    AddButton(Place(node, "OpenLoginButton", 150, 654, 300, 84), "shell/button_secondary", "MASUK", 32)
-        ->AddListener([view] { view->ClickOpenLogin(); });
+    AddClickButton(node, "OpenLogin", 150, 654, 300, 84, "shell/button_secondary", "MASUK", 32,
+                   [view] { view->ClickOpenLogin(); });
     node->SetActive(false);
     return view;
 }

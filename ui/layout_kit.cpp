@@ -1,7 +1,9 @@
 #include "ui/layout_kit.h"
 
+#include "engine/log.h"
 #include "engine/node.h"
 #include "engine/widgets.h"
+#include "ui/palette.h"
 
 namespace Trelvani::layout {
 
@@ -42,6 +44,69 @@ engine::Text* AddText(engine::Node* node, const std::string& text, int fontSize,
     t->color = color;
     t->bold = bold;
     return t;
+}
+
+engine::Button* AddButton(engine::Node* node, const std::string& sprite, const std::string& label,
+                          int fontSize) {
+    AddImage(node, sprite, true);
+    auto* button = node->AddComponent<engine::Button>();
+    if (label.empty()) return button;
+    engine::Node* labelNode = Fill(node, "Label");
+    // Dark lettering on the gold face, light lettering on the others.
+    const bool gold = sprite == "shell/button_primary";
+    AddText(labelNode, label, fontSize, engine::TextAnchor::MiddleCenter,
+            gold ? palette::kInk : engine::Color::White(), true);
+    return button;
+}
+
+engine::InputField* AddInputField(engine::Node* node, const std::string& placeholder, bool password) {
+    AddImage(node, "shell/field", true);
+    auto* field = node->AddComponent<engine::InputField>();
+    const float w = node->sizeDelta.x;
+    const float h = node->sizeDelta.y;
+    engine::Node* textNode = Place(node, "Text", 24, 0, w - 48, h);
+    auto* text = AddText(textNode, "", 30, engine::TextAnchor::MiddleLeft, palette::kFieldText);
+    text->wrap = false;
+    text->richText = false;
+    engine::Node* placeholderNode = Place(node, "Placeholder", 24, 0, w - 48, h);
+    auto* hint = AddText(placeholderNode, placeholder, 30, engine::TextAnchor::MiddleLeft, palette::kFieldHint);
+    hint->wrap = false;
+    field->textComponent = text;
+    field->placeholder = hint;
+    if (password) field->contentType = engine::InputField::ContentType::Password;
+    return field;
+}
+
+engine::Toggle* AddToggle(engine::Node* node) {
+    AddImage(node, "shell/toggle_off");
+    auto* toggle = node->AddComponent<engine::Toggle>();
+    engine::Node* mark = Fill(node, "Checkmark");
+    AddImage(mark, "shell/toggle_on");
+    toggle->graphic = mark;
+    toggle->SetIsOnWithoutNotify(false);
+    return toggle;
+}
+
+std::string ButtonName(const std::string& op) { return op + "Button"; }
+
+engine::Button* AddClickButton(engine::Node* parent, const std::string& op, float x, float y, float w,
+                               float h, const std::string& sprite, const std::string& label, int fontSize,
+                               std::function<void()> onClick) {
+    engine::Button* button = AddButton(Place(parent, ButtonName(op), x, y, w, h), sprite, label, fontSize);
+    if (onClick) button->AddListener(std::move(onClick));
+    return button;
+}
+
+engine::Button* BindClick(engine::Node* parent, const std::string& op, std::function<void()> onClick) {
+    const std::string name = ButtonName(op);
+    engine::Node* node = parent ? parent->FindDescendant(name) : nullptr;
+    engine::Button* button = node ? node->GetComponent<engine::Button>() : nullptr;
+    if (!button) {
+        engine::log::Warning("no button {} to bind", name);
+        return nullptr;
+    }
+    if (onClick) button->AddListener(std::move(onClick));
+    return button;
 }
 
 }  // namespace Trelvani::layout
