@@ -13,6 +13,7 @@
 #include "shell/small_components.h"
 #include "ui/layout_kit.h"
 #include "ui/palette.h"
+#include "ui/panel_kit.h"
 
 namespace Trelvani {
 namespace {
@@ -32,15 +33,6 @@ const char* kTermsText =
     "Kami dapat memperbarui permainan dan ketentuan ini sewaktu-waktu.";
 const char* kUpdateText =
     "Versi baru Narvo sudah tersedia. Perbarui aplikasi untuk terus bermain.";
-
-// A full-screen dimmer that swallows taps, with a panel window on it.
-engine::Node* Modal(engine::Node* root, const char* name, float y, float h, engine::Node** window) {
-    engine::Node* modal = Fill(root, name);
-    AddImage(modal, "shell/dim");
-    *window = Place(modal, "Window", 50, y, 620, h);
-    AddImage(*window, "shell/panel", true);
-    return modal;
-}
 
 LoginView* BuildLoginView(engine::Node* root) {
     engine::Node* node = Place(root, "LoginView", 60, 380, 600, 700);
@@ -96,8 +88,8 @@ void BuildSplashScene(engine::Node* root) {
     LoginView* loginView = BuildLoginView(root);
     RegisterView* registerView = BuildRegisterView(root);
 
-    engine::Node* window = nullptr;
-    engine::Node* tos = Modal(root, "TosPanel", 250, 780, &window);
+    Modal tosModal = AddModal(root, "TosPanel", 50, 250, 620, 780, kShellSkin);
+    engine::Node* window = tosModal.window;
     AddImage(Place(window, "TermsIcon", 250, 30, 120, 120), "shell/terms_icon");
     AddText(Place(window, "Title", 20, 160, 580, 60), "Syarat dan Ketentuan", 38,
             TextAnchor::MiddleCenter, kGold, true);
@@ -105,9 +97,9 @@ void BuildSplashScene(engine::Node* root) {
     engine::Toggle* toogle = AddToggle(Place(window, "Toogle", 60, 640, 76, 76));
     AddText(Place(window, "ToogleLabel", 156, 630, 420, 96), "Saya setuju dengan Syarat dan Ketentuan", 26,
             TextAnchor::MiddleLeft, kCream);
-    tos->SetActive(false);
 
-    engine::Node* update = Modal(root, "ForceUpdatePanel", 360, 560, &window);
+    Modal updateModal = AddModal(root, "ForceUpdatePanel", 50, 360, 620, 560, kShellSkin);
+    window = updateModal.window;
     AddImage(Place(window, "UpdateIcon", 240, 36, 140, 140), "shell/update_icon");
     AddText(Place(window, "Title", 20, 190, 580, 60), "Pembaruan Diperlukan", 38,
             TextAnchor::MiddleCenter, kGold, true);
@@ -115,7 +107,6 @@ void BuildSplashScene(engine::Node* root) {
     engine::Node* store = Place(window, "OpenUrlButton", 130, 420, 360, 96);
     AddButton(store, "shell/button_primary", "PERBARUI", 36);
     store->AddComponent<OpenUrlButton>()->_url = assets.mainConfig.StoreUrl();
-    update->SetActive(false);
 
     engine::Node* authNode = Place(root, "AuthManager", 0, 0, 0, 0);
     auto* authManager = authNode->AddComponent<AuthManager>();
@@ -131,20 +122,11 @@ void BuildSplashScene(engine::Node* root) {
     splash->_titleLogo = logo;
     splash->_resetCredential = false;
     splash->_animationWaitDelay = 2.0f;
-    splash->_tosPanel = tos;
+    splash->_tosPanel = tosModal.panel;
     splash->_toogle = toogle;
-    splash->_forceUpdatePanel = update;
+    splash->_forceUpdatePanel = updateModal.panel;
 
-    // Last, so the indicator covers everything while it shows.
-    engine::Node* loadingNode = Fill(root, "LoadingManager");
-    auto* loading = loadingNode->AddComponent<LoadingManager>();
-    engine::Node* panel = Fill(loadingNode, "LoadingPanel");
-    AddImage(panel, "shell/dim");
-    AddImage(Place(panel, "Spinner", 296, 560, 128, 128), "shell/spinner");
-    AddText(Place(panel, "Label", 160, 700, 400, 50), "Memuat...", 30, TextAnchor::MiddleCenter, kCream);
-    panel->SetActive(false);
-    loading->_loadingPanel = panel;
-    authManager->_loadingManager = loading;
+    authManager->_loadingManager = AddLoadingIndicator(root);
 }
 
 void BuildPlaceholderGameScene(engine::Node* root) {

@@ -4,11 +4,12 @@
 #include "engine/node.h"
 #include "engine/widgets.h"
 #include "ui/palette.h"
+#include "ui/panel_kit.h"
 
 namespace Trelvani::layout {
 
 engine::Node* Place(engine::Node* parent, const std::string& name, float x, float y, float w, float h) {
-    engine::Node* node = &parent->AddChild(name);
+    engine::Node* node = &parent->InsertChild(IndexBelowOverlays(parent), name);
     // Anchored at the parent's top-left corner; anchored positions count y upwards.
     node->anchorMin = {0, 1};
     node->anchorMax = {0, 1};
@@ -19,7 +20,7 @@ engine::Node* Place(engine::Node* parent, const std::string& name, float x, floa
 }
 
 engine::Node* Fill(engine::Node* parent, const std::string& name) {
-    engine::Node* node = &parent->AddChild(name);
+    engine::Node* node = &parent->InsertChild(IndexBelowOverlays(parent), name);
     node->anchorMin = {0, 0};
     node->anchorMax = {1, 1};
     node->pivot = {0.5f, 0.5f};

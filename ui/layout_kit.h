@@ -31,7 +31,8 @@ class Toggle;
 
 namespace Trelvani::layout {
 
-// A child at (x, y) with size (w, h), measured from the parent's top-left corner.
+// A child at (x, y) with size (w, h), measured from the parent's top-left corner. Place and Fill
+// add the child last, but below the overlays when the parent holds some (see ui/panel_kit.h).
 engine::Node* Place(engine::Node* parent, const std::string& name, float x, float y, float w, float h);
 // A child that fills its parent.
 engine::Node* Fill(engine::Node* parent, const std::string& name);
