@@ -1,7 +1,7 @@
 #include "ui/list_kit.h"
 
+#include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "engine/guard.h"
 #include "engine/log.h"
@@ -90,6 +90,31 @@ void RowList::ApplyLayout(engine::Node* parent) {
     if (auto* g = parent->GetComponent<engine::GridLayout>()) g->Apply();
 }
 
+std::vector<bool> RowList::InOrder(const engine::Node* parent, const std::vector<Slot>& slots) {
+    // The kept rows whose sibling order already matches the records' order, as many as possible
+    // (the longest increasing run of their current positions), stay where they are.
+    std::unordered_map<const engine::Node*, int> position;
+    position.reserve(parent->ChildCount());
+    for (std::size_t i = 0; i < parent->ChildCount(); ++i) position.emplace(parent->Child(i), int(i));
+    std::vector<int> at(slots.size(), -1);
+    for (std::size_t k = 0; k < slots.size(); ++k)
+        if (slots[k].row) at[k] = position[slots[k].row];
+    std::vector<int> tails;  // tails[n]: the slot ending the best run of length n + 1 found so far
+    std::vector<int> before(slots.size(), -1);
+    for (int k = 0; k < int(slots.size()); ++k) {
+        if (at[k] < 0) continue;
+        auto it = std::lower_bound(tails.begin(), tails.end(), at[k], [&](int t, int v) { return at[t] < v; });
+        if (it != tails.begin()) before[k] = *(it - 1);
+        if (it == tails.end())
+            tails.push_back(k);
+        else
+            *it = k;
+    }
+    std::vector<bool> stays(slots.size(), false);
+    for (int k = tails.empty() ? -1 : tails.back(); k >= 0; k = before[k]) stays[k] = true;
+    return stays;
+}
+
 void RowList::RefreshKeys(const std::vector<std::string>& keys,
                           const std::function<void(engine::Node* row, std::size_t index)>& bind) {
     engine::Node* parent = Content();
@@ -104,43 +129,68 @@ void RowList::RefreshKeys(const std::vector<std::string>& keys,
         ~Reset() { flag = false; }
     } reset{refreshing_};
 
-    std::unordered_set<std::string_view> wanted(keys.begin(), keys.end());
+    // The first record of each key makes its row; a key seen again is skipped.
+    std::unordered_map<std::string_view, std::size_t> first;
+    first.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) first.emplace(keys[i], i);
+    const bool duplicate = first.size() != keys.size();
+
     std::unordered_map<std::string_view, engine::Node*> kept;
+    kept.reserve(rows_.size());
     for (const Entry& e : rows_) {
         engine::Node* row = e.node.get();
         if (!row || row->Parent() != parent) continue;  // gone, or no longer the list's
         // A row destroyed by someone else leaves with the removed ones, so its key is built anew.
-        if (row->IsDestroyPending() || !wanted.count(e.key) || kept.count(e.key)) {
+        if (row->IsDestroyPending() || !first.count(e.key) || kept.count(e.key)) {
             Remove(row);
         } else {
             kept.emplace(e.key, row);
         }
     }
 
-    std::vector<Entry> next;
-    next.reserve(keys.size());
-    std::unordered_set<std::string_view> placed;
-    bool duplicate = false;
+    // The rows in the records' order.
+    std::vector<Slot> slots;
+    slots.reserve(first.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        const std::string& key = keys[i];
-        if (!placed.insert(key).second) {
-            duplicate = true;
-            continue;
-        }
-        const int index = int(next.size());
-        engine::Node* row = nullptr;
-        if (auto it = kept.find(key); it != kept.end()) {
-            row = it->second;
-            row->SetSiblingIndex(index);
-        } else {
-            row = Build(parent, key, index);
+        if (first.find(keys[i])->second != i) continue;
+        auto it = kept.find(keys[i]);
+        slots.push_back({i, it == kept.end() ? nullptr : it->second});
+    }
+    const std::vector<bool> stays = InOrder(parent, slots);
+
+    // Every row that moves or is new goes right after the row before it in the records' order.
+    auto afterPrevious = [parent](engine::Node* previous, engine::Node* row) {
+        if (!previous) return 0;
+        const int at = previous->SiblingIndex();
+        return row && row->Parent() == parent && row->SiblingIndex() < at ? at : at + 1;
+    };
+    std::vector<Entry> next;
+    std::vector<std::size_t> records;  // of the rows in `next`
+    next.reserve(slots.size());
+    records.reserve(slots.size());
+    engine::Node* previous = nullptr;
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+        const std::string& key = keys[slots[k].record];
+        engine::Node* row = slots[k].row;
+        if (!row) {
+            row = Build(parent, key, afterPrevious(previous, nullptr));
             if (!row) continue;
+        } else if (!stays[k]) {
+            row->SetSiblingIndex(afterPrevious(previous, row));
         }
         next.push_back({key, engine::Weak<engine::Node>(row)});
-        if (bind) engine::Guarded([&] { return "binding row " + row->name; }, [&] { bind(row, i); });
+        records.push_back(slots[k].record);
+        previous = row;
+    }
+    if (bind) {
+        for (std::size_t k = 0; k < next.size(); ++k) {
+            engine::Node* row = next[k].node.get();
+            if (!row || row->IsDestroyPending()) continue;
+            engine::Guarded([&] { return "binding row " + row->name; }, [&] { bind(row, records[k]); });
+        }
     }
     if (duplicate) engine::log::Warning("list {} skipped rows with a key seen before", templateName);
-    // A binding may have destroyed its row.
+    // A binding may have destroyed its row (or a row bound before it).
     std::erase_if(next, [&](const Entry& e) {
         engine::Node* row = e.node.get();
         if (row && !row->IsDestroyPending()) return false;

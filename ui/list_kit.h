@@ -16,7 +16,8 @@
 //                   [](Node* row, const Notification& n) { row->GetComponent<NotificationListItem>()->Init(n); });
 //
 // A refresh builds rows for new keys, binds again (without rebuilding) the rows whose key stays,
-// removes the rows whose key went, and puts the rows in the records' order. Records without a
+// removes the rows whose key went, and puts the rows in the records' order as their sibling
+// order (moving as few as it can; the container holds only rows, the empty state lies outside). Records without a
 // key use RefreshByIndex (rows Template#0, Template#1, ...). The rows, their order, their layout
 // and the empty state are right as soon as Refresh returns: removed rows leave the tree at once
 // (their destruction follows at the end of the frame, so a row's own button may refresh its
@@ -109,7 +110,12 @@ private:
         std::string key;
         engine::Weak<engine::Node> node;
     };
+    struct Slot {
+        std::size_t record;
+        engine::Node* row;  // kept, or null: to build
+    };
     static std::vector<std::string> IndexKeys(std::size_t count);
+    static std::vector<bool> InOrder(const engine::Node* parent, const std::vector<Slot>& slots);
     engine::Node* Content() const;
     engine::Node* Build(engine::Node* parent, const std::string& key, int index);
     void Remove(engine::Node* row);

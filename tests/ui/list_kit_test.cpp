@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,14 @@ TEST(ListKitTest, KeyedRefreshAddsKeepsRemovesAndOrdersRows) {
         {{{4, "d"}, {1, "A"}, {4, "again"}}, {"NotificationListItem#4", "NotificationListItem#1"}, 4},  // first one wins
         {{}, {}, 4},
         {{{2, "b"}}, {"NotificationListItem#2"}, 5},
+        {{{5, "e"}, {2, "b"}, {6, "f"}, {7, "g"}},
+         {"NotificationListItem#5", "NotificationListItem#2", "NotificationListItem#6", "NotificationListItem#7"}, 8},
+        {{{7, "g"}, {8, "h"}, {6, "f"}, {2, "b"}, {5, "e"}},
+         {"NotificationListItem#7", "NotificationListItem#8", "NotificationListItem#6", "NotificationListItem#2",
+          "NotificationListItem#5"},
+         9},
+        {{{2, "b"}, {7, "G"}, {5, "e"}, {6, "f"}},
+         {"NotificationListItem#2", "NotificationListItem#7", "NotificationListItem#5", "NotificationListItem#6"}, 9},
     };
     std::map<std::string, Node*> before;
     for (std::size_t s = 0; s < std::size(steps); ++s) {
@@ -100,6 +110,27 @@ TEST(ListKitTest, KeyedRefreshAddsKeepsRemovesAndOrdersRows) {
         engine.RunFixedStep(1);
         for (const auto& row : gone) EXPECT_EQ(row.get(), nullptr);
         before = now;
+    }
+
+    // Any mix of kept, new, gone and moved keys ends in the records' order, keeping every row
+    // whose key stays.
+    std::mt19937 random(7);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<Record> records;
+        for (int id = 0; id < 12; ++id)
+            if (random() % 3) records.push_back({id, "t" + std::to_string(round)});
+        std::shuffle(records.begin(), records.end(), random);
+        std::map<std::string, Node*> previous;
+        for (Node* row : list->Rows()) previous[row->name] = row;
+        list->Refresh(records, [](const Record& r) { return r.id; }, [](Node*, const Record&) {});
+        ASSERT_EQ(content->ChildCount(), records.size()) << "round " << round;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            Node* row = content->Child(i);
+            ASSERT_EQ(row->name, "NotificationListItem#" + std::to_string(records[i].id)) << "round " << round;
+            if (auto it = previous.find(row->name); it != previous.end()) {
+                EXPECT_EQ(it->second, row) << "round " << round;
+            }
+        }
     }
 }
 
