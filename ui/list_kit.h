@@ -10,19 +10,20 @@
 //         item->_titleText = AddText(Place(row, "TitleText", 20, 10, 600, 50), "", 28);
 //         return row;                                               // item wakes up in the list
 //     });
-//     list->emptyState = AddText(Place(list->node(), "EmptyText", 0, 400, 640, 60), "Kosong", 28)->node();
+//     list->emptyState = AddText(Place(list->node(), "EmptyText", 0, 400, 640, 60), emptyText, 28)->node();
 //     ...
 //     list->Refresh(records, [](const Notification& n) { return n.id; },
 //                   [](Node* row, const Notification& n) { row->GetComponent<NotificationListItem>()->Init(n); });
 //
 // A refresh builds rows for new keys, binds again (without rebuilding) the rows whose key stays,
-// removes the rows whose key went, and puts the rows in the records' order as their sibling
-// order (moving as few as it can; the container holds only rows, the empty state lies outside). Records without a
-// key use RefreshByIndex (rows Template#0, Template#1, ...). The rows, their order, their layout
-// and the empty state are right as soon as Refresh returns: removed rows leave the tree at once
-// (their destruction follows at the end of the frame, so a row's own button may refresh its
-// list). A row is built on a detached parent and joins the list complete, so its components wake
-// with the fields the builder set, like an instantiated prefab.
+// removes the rows whose key went, and makes the records' order the rows' sibling order (moving
+// as few rows as it can; the container holds only rows, the empty state lies outside it).
+// Records without a key use RefreshByIndex (rows Template#0, Template#1, ...). The rows, their
+// order, their layout and the empty state are right as soon as Refresh returns: removed rows
+// leave the tree at once (their destruction follows at the end of the frame, so a row's own
+// button may refresh its list). A row is built on a detached parent and joins the list
+// complete, so its components wake with the fields the builder set, like an instantiated prefab.
+// A binding or a builder that throws is logged and the refresh goes on.
 #include <cstddef>
 #include <functional>
 #include <memory>
