@@ -17,6 +17,7 @@
 #include "player/energy_bar_view.h"
 #include "player/recharge_manager.h"
 #include "ui/layout_kit.h"
+#include "ui/palette.h"
 
 namespace Trelvani::machine_layout {
 namespace {
@@ -25,9 +26,9 @@ using engine::Color;
 using engine::Node;
 using engine::TextAnchor;
 
-constexpr Color kGold = Color::Rgb(0xffd86b);
-constexpr Color kCream = Color::Rgb(0xfff4d6);
-constexpr Color kInk = Color::Rgb(0x3a1400);
+using palette::kCream;
+using palette::kGold;
+using palette::kInk;
 
 using layout::Fill;
 using layout::Place;

@@ -1,7 +1,7 @@
 // The game scene, portrait 720 x 1280. Coordinates are canvas units measured from the parent's
 // top-left corner. The scene builds its frame, lets every feature of the list build its nodes,
-// then adds the loading indicator and the hub; drawing order is tree order, so the overlays are
-// put in their order last.
+// then adds the loading indicator and the hub; the panel kit keeps the overlays (popups, the
+// loading indicator, the hub's disconnect and quit panels) above the frame in their order.
 #include "scenes/game_scene.h"
 
 #include "engine/node.h"
@@ -15,18 +15,18 @@
 #include "shell/scene_name.h"
 #include "shell/small_components.h"
 #include "ui/layout_kit.h"
+#include "ui/palette.h"
+#include "ui/panel_kit.h"
 #include "ui/sprite_gallery.h"
 
 namespace Trelvani {
 namespace {
 
-using engine::Color;
 using engine::Node;
 using engine::TextAnchor;
 using namespace layout;
-
-constexpr Color kGold = Color::Rgb(0xffd86b);
-constexpr Color kCream = Color::Rgb(0xfff4d6);
+using palette::kCream;
+using palette::kGold;
 
 const SpritesGallerySO& Gallery() {
     static const SpritesGallerySO gallery = [] {
@@ -46,63 +46,32 @@ const SpritesGallerySO& Gallery() {
     return gallery;
 }
 
-Node* Dimmed(Node* parent, const char* name) {
-    Node* panel = Fill(parent, name);
-    AddImage(panel, "game/dim");
-    return panel;
-}
+// The hub on the top overlay, with its disconnect and quit panels.
+GameplayManager* BuildHub(Node* root) {
+    Node* hubNode = AddOverlay(root, Overlay::Disconnect, "GameplayManager");
+    auto* hub = hubNode->AddComponent<GameplayManager>();
 
-LoadingManager* BuildLoading(Node* root) {
-    Node* node = Fill(root, "LoadingManager");
-    auto* loading = node->AddComponent<LoadingManager>();
-    Node* panel = Fill(node, "LoadingPanel");
-    AddImage(panel, "shell/dim");
-    AddImage(Place(panel, "Spinner", 296, 560, 128, 128), "shell/spinner");
-    AddText(Place(panel, "Label", 160, 700, 400, 50), "Memuat...", 30, TextAnchor::MiddleCenter, kCream);
-    panel->SetActive(false);
-    loading->_loadingPanel = panel;
-    return loading;
-}
-
-void BuildHubPanels(GameplayManager* hub, Node* hubNode) {
-    Node* disconnect = Dimmed(hubNode, "DisconnectPanel");
-    Node* disconnectWindow = Place(disconnect, "Window", 70, 430, 580, 420);
-    AddImage(disconnectWindow, "game/popup", true);
-    AddText(Place(disconnectWindow, "Title", 0, 34, 580, 60), "KONEKSI TERPUTUS", 38, TextAnchor::MiddleCenter,
+    Modal disconnect = AddModal(hubNode, "DisconnectPanel", 70, 430, 580, 420);
+    AddText(Place(disconnect.window, "Title", 0, 34, 580, 60), "KONEKSI TERPUTUS", 38, TextAnchor::MiddleCenter,
             kGold, true);
-    AddText(Place(disconnectWindow, "Message", 40, 104, 500, 150),
+    AddText(Place(disconnect.window, "Message", 40, 104, 500, 150),
             "Sambungan ke server terputus. Periksa internetmu, lalu sambungkan kembali.", 28,
             TextAnchor::MiddleCenter, kCream);
-    Node* reconnect = Place(disconnectWindow, "ReconnectButton", 120, 290, 340, 96);
+    Node* reconnect = Place(disconnect.window, "ReconnectButton", 120, 290, 340, 96);
     AddButton(reconnect, "game/button_gold", "SAMBUNG LAGI", 32);
     reconnect->AddComponent<LoadSceneButton>()->_sceneName = SceneName::GameScene;
-    disconnect->SetActive(false);
 
-    Node* quit = Dimmed(hubNode, "QuitPanel");
-    Node* quitWindow = Place(quit, "Window", 70, 460, 580, 360);
-    AddImage(quitWindow, "game/popup", true);
-    AddText(Place(quitWindow, "Message", 40, 50, 500, 150), "Apakah kamu yakin ingin keluar dari permainan?", 30,
+    Modal quit = AddModal(hubNode, "QuitPanel", 70, 460, 580, 360);
+    AddText(Place(quit.window, "Message", 40, 50, 500, 150), "Apakah kamu yakin ingin keluar dari permainan?", 30,
             TextAnchor::MiddleCenter, kCream);
-    Node* quitButton = Place(quitWindow, "QuitButton", 40, 230, 240, 90);
+    Node* quitButton = Place(quit.window, "QuitButton", 40, 230, 240, 90);
     AddButton(quitButton, "game/button_red", "KELUAR", 34);
     quitButton->AddComponent<QuitGameButton>();
-    AddButton(Place(quitWindow, "CloseButton", 300, 230, 240, 90), "game/button_gold", "BATAL", 34)
-        ->AddListener([panel = engine::Weak<Node>(quit)] {
-            if (auto* p = panel.get()) p->SetActive(false);
-        });
-    quit->SetActive(false);
+    AddCloseButton(quit.window, quit.panel, 300, 230, 240, 90, "game/button_gold", "BATAL", 34);
 
-    hub->_disconnectPanel = disconnect;
-    hub->_quitPanel = quit;
-}
-
-// The overlays over the features' panels, lowest first: the reward popups, the message popup,
-// the loading indicator, and the hub's disconnect and quit panels above all.
-void ArrangeOverlays(Node* root) {
-    for (const char* name :
-         {"GeneralAnimateRewardManager", "GeneralRewardManager", "GeneralPopupManager", "LoadingManager",
-          "GameplayManager"})
-        if (Node* overlay = root->Find(name)) overlay->SetAsLastSibling();
+    hub->_disconnectPanel = disconnect.panel;
+    hub->_quitPanel = quit.panel;
+    return hub;
 }
 
 }  // namespace
@@ -138,12 +107,8 @@ void BuildGameScene(Node* root, std::vector<std::unique_ptr<GameFeature>> featur
     scene.settingSO = &assets.setting;
     for (auto& feature : features) feature->Build(scene);
 
-    LoadingManager* loading = BuildLoading(root);
-    Node* hubNode = Fill(root, "GameplayManager");
-    auto* hub = hubNode->AddComponent<GameplayManager>();
-    BuildHubPanels(hub, hubNode);
-    ArrangeOverlays(root);
-
+    LoadingManager* loading = AddLoadingIndicator(root);
+    GameplayManager* hub = BuildHub(root);
     hub->_websocketManager = websocket;
     hub->_userCredentialSO = &assets.userCredential;
     hub->_mainConfig = &assets.mainConfig;

@@ -8,10 +8,12 @@
 #include "engine/node.h"
 #include "engine/widgets.h"
 #include "scenes/game_assets.h"
-#include "ui/layout_kit.h"
 #include "scenes/scene_trees.h"
 #include "shell/loading_manager.h"
 #include "shell/small_components.h"
+#include "ui/layout_kit.h"
+#include "ui/palette.h"
+#include "ui/panel_kit.h"
 
 namespace Trelvani {
 namespace {
@@ -20,9 +22,9 @@ using engine::Color;
 using engine::TextAnchor;
 using namespace layout;
 
-constexpr Color kGold = Color::Rgb(0xffd86b);
-constexpr Color kCream = Color::Rgb(0xfdf6e3);
-constexpr Color kError = Color::Rgb(0xff9a9a);
+using palette::kCream;
+using palette::kError;
+using palette::kGold;
 
 const char* kTermsText =
     "Narvo adalah permainan hiburan. Koin, energi, dan hadiah di dalam permainan tidak memiliki "
@@ -31,15 +33,6 @@ const char* kTermsText =
     "Kami dapat memperbarui permainan dan ketentuan ini sewaktu-waktu.";
 const char* kUpdateText =
     "Versi baru Narvo sudah tersedia. Perbarui aplikasi untuk terus bermain.";
-
-// A full-screen dimmer that swallows taps, with a panel window on it.
-engine::Node* Modal(engine::Node* root, const char* name, float y, float h, engine::Node** window) {
-    engine::Node* modal = Fill(root, name);
-    AddImage(modal, "shell/dim");
-    *window = Place(modal, "Window", 50, y, 620, h);
-    AddImage(*window, "shell/panel", true);
-    return modal;
-}
 
 LoginView* BuildLoginView(engine::Node* root) {
     engine::Node* node = Place(root, "LoginView", 60, 380, 600, 700);
@@ -50,12 +43,12 @@ LoginView* BuildLoginView(engine::Node* root) {
     view->_passwordField = AddInputField(Place(node, "PasswordField", 50, 226, 500, 88), "Password", true);
     view->_notifText = AddText(Place(node, "NotifText", 40, 322, 520, 60), "", 26,
                                TextAnchor::MiddleCenter, kError);
-    AddButton(Place(node, "LoginButton", 100, 392, 400, 96), "shell/button_primary", "MASUK", 36)
-        ->AddListener([view] { view->ClickLogin(); });
+    AddClickButton(node, "Login", 100, 392, 400, 96, "shell/button_primary", "MASUK", 36,
+                   [view] { view->ClickLogin(); });
     AddText(Place(node, "OpenRegisterHint", 40, 512, 520, 40), "Belum punya akun?", 26,
             TextAnchor::MiddleCenter, kCream);
-    AddButton(Place(node, "OpenRegisterButton", 150, 562, 300, 84), "shell/button_secondary", "DAFTAR", 32)
-        ->AddListener([view] { view->ClickOpenRegister(); });
+    AddClickButton(node, "OpenRegister", 150, 562, 300, 84, "shell/button_secondary", "DAFTAR", 32,
+                   [view] { view->ClickOpenRegister(); });
     node->SetActive(false);
     return view;
 }
@@ -71,12 +64,12 @@ RegisterView* BuildRegisterView(engine::Node* root) {
         AddInputField(Place(node, "RepeatPasswordField", 50, 316, 500, 88), "Ulangi Password", true);
     view->_notifText = AddText(Place(node, "NotifText", 40, 412, 520, 60), "", 26,
                                TextAnchor::MiddleCenter, kError);
-    AddButton(Place(node, "RegisterButton", 100, 482, 400, 96), "shell/button_primary", "DAFTAR", 36)
-        ->AddListener([view] { view->ClickRegister(); });
+    AddClickButton(node, "Register", 100, 482, 400, 96, "shell/button_primary", "DAFTAR", 36,
+                   [view] { view->ClickRegister(); });
     AddText(Place(node, "OpenLoginHint", 40, 604, 520, 40), "Sudah punya akun?", 26,
             TextAnchor::MiddleCenter, kCream);
-    AddButton(Place(node, "OpenLoginButton", 150, 654, 300, 84), "shell/button_secondary", "MASUK", 32)
-        ->AddListener([view] { view->ClickOpenLogin(); });
+    AddClickButton(node, "OpenLogin", 150, 654, 300, 84, "shell/button_secondary", "MASUK", 32,
+                   [view] { view->ClickOpenLogin(); });
     node->SetActive(false);
     return view;
 }
@@ -95,8 +88,8 @@ void BuildSplashScene(engine::Node* root) {
     LoginView* loginView = BuildLoginView(root);
     RegisterView* registerView = BuildRegisterView(root);
 
-    engine::Node* window = nullptr;
-    engine::Node* tos = Modal(root, "TosPanel", 250, 780, &window);
+    Modal tosModal = AddModal(root, "TosPanel", 50, 250, 620, 780, kShellSkin);
+    engine::Node* window = tosModal.window;
     AddImage(Place(window, "TermsIcon", 250, 30, 120, 120), "shell/terms_icon");
     AddText(Place(window, "Title", 20, 160, 580, 60), "Syarat dan Ketentuan", 38,
             TextAnchor::MiddleCenter, kGold, true);
@@ -104,9 +97,9 @@ void BuildSplashScene(engine::Node* root) {
     engine::Toggle* toogle = AddToggle(Place(window, "Toogle", 60, 640, 76, 76));
     AddText(Place(window, "ToogleLabel", 156, 630, 420, 96), "Saya setuju dengan Syarat dan Ketentuan", 26,
             TextAnchor::MiddleLeft, kCream);
-    tos->SetActive(false);
 
-    engine::Node* update = Modal(root, "ForceUpdatePanel", 360, 560, &window);
+    Modal updateModal = AddModal(root, "ForceUpdatePanel", 50, 360, 620, 560, kShellSkin);
+    window = updateModal.window;
     AddImage(Place(window, "UpdateIcon", 240, 36, 140, 140), "shell/update_icon");
     AddText(Place(window, "Title", 20, 190, 580, 60), "Pembaruan Diperlukan", 38,
             TextAnchor::MiddleCenter, kGold, true);
@@ -114,7 +107,6 @@ void BuildSplashScene(engine::Node* root) {
     engine::Node* store = Place(window, "OpenUrlButton", 130, 420, 360, 96);
     AddButton(store, "shell/button_primary", "PERBARUI", 36);
     store->AddComponent<OpenUrlButton>()->_url = assets.mainConfig.StoreUrl();
-    update->SetActive(false);
 
     engine::Node* authNode = Place(root, "AuthManager", 0, 0, 0, 0);
     auto* authManager = authNode->AddComponent<AuthManager>();
@@ -130,20 +122,11 @@ void BuildSplashScene(engine::Node* root) {
     splash->_titleLogo = logo;
     splash->_resetCredential = false;
     splash->_animationWaitDelay = 2.0f;
-    splash->_tosPanel = tos;
+    splash->_tosPanel = tosModal.panel;
     splash->_toogle = toogle;
-    splash->_forceUpdatePanel = update;
+    splash->_forceUpdatePanel = updateModal.panel;
 
-    // Last, so the indicator covers everything while it shows.
-    engine::Node* loadingNode = Fill(root, "LoadingManager");
-    auto* loading = loadingNode->AddComponent<LoadingManager>();
-    engine::Node* panel = Fill(loadingNode, "LoadingPanel");
-    AddImage(panel, "shell/dim");
-    AddImage(Place(panel, "Spinner", 296, 560, 128, 128), "shell/spinner");
-    AddText(Place(panel, "Label", 160, 700, 400, 50), "Memuat...", 30, TextAnchor::MiddleCenter, kCream);
-    panel->SetActive(false);
-    loading->_loadingPanel = panel;
-    authManager->_loadingManager = loading;
+    authManager->_loadingManager = AddLoadingIndicator(root);
 }
 
 void BuildPlaceholderGameScene(engine::Node* root) {

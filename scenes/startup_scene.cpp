@@ -1,11 +1,11 @@
 // The start-up scene: the process-wide components. GameManager opens the splash scene from its
 // Start, after every component here has woken (the REST client exists before the version check).
 #include "engine/node.h"
+#include "http/http_manager.h"
 #include "scenes/game_assets.h"
-#include "ui/layout_kit.h"
 #include "scenes/scene_trees.h"
 #include "shell/game_manager.h"
-#include "http/http_manager.h"
+#include "ui/layout_kit.h"
 
 namespace Trelvani {
 

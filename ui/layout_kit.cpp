@@ -1,12 +1,15 @@
 #include "ui/layout_kit.h"
 
+#include "engine/log.h"
 #include "engine/node.h"
 #include "engine/widgets.h"
+#include "ui/palette.h"
+#include "ui/panel_kit.h"
 
 namespace Trelvani::layout {
 
 engine::Node* Place(engine::Node* parent, const std::string& name, float x, float y, float w, float h) {
-    engine::Node* node = &parent->AddChild(name);
+    engine::Node* node = &parent->InsertChild(IndexBelowOverlays(parent), name);
     // Anchored at the parent's top-left corner; anchored positions count y upwards.
     node->anchorMin = {0, 1};
     node->anchorMax = {0, 1};
@@ -17,7 +20,7 @@ engine::Node* Place(engine::Node* parent, const std::string& name, float x, floa
 }
 
 engine::Node* Fill(engine::Node* parent, const std::string& name) {
-    engine::Node* node = &parent->AddChild(name);
+    engine::Node* node = &parent->InsertChild(IndexBelowOverlays(parent), name);
     node->anchorMin = {0, 0};
     node->anchorMax = {1, 1};
     node->pivot = {0.5f, 0.5f};
@@ -48,11 +51,12 @@ engine::Button* AddButton(engine::Node* node, const std::string& sprite, const s
                           int fontSize) {
     AddImage(node, sprite, true);
     auto* button = node->AddComponent<engine::Button>();
+    if (label.empty()) return button;
     engine::Node* labelNode = Fill(node, "Label");
     // Dark lettering on the gold face, light lettering on the others.
     const bool gold = sprite == "shell/button_primary";
     AddText(labelNode, label, fontSize, engine::TextAnchor::MiddleCenter,
-            gold ? engine::Color::Rgb(0x3a1400) : engine::Color::White(), true);
+            gold ? palette::kInk : engine::Color::White(), true);
     return button;
 }
 
@@ -62,12 +66,11 @@ engine::InputField* AddInputField(engine::Node* node, const std::string& placeho
     const float w = node->sizeDelta.x;
     const float h = node->sizeDelta.y;
     engine::Node* textNode = Place(node, "Text", 24, 0, w - 48, h);
-    auto* text = AddText(textNode, "", 30, engine::TextAnchor::MiddleLeft, engine::Color::Rgb(0x2b0b45));
+    auto* text = AddText(textNode, "", 30, engine::TextAnchor::MiddleLeft, palette::kFieldText);
     text->wrap = false;
     text->richText = false;
     engine::Node* placeholderNode = Place(node, "Placeholder", 24, 0, w - 48, h);
-    auto* hint = AddText(placeholderNode, placeholder, 30, engine::TextAnchor::MiddleLeft,
-                         engine::Color::Rgb(0x9a88b0));
+    auto* hint = AddText(placeholderNode, placeholder, 30, engine::TextAnchor::MiddleLeft, palette::kFieldHint);
     hint->wrap = false;
     field->textComponent = text;
     field->placeholder = hint;
@@ -83,6 +86,28 @@ engine::Toggle* AddToggle(engine::Node* node) {
     toggle->graphic = mark;
     toggle->SetIsOnWithoutNotify(false);
     return toggle;
+}
+
+std::string ButtonName(const std::string& op) { return op + "Button"; }
+
+engine::Button* AddClickButton(engine::Node* parent, const std::string& op, float x, float y, float w,
+                               float h, const std::string& sprite, const std::string& label, int fontSize,
+                               std::function<void()> onClick) {
+    engine::Button* button = AddButton(Place(parent, ButtonName(op), x, y, w, h), sprite, label, fontSize);
+    if (onClick) button->AddListener(std::move(onClick));
+    return button;
+}
+
+engine::Button* BindClick(engine::Node* parent, const std::string& op, std::function<void()> onClick) {
+    const std::string name = ButtonName(op);
+    engine::Node* node = parent ? parent->FindDescendant(name) : nullptr;
+    engine::Button* button = node ? node->GetComponent<engine::Button>() : nullptr;
+    if (!button) {
+        engine::log::Warning("no button {} to bind", name);
+        return nullptr;
+    }
+    if (onClick) button->AddListener(std::move(onClick));
+    return button;
 }
 
 }  // namespace Trelvani::layout

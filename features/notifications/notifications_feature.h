@@ -11,8 +11,8 @@ namespace Trelvani {
 class GeneralPopupManager;
 
 namespace notifications_layout {
-// The popup: "GeneralPopupManager" over the whole canvas, its panel hidden.
-GeneralPopupManager* BuildGeneralPopup(engine::Node* parent);
+// The popup: the overlay "GeneralPopupManager" of the scene root, its panel hidden.
+GeneralPopupManager* BuildGeneralPopup(engine::Node* root);
 }  // namespace notifications_layout
 
 class NotificationsFeature final : public GameFeature {

@@ -10,10 +10,10 @@ class GeneralRewardManager;
 class GeneralAnimateRewardManager;
 
 namespace rewards_layout {
-// "GeneralAnimateRewardManager" over the whole canvas, its panel hidden.
-GeneralAnimateRewardManager* BuildAnimateReward(engine::Node* parent, const SpritesGallerySO* gallery);
-// "GeneralRewardManager" over the whole canvas, its panel hidden.
-GeneralRewardManager* BuildGeneralReward(engine::Node* parent, const SpritesGallerySO* gallery);
+// "GeneralAnimateRewardManager", an overlay of the scene root, its panel hidden.
+GeneralAnimateRewardManager* BuildAnimateReward(engine::Node* root, const SpritesGallerySO* gallery);
+// "GeneralRewardManager", an overlay of the scene root, its panel hidden.
+GeneralRewardManager* BuildGeneralReward(engine::Node* root, const SpritesGallerySO* gallery);
 }  // namespace rewards_layout
 
 class RewardsFeature final : public GameFeature {

@@ -5,6 +5,8 @@
 #include "features/rewards/general_reward_manager.h"
 #include "features/rewards/rewards_feature.h"
 #include "ui/layout_kit.h"
+#include "ui/palette.h"
+#include "ui/panel_kit.h"
 
 namespace Trelvani::rewards_layout {
 
@@ -13,8 +15,9 @@ using engine::Node;
 using engine::TextAnchor;
 using namespace layout;
 
-GeneralAnimateRewardManager* BuildAnimateReward(Node* parent, const SpritesGallerySO* gallery) {
-    Node* node = Fill(parent, "GeneralAnimateRewardManager");
+// Both popups lie over the features' panels and under the message popup.
+GeneralAnimateRewardManager* BuildAnimateReward(Node* root, const SpritesGallerySO* gallery) {
+    Node* node = AddOverlay(root, Overlay::Panels, "GeneralAnimateRewardManager");
     auto* manager = node->AddComponent<GeneralAnimateRewardManager>();
     Node* panel = Fill(node, "Panel");
     AddImage(Place(panel, "Burst", 160, 250, 400, 400), "game/reward_burst")->raycastTarget = false;
@@ -29,22 +32,18 @@ GeneralAnimateRewardManager* BuildAnimateReward(Node* parent, const SpritesGalle
     return manager;
 }
 
-GeneralRewardManager* BuildGeneralReward(Node* parent, const SpritesGallerySO* gallery) {
-    Node* node = Fill(parent, "GeneralRewardManager");
+GeneralRewardManager* BuildGeneralReward(Node* root, const SpritesGallerySO* gallery) {
+    Node* node = AddOverlay(root, Overlay::Panels, "GeneralRewardManager");
     auto* manager = node->AddComponent<GeneralRewardManager>();
-    Node* panel = Fill(node, "Panel");
-    AddImage(panel, "game/dim");
-    Node* window = Place(panel, "Window", 80, 360, 560, 560);
-    AddImage(window, "game/popup", true);
+    auto [panel, window] = AddModal(node, "Panel", 80, 360, 560, 560);
     AddText(Place(window, "Title", 0, 30, 560, 60), "HADIAH!", 44, TextAnchor::MiddleCenter,
-            Color::Rgb(0xffd86b), true);
+            palette::kGold, true);
     AddImage(Place(window, "Burst", 130, 90, 300, 300), "game/reward_burst");
     manager->_itemImage = AddImage(Place(window, "ItemImage", 200, 160, 160, 160), "game/coin");
     manager->_badgeText = AddText(Place(window, "BadgeText", 40, 350, 480, 60), "", 40,
-                                  TextAnchor::MiddleCenter, Color::Rgb(0xffd86b), true);
+                                  TextAnchor::MiddleCenter, palette::kGold, true);
     manager->_rewardText = AddText(Place(window, "RewardText", 40, 420, 480, 110), "", 28,
-                                   TextAnchor::MiddleCenter, Color::Rgb(0xfff4d6));
-    panel->SetActive(false);
+                                   TextAnchor::MiddleCenter, palette::kCream);
     manager->_panel = panel;
     manager->_spritesGallerySO = gallery;
     return manager;
