@@ -48,6 +48,10 @@ struct World {
 
 // Lifecycle helpers with access to Node's and Component's internals.
 struct NodeAccess {
+    // "<TypeName> on <path>", for log lines about a component.
+    static std::string Describe(const Component* c);
+    // n and its subtree, depth-first in sibling order.
+    static void CollectPreOrder(Node* n, std::vector<Node*>& out);
     static bool Live(const Node* n) {
         return n->inWorld_ && n->activeInHierarchy_ && !n->tornDown_ && !n->dying_;
     }
