@@ -7,6 +7,8 @@ list(APPEND ENGINE_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/scene.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/routine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tween_system.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sequence.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tween.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ease.cpp
   ${CMAKE_CURRENT_LIST_DIR}/launch_options.cpp
