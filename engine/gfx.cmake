@@ -32,7 +32,14 @@ endif()
 if(ENGINE_GFX_TREE)
   list(APPEND ENGINE_GFX_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/gfx_node.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/widgets.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/image.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/text.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/selectable.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/button.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/toggle.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/input_field.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/scroll_rect.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/layouts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/input.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui_pass.cpp
     ${CMAKE_CURRENT_LIST_DIR}/automation.cpp

@@ -1,0 +1,13 @@
+#pragma once
+// RectMask: clips a node's subtree to its rect.
+#include "engine/component.h"
+
+namespace engine {
+
+// Clips the node's children (and their subtrees) to the node's rect, for drawing and hits.
+class RectMask : public Component {
+public:
+    const char* TypeName() const override { return "RectMask"; }
+};
+
+}  // namespace engine
