@@ -46,63 +46,6 @@ TweenSystem::TweenRec& TweenSystem::NewNodeTween(Prop p, Node* node, int channel
     return r;
 }
 
-int TweenSystem::Fields(Node* n, Prop p, float* f[3]) {
-    auto bind = [f](auto&... fields) {
-        int count = 0;
-        ((f[count++] = &fields), ...);
-        return count;
-    };
-    switch (p) {
-        case Prop::AnchorX: return bind(n->anchoredPosition.x);
-        case Prop::AnchorY: return bind(n->anchoredPosition.y);
-        case Prop::AnchorPos: return bind(n->anchoredPosition.x, n->anchoredPosition.y);
-        case Prop::Scale3: return bind(n->localScale.x, n->localScale.y, n->localScale.z);
-        case Prop::ScaleX: return bind(n->localScale.x);
-        case Prop::ScaleY: return bind(n->localScale.y);
-        case Prop::RotZ: return bind(n->localRotationZ);
-        case Prop::Alpha: return bind(n->alpha);
-        case Prop::SizeDelta: return bind(n->sizeDelta.x, n->sizeDelta.y);
-        case Prop::Generic:
-        case Prop::None:
-        case Prop::Sequence:
-            break;
-    }
-    return 0;
-}
-
-void TweenSystem::Read(TweenRec& r, float* out) {
-    if (r.prop == Prop::Generic) {
-        out[0] = 0;
-        if (r.getter)
-            Guarded([] { return std::string("tween getter"); }, [&] { out[0] = r.getter(); });
-        return;
-    }
-    float* fields[3];
-    const int count = Fields(r.node, r.prop, fields);
-    for (int i = 0; i < count; ++i) out[i] = *fields[i];
-}
-
-void TweenSystem::Write(TweenRec& r, const float* v) {
-    if (r.prop == Prop::Generic) {
-        if (r.setter)
-            Guarded([] { return std::string("tween setter"); }, [&] { r.setter(v[0]); });
-        return;
-    }
-    float* fields[3];
-    const int count = Fields(r.node, r.prop, fields);
-    for (int i = 0; i < count; ++i) *fields[i] = v[i];
-}
-
-void TweenSystem::Capture(TweenRec& r) {
-    float cur[3] = {0, 0, 0};
-    Read(r, cur);
-    for (int i = 0; i < r.channels; ++i) {
-        r.from[i] = cur[i];
-        r.to[i] = r.relative ? cur[i] + r.given[i] : r.given[i];
-    }
-    r.captured = true;
-}
-
 void TweenSystem::Fire(const std::function<void()>& cb, const char* what) {
     if (cb) Guarded([what] { return std::string(what); }, cb);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core_internal.h"
+#include "engine/node.h"
 #include "engine/tween.h"
 
 namespace engine {
@@ -130,11 +131,61 @@ public:
     TweenRec& NewNodeTween(Prop p, Node* node, int channels, const float* to, float duration);
     // The node fields that property `p` drives, one per channel, into `f`; returns how many
     // (none for generic tweens, which go through their getter and setter, and for sequences).
-    static int Fields(Node* n, Prop p, float* f[3]);
-    void Read(TweenRec& r, float* out);
-    void Write(TweenRec& r, const float* v);
+    // Read and Write run for every tween in every frame: defined here so that they inline.
+    static int Fields(Node* n, Prop p, float* f[3]) {
+        auto bind = [f](auto&... fields) {
+            int count = 0;
+            ((f[count++] = &fields), ...);
+            return count;
+        };
+        switch (p) {
+            case Prop::AnchorX: return bind(n->anchoredPosition.x);
+            case Prop::AnchorY: return bind(n->anchoredPosition.y);
+            case Prop::AnchorPos: return bind(n->anchoredPosition.x, n->anchoredPosition.y);
+            case Prop::Scale3: return bind(n->localScale.x, n->localScale.y, n->localScale.z);
+            case Prop::ScaleX: return bind(n->localScale.x);
+            case Prop::ScaleY: return bind(n->localScale.y);
+            case Prop::RotZ: return bind(n->localRotationZ);
+            case Prop::Alpha: return bind(n->alpha);
+            case Prop::SizeDelta: return bind(n->sizeDelta.x, n->sizeDelta.y);
+            case Prop::Generic:
+            case Prop::None:
+            case Prop::Sequence:
+                break;
+        }
+        return 0;
+    }
+    void Read(TweenRec& r, float* out) {
+        if (r.prop == Prop::Generic) {
+            out[0] = 0;
+            if (r.getter)
+                Guarded([] { return std::string("tween getter"); }, [&] { out[0] = r.getter(); });
+            return;
+        }
+        float* fields[3];
+        const int count = Fields(r.node, r.prop, fields);
+        for (int i = 0; i < count; ++i) out[i] = *fields[i];
+    }
+    void Write(TweenRec& r, const float* v) {
+        if (r.prop == Prop::Generic) {
+            if (r.setter)
+                Guarded([] { return std::string("tween setter"); }, [&] { r.setter(v[0]); });
+            return;
+        }
+        float* fields[3];
+        const int count = Fields(r.node, r.prop, fields);
+        for (int i = 0; i < count; ++i) *fields[i] = v[i];
+    }
     // Sets the start value (and the end value of a relative tween) from the current one.
-    void Capture(TweenRec& r);
+    void Capture(TweenRec& r) {
+        float cur[3] = {0, 0, 0};
+        Read(r, cur);
+        for (int i = 0; i < r.channels; ++i) {
+            r.from[i] = cur[i];
+            r.to[i] = r.relative ? cur[i] + r.given[i] : r.given[i];
+        }
+        r.captured = true;
+    }
     void Fire(const std::function<void()>& cb, const char* what);
     // Applies the tween at time t (delay included), 0 <= t <= FullLength.
     void Render(TweenRec& r, double t);
