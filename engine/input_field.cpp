@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/gfx_node.h"
+#include "engine/node.h"
 
 namespace engine {
 
@@ -139,7 +139,7 @@ void InputField::Refresh() {
         t->clipToRect = true;
     }
     if (Text* p = placeholder.Get()) {
-        if (Node* pn = gfx::OwnerOf(p)) gfx::SetActive(pn, text_.empty() && !focused_);
+        if (Node* pn = p->node()) pn->SetActive(text_.empty() && !focused_);
     }
 }
 

@@ -2,56 +2,79 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
-#include "engine/gfx_node.h"
+#include "engine/node.h"
+#include "engine/ui_pass.h"
 
 namespace engine {
+namespace {
+
+// Anchors the child at its parent's top left and gives it the rect (x, y, w, h), y down from the
+// parent's top.
+void PlaceTopLeft(Node* child, float x, float y, float w, float h) {
+    child->anchorMin = {0, 1};
+    child->anchorMax = {0, 1};
+    child->sizeDelta = {w, h};
+    child->anchoredPosition = {x + child->pivot.x * w, -(y + (1 - child->pivot.y) * h)};
+}
+
+// Sets the node's height, unless its anchors stretch it vertically.
+void SetHeight(Node* n, float h) {
+    if (n->anchorMin.y == n->anchorMax.y) n->sizeDelta.y = h;
+}
+
+}  // namespace
 
 void VerticalLayout::Apply() {
-    Node* self = gfx::OwnerOf(this);
+    Node* self = node();
     if (!self) return;
-    RectF r = gfx::LocalRect(self);
+    const Vec2 size = self->RectSize();
     float y = padding.top;
     bool first = true;
-    for (Node* child : gfx::ChildrenOf(self)) {
-        if (!gfx::ActiveSelf(child)) continue;
+    for (const auto& c : self->Children()) {
+        Node* child = c.get();
+        if (!PassVisits(child)) continue;
         if (!first) y += spacing;
         first = false;
-        float h = gfx::LocalRect(child).h;
-        float w = controlChildWidth ? r.w - padding.left - padding.right : gfx::LocalRect(child).w;
-        gfx::PlaceTopLeft(child, padding.left, y, w, h);
-        y += h;
+        const Vec2 own = child->RectSize();
+        float w = controlChildWidth ? size.x - padding.left - padding.right : own.x;
+        PlaceTopLeft(child, padding.left, y, w, own.y);
+        y += own.y;
     }
-    if (fitHeight) gfx::SetHeight(self, y + padding.bottom);
+    if (fitHeight) SetHeight(self, y + padding.bottom);
 }
 
 void GridLayout::Apply() {
-    Node* self = gfx::OwnerOf(this);
+    Node* self = node();
     if (!self) return;
-    RectF r = gfx::LocalRect(self);
+    const Vec2 size = self->RectSize();
     int cols = columns;
     if (cols <= 0) {
-        float avail = r.w - padding.left - padding.right + spacing.x;
+        float avail = size.x - padding.left - padding.right + spacing.x;
         cols = std::max(1, int(std::floor(avail / std::max(1.f, cellSize.x + spacing.x))));
     }
-    std::vector<Node*> items;
-    for (Node* child : gfx::ChildrenOf(self))
-        if (gfx::ActiveSelf(child)) items.push_back(child);
-    int rows = int((items.size() + cols - 1) / cols);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        int row = int(i) / cols, col = int(i) % cols;
+    int count = 0;
+    for (const auto& c : self->Children())
+        if (PassVisits(c.get())) ++count;
+    int rows = (count + cols - 1) / cols;
+    int i = 0;
+    for (const auto& c : self->Children()) {
+        Node* child = c.get();
+        if (!PassVisits(child)) continue;
+        int row = i / cols, col = i % cols;
+        ++i;
         float x0 = padding.left;
         if (centerRows) {
-            int inRow = std::min<int>(cols, int(items.size()) - row * cols);
+            int inRow = std::min(cols, count - row * cols);
             float rowW = inRow * cellSize.x + (inRow - 1) * spacing.x;
-            x0 = padding.left + (r.w - padding.left - padding.right - rowW) / 2;
+            x0 = padding.left + (size.x - padding.left - padding.right - rowW) / 2;
         }
-        gfx::PlaceTopLeft(items[i], x0 + col * (cellSize.x + spacing.x), padding.top + row * (cellSize.y + spacing.y),
-                          cellSize.x, cellSize.y);
+        PlaceTopLeft(child, x0 + col * (cellSize.x + spacing.x),
+                     padding.top + row * (cellSize.y + spacing.y), cellSize.x, cellSize.y);
     }
     if (fitHeight)
-        gfx::SetHeight(self, padding.top + padding.bottom + (rows > 0 ? rows * cellSize.y + (rows - 1) * spacing.y : 0));
+        SetHeight(self, padding.top + padding.bottom +
+                            (rows > 0 ? rows * cellSize.y + (rows - 1) * spacing.y : 0));
 }
 
 }  // namespace engine

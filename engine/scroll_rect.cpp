@@ -3,33 +3,33 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/gfx_node.h"
+#include "engine/node.h"
 #include "engine/rect_mask.h"
 
 namespace engine {
 
 void ScrollRect::Awake() {
     Node* vp = Viewport();
-    if (vp && !gfx::Find<RectMask>(vp)) gfx::Add<RectMask>(vp);
+    if (vp && !vp->GetComponent<RectMask>()) vp->AddComponent<RectMask>();
 }
 
 Node* ScrollRect::Viewport() {
     if (Node* v = viewport.Get()) return v;
-    return gfx::OwnerOf(this);
+    return node();
 }
 
 float ScrollRect::MaxOffset() {
     Node* c = content.Get();
     Node* v = Viewport();
     if (!c || !v) return 0;
-    return std::max(0.f, gfx::WorldRect(c).h - gfx::WorldRect(v).h);
+    return std::max(0.f, c->WorldRect().h - v->WorldRect().h);
 }
 
 float ScrollRect::Offset() {
     Node* c = content.Get();
     Node* v = Viewport();
     if (!c || !v) return 0;
-    return gfx::WorldRect(v).y - gfx::WorldRect(c).y;
+    return v->WorldRect().y - c->WorldRect().y;
 }
 
 void ScrollRect::SetOffset(float offset) {
@@ -39,7 +39,7 @@ void ScrollRect::SetOffset(float offset) {
     float o = std::clamp(offset, 0.f, MaxOffset());
     // Content is anchored at the viewport's top with its pivot at its top: y-up position is the
     // scrolled distance.
-    gfx::SetAnchoredY(c, gfx::AnchoredY(c) + (o - before));
+    c->anchoredPosition.y += o - before;
     if (std::fabs(o - before) > 1e-4f) onValueChanged.Invoke(VerticalNormalizedPosition());
 }
 

@@ -1,17 +1,17 @@
 #include "engine/selectable.h"
 
-#include "engine/gfx_node.h"
 #include "engine/image.h"
+#include "engine/node.h"
 
 namespace engine {
 
 void Selectable::Awake() {
     if (!targetGraphic) {
-        if (auto* img = gfx::Find<Image>(gfx::OwnerOf(this))) targetGraphic = Weak<Graphic>(img);
+        if (auto* img = GetComponent<Image>()) targetGraphic = Weak<Graphic>(img);
     }
 }
 
-bool Selectable::Usable() const { return interactable && gfx::ActiveInHierarchy(gfx::OwnerOf(this)); }
+bool Selectable::Usable() const { return interactable && node() && node()->ActiveInHierarchy(); }
 
 void Selectable::Update(float) {
     if (Graphic* g = targetGraphic.Get())

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/gfx_node.h"
+#include "engine/node.h"
 
 namespace engine {
 
@@ -25,7 +25,7 @@ void Toggle::SetIsOnWithoutNotify(bool on) {
 }
 
 void Toggle::Refresh() {
-    if (Node* g = graphic.Get()) gfx::SetActive(g, isOn_);
+    if (Node* g = graphic.Get()) g->SetActive(isOn_);
 }
 
 void Toggle::OnPointerClick(PointerEvent&) {
