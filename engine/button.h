@@ -9,8 +9,8 @@
 namespace engine {
 
 class Button : public Selectable {
+    NARVO_COMPONENT(Button)
 public:
-    const char* TypeName() const override { return "Button"; }
     Event<> onClick;
     // Listeners kept by the button for its lifetime.
     void AddListener(std::function<void()> listener);

@@ -13,9 +13,9 @@ namespace engine {
 class Picture;
 
 class Image : public Graphic {
+    NARVO_COMPONENT(Image)
 public:
     enum class Type { Simple, Sliced, Filled };
-    const char* TypeName() const override { return "Image"; }
 
     std::string sprite;         // asset name; empty draws a plain rect in `color`
     Type type = Type::Simple;

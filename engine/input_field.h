@@ -10,9 +10,9 @@
 namespace engine {
 
 class InputField : public Selectable {
+    NARVO_COMPONENT(InputField)
 public:
     enum class ContentType { Standard, Password };
-    const char* TypeName() const override { return "InputField"; }
 
     // Shows the text as typed, as plain text (masked for passwords), and the caret.
     Weak<Text> textComponent;

@@ -12,8 +12,8 @@ struct Padding {
 // Lays the active children out top to bottom: each keeps its height; with controlChildWidth each
 // fills the width between the paddings. With fitHeight the node's own height follows its rows.
 class VerticalLayout : public Component {
+    NARVO_COMPONENT(VerticalLayout)
 public:
-    const char* TypeName() const override { return "VerticalLayout"; }
     Padding padding;
     float spacing = 0;
     bool controlChildWidth = true;
@@ -24,8 +24,8 @@ public:
 // Lays the active children out in cells, left to right and top to bottom. `columns` 0 fits as
 // many columns as the width allows. With fitHeight the node's own height follows its rows.
 class GridLayout : public Component {
+    NARVO_COMPONENT(GridLayout)
 public:
-    const char* TypeName() const override { return "GridLayout"; }
     Padding padding;
     Vec2f cellSize{100, 100};
     Vec2f spacing{0, 0};

@@ -9,8 +9,8 @@ namespace engine {
 // Pointer events as events, for components that only listen (the pointer-down position is the
 // screen position).
 class PointerListener : public Component, public PointerHandler {
+    NARVO_COMPONENT(PointerListener)
 public:
-    const char* TypeName() const override { return "PointerListener"; }
     Event<Vec2f> onPointerDown;
     Event<Vec2f> onPointerUp;
     Event<Vec2f> onClick;

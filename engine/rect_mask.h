@@ -6,8 +6,7 @@ namespace engine {
 
 // Clips the node's children (and their subtrees) to the node's rect, for drawing and hits.
 class RectMask : public Component {
-public:
-    const char* TypeName() const override { return "RectMask"; }
+    NARVO_COMPONENT(RectMask)
 };
 
 }  // namespace engine

@@ -13,8 +13,8 @@ class Node;
 // up and down by drag, wheel and inertia. verticalNormalizedPosition is 1 at the top and 0 at the
 // bottom; while the content fits in the viewport it reads 1.
 class ScrollRect : public Component, public PointerHandler {
+    NARVO_COMPONENT(ScrollRect)
 public:
-    const char* TypeName() const override { return "ScrollRect"; }
     Weak<Node> content;
     Weak<Node> viewport;  // the node's own rect when unset
     bool vertical = true;

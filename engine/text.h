@@ -12,9 +12,9 @@
 namespace engine {
 
 class Text : public Graphic {
+    NARVO_COMPONENT(Text)
 public:
     Text() { raycastTarget = false; }
-    const char* TypeName() const override { return "Text"; }
 
     std::string text;
     int fontSize = 28;

@@ -12,8 +12,8 @@ namespace engine {
 class Node;
 
 class Toggle : public Selectable {
+    NARVO_COMPONENT(Toggle)
 public:
-    const char* TypeName() const override { return "Toggle"; }
     Weak<Node> graphic;  // shown while on (a check mark)
     Event<bool> onValueChanged;
 
