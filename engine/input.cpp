@@ -1,8 +1,8 @@
 #include "engine/input.h"
 
 #include <cmath>
-#include <exception>
 
+#include "engine/guard.h"
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/platform.h"
@@ -53,13 +53,7 @@ bool ForEachHandler(Node* node, F&& f) {
 template <typename F>
 void Deliver(Node* node, F f) {
     ForEachHandler(node, [&](PointerHandler* h) {
-        try {
-            f(h);
-        } catch (const std::exception& e) {
-            log::Error("Pointer handler failed: {}", e.what());
-        } catch (...) {
-            log::Error("Pointer handler failed");
-        }
+        Guarded("Pointer handler", [&] { f(h); });
         return false;
     });
 }
@@ -303,13 +297,7 @@ void Input::HandleEvent(const SDL_Event& ev) {
                 if (key == SDLK_RETURN || key == SDLK_KP_ENTER) f->DeactivateInputField();
             }
             if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) {
-                if (!ev.key.repeat) {
-                    try {
-                        S().backKey.Invoke();
-                    } catch (const std::exception& e) {
-                        log::Error("Back key handler failed: {}", e.what());
-                    }
-                }
+                if (!ev.key.repeat) Guarded("Back key handler", [] { S().backKey.Invoke(); });
             }
             break;
         }

@@ -13,7 +13,7 @@ namespace {
 
 template <typename F>
 void CallComponent(Component* c, const char* what, F&& f) {
-    Guarded([&] { return std::string(what) + " of " + NodeAccess::Describe(c); }, f);
+    Guarded([what, c] { return std::string(what) + " of " + NodeAccess::Describe(c); }, f);
 }
 
 }  // namespace
@@ -190,18 +190,12 @@ void NodeAccess::UpdateTree(Node* n, float dt, bool late) {
     for (std::size_t i = 0; i < n->components_.size(); ++i) {
         Component* c = n->components_[i].get();
         if (c->started_ && c->enableCalled_ && !c->destroyPending_) {
-            try {
+            CallComponent(c, late ? "LateUpdate" : "Update", [c, dt, late] {
                 if (late)
                     c->LateUpdate(dt);
                 else
                     c->Update(dt);
-            } catch (const std::exception& e) {
-                log::Error("exception in {} of {}: {}", late ? "LateUpdate" : "Update", Describe(c),
-                           e.what());
-            } catch (...) {
-                log::Error("exception in {} of {}: unknown", late ? "LateUpdate" : "Update",
-                           Describe(c));
-            }
+            });
         }
         if (!n->activeInHierarchy_ || n->destroyPending_) return;
     }

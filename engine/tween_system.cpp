@@ -47,7 +47,7 @@ TweenSystem::TweenRec& TweenSystem::NewNodeTween(Prop p, Node* node, int channel
 }
 
 void TweenSystem::Fire(const std::function<void()>& cb, const char* what) {
-    if (cb) Guarded([what] { return std::string(what); }, cb);
+    if (cb) Guarded(what, cb);
 }
 
 void TweenSystem::Render(TweenRec& r, double t) {

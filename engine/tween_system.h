@@ -159,7 +159,7 @@ public:
         if (r.prop == Prop::Generic) {
             out[0] = 0;
             if (r.getter)
-                Guarded([] { return std::string("tween getter"); }, [&] { out[0] = r.getter(); });
+                Guarded("tween getter", [&] { out[0] = r.getter(); });
             return;
         }
         float* fields[3];
@@ -169,7 +169,7 @@ public:
     void Write(TweenRec& r, const float* v) {
         if (r.prop == Prop::Generic) {
             if (r.setter)
-                Guarded([] { return std::string("tween setter"); }, [&] { r.setter(v[0]); });
+                Guarded("tween setter", [&] { r.setter(v[0]); });
             return;
         }
         float* fields[3];
