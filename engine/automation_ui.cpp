@@ -1,8 +1,9 @@
 #include "engine/automation_ui.h"
 
 #include "engine/automation.h"
-#include "engine/gfx_node.h"
 #include "engine/input.h"
+#include "engine/node.h"
+#include "engine/scene.h"
 #include "engine/widgets.h"
 
 namespace engine::automation_ui {
@@ -12,35 +13,46 @@ using nlohmann::json;
 
 void Collect(Node* node, json& out) {
     out.push_back(NodeJson(node));
-    for (Node* child : gfx::ChildrenOf(node)) Collect(child, out);
+    for (const auto& child : node->Children()) Collect(child.get(), out);
 }
 
 void FindByName(Node* node, const std::string& name, Node*& firstActive, Node*& first) {
     if (firstActive) return;
-    if (gfx::NameOf(node) == name) {
+    if (node->Name() == name) {
         if (!first) first = node;
-        if (gfx::ActiveInHierarchy(node)) {
+        if (node->ActiveInHierarchy()) {
             firstActive = node;
             return;
         }
     }
-    for (Node* child : gfx::ChildrenOf(node)) FindByName(child, name, firstActive, first);
+    for (const auto& child : node->Children()) FindByName(child.get(), name, firstActive, first);
 }
 
-json Rect(const RectF& r) { return json::array({r.x, r.y, r.w, r.h}); }
+// A node at a path that starts with the root's name ("GameScene/Panel/Button"), or null.
+Node* FindPath(Node* root, const std::string& path) {
+    const std::string& name = root->Name();
+    if (path == name) return root;
+    if (path.size() > name.size() + 1 && path.compare(0, name.size(), name) == 0 &&
+        path[name.size()] == '/')
+        return root->Find(std::string_view(path).substr(name.size() + 1));
+    return nullptr;
+}
+
+json RectJson(const Rect& r) { return json::array({r.x, r.y, r.w, r.h}); }
 
 }  // namespace
 
 json NodeJson(Node* node) {
     json j;
-    j["path"] = gfx::PathOf(node);
-    j["name"] = gfx::NameOf(node);
-    j["active"] = gfx::ActiveInHierarchy(node);
+    j["path"] = node->Path();
+    j["name"] = node->Name();
+    j["active"] = node->ActiveInHierarchy();
     json components = json::array();
     json text = nullptr, sprite = nullptr;
     bool interactable = false;
-    for (Component* c : gfx::ComponentsOf(node)) {
-        components.push_back(gfx::TypeNameOf(c));
+    for (const auto& owned : node->Components()) {
+        Component* c = owned.get();
+        components.push_back(c->TypeName());
         if (auto* t = dynamic_cast<Text*>(c); t && text.is_null()) text = t->text;
         if (auto* i = dynamic_cast<Image*>(c); i && sprite.is_null() && !i->sprite.empty()) sprite = i->sprite;
         if (auto* s = dynamic_cast<Selectable*>(c)) interactable = interactable || s->interactable;
@@ -52,14 +64,14 @@ json NodeJson(Node* node) {
     j["components"] = std::move(components);
     j["text"] = std::move(text);
     j["sprite"] = std::move(sprite);
-    j["rect"] = Rect(gfx::WorldRect(node));
+    j["rect"] = RectJson(node->WorldRect());
     j["interactable"] = interactable;
     return j;
 }
 
 json Tree() {
     json nodes = json::array();
-    for (Node* root : gfx::Roots()) Collect(root, nodes);
+    SceneManager::ForEachRoot([&](Node* root) { Collect(root, nodes); });
     return nodes;
 }
 
@@ -70,8 +82,11 @@ Node* Resolve(const json& cmd, std::string& error) {
             return nullptr;
         }
         std::string path = p->get<std::string>();
-        for (Node* root : gfx::Roots())
-            if (Node* n = gfx::FindPath(root, path)) return n;
+        Node* found = nullptr;
+        SceneManager::ForEachRoot([&](Node* root) {
+            if (!found) found = FindPath(root, path);
+        });
+        if (found) return found;
         error = "node not found: " + path;
         return nullptr;
     }
@@ -82,7 +97,7 @@ Node* Resolve(const json& cmd, std::string& error) {
         }
         std::string name = n->get<std::string>();
         Node *firstActive = nullptr, *first = nullptr;
-        for (Node* root : gfx::Roots()) FindByName(root, name, firstActive, first);
+        SceneManager::ForEachRoot([&](Node* root) { FindByName(root, name, firstActive, first); });
         if (firstActive) return firstActive;
         if (first) return first;
         error = "node not found: " + name;
@@ -103,13 +118,13 @@ json Tap(const json& cmd) {
         std::string error;
         Node* node = Resolve(cmd, error);
         if (!node) return AutomationError(error);
-        if (!gfx::ActiveInHierarchy(node)) return AutomationError("node is not active: " + gfx::PathOf(node));
-        RectF r = gfx::WorldRect(node);
+        if (!node->ActiveInHierarchy()) return AutomationError("node is not active: " + node->Path());
+        const Rect r = node->WorldRect();
         point = {r.x + r.w / 2, r.y + r.h / 2};
     }
     Node* hit = Input::Tap(point);
     json j{{"ok", true}, {"x", point.x}, {"y", point.y}};
-    j["hit"] = hit ? json(gfx::PathOf(hit)) : json(nullptr);
+    j["hit"] = hit ? json(hit->Path()) : json(nullptr);
     return j;
 }
 
@@ -119,10 +134,10 @@ json Type(const json& cmd) {
     std::string error;
     Node* node = Resolve(cmd, error);
     if (!node) return AutomationError(error);
-    InputField* field = gfx::Find<InputField>(node);
-    if (!field) return AutomationError("not an input field: " + gfx::PathOf(node));
-    if (!gfx::ActiveInHierarchy(node)) return AutomationError("node is not active: " + gfx::PathOf(node));
-    if (!field->interactable) return AutomationError("input field is not interactable: " + gfx::PathOf(node));
+    InputField* field = node->GetComponent<InputField>();
+    if (!field) return AutomationError("not an input field: " + node->Path());
+    if (!node->ActiveInHierarchy()) return AutomationError("node is not active: " + node->Path());
+    if (!field->interactable) return AutomationError("input field is not interactable: " + node->Path());
     field->ActivateInputField();
     field->SetText("");
     // Typed as SDL text input, one character per event, through the focused field.
@@ -141,7 +156,7 @@ json Type(const json& cmd) {
         i += n;
     }
     // As the tree shows it: masked for a password.
-    return json{{"ok", true}, {"path", gfx::PathOf(node)}, {"text", field->DisplayText()}};
+    return json{{"ok", true}, {"path", node->Path()}, {"text", field->DisplayText()}};
 }
 
 json Key(const std::string& name) {

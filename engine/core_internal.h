@@ -1,13 +1,13 @@
 #pragma once
 // Internals of the engine core shared by its .cpp files (not part of the public API).
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/event.h"
+#include "engine/guard.h"
 #include "engine/log.h"
 #include "engine/loop.h"
 #include "engine/node.h"
@@ -16,18 +16,6 @@
 #include "engine/tween.h"
 
 namespace engine {
-
-// Runs f, logging (never propagating) an exception, with `what` naming the caller.
-template <typename F, typename W>
-void Guarded(W&& what, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        log::Error("exception in {}: {}", what(), e.what());
-    } catch (...) {
-        log::Error("exception in {}: unknown", what());
-    }
-}
 
 struct World {
     std::unique_ptr<Node> sceneRoot;
@@ -48,6 +36,10 @@ struct World {
 
 // Lifecycle helpers with access to Node's and Component's internals.
 struct NodeAccess {
+    // "<TypeName> on <path>", for log lines about a component.
+    static std::string Describe(const Component* c);
+    // n and its subtree, depth-first in sibling order.
+    static void CollectPreOrder(Node* n, std::vector<Node*>& out);
     static bool Live(const Node* n) {
         return n->inWorld_ && n->activeInHierarchy_ && !n->tornDown_ && !n->dying_;
     }

@@ -2,14 +2,15 @@
 
 #include "engine/audio.h"
 #include "engine/automation.h"
-#include "engine/gfx_node.h"
 #include "engine/input.h"
 #include "engine/launch_options.h"
 #include "engine/loop.h"
 #include "engine/log.h"
 #include "engine/platform.h"
 #include "engine/renderer.h"
+#include "engine/scene.h"
 #include "engine/sprite_cache.h"
+#include "engine/time.h"
 #include "engine/ui_pass.h"
 
 namespace engine {
@@ -42,13 +43,13 @@ bool GfxLayer::Open(const GfxSettings& settings) {
         renderer_.reset();
         return false;
     }
-    audio::SetClock([] { return gfx::GameTime(); });
+    audio::SetClock([] { return Time::time(); });
     audio::Open(settings.headless);
     if (settings.automation) {
         Automation::Host host;
-        host.sceneName = [] { return gfx::ActiveSceneName(); };
-        host.frameCount = [] { return gfx::FrameCount(); };
-        host.time = [] { return gfx::GameTime(); };
+        host.sceneName = [] { return SceneManager::ActiveSceneName(); };
+        host.frameCount = [] { return Time::frameCount(); };
+        host.time = [] { return Time::time(); };
         automation_ = std::make_unique<Automation>(std::move(host), settings.fixedStep);
     }
     g_layer = this;

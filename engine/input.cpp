@@ -1,12 +1,13 @@
 #include "engine/input.h"
 
 #include <cmath>
-#include <exception>
-#include <vector>
 
-#include "engine/gfx_node.h"
+#include "engine/guard.h"
 #include "engine/log.h"
+#include "engine/node.h"
 #include "engine/platform.h"
+#include "engine/scene.h"
+#include "engine/ui_pass.h"
 #include "engine/widgets.h"
 
 namespace engine {
@@ -31,57 +32,59 @@ State& S() {
     return s;
 }
 
-std::vector<PointerHandler*> HandlersOn(Node* node) {
-    std::vector<PointerHandler*> out;
-    if (!node) return out;
-    for (Component* c : gfx::ComponentsOf(node))
-        if (gfx::Enabled(c))
-            if (auto* h = dynamic_cast<PointerHandler*>(c)) out.push_back(h);
-    return out;
+// Calls f(handler) for each enabled pointer handler on the node, in component order, until f
+// returns true; true when one did. Components added meanwhile wait for the next event; a
+// handler that destroys the node ends the walk.
+template <typename F>
+bool ForEachHandler(Node* node, F&& f) {
+    if (!node) return false;
+    const Weak<Node> alive(node);
+    const std::size_t count = node->Components().size();
+    for (std::size_t i = 0; i < count && alive && i < node->Components().size(); ++i) {
+        Component* c = node->Components()[i].get();
+        if (!PassRuns(c)) continue;
+        if (auto* h = dynamic_cast<PointerHandler*>(c))
+            if (f(h)) return true;
+    }
+    return false;
 }
 
 // Calls f on every handler of the node; a failing handler is logged, the others still run.
 template <typename F>
 void Deliver(Node* node, F f) {
-    for (PointerHandler* h : HandlersOn(node)) {
-        try {
-            f(h);
-        } catch (const std::exception& e) {
-            log::Error("Pointer handler failed: {}", e.what());
-        } catch (...) {
-            log::Error("Pointer handler failed");
-        }
-    }
+    ForEachHandler(node, [&](PointerHandler* h) {
+        Guarded("Pointer handler", [&] { f(h); });
+        return false;
+    });
 }
 
 bool IsTarget(Node* node) {
-    for (Component* c : gfx::ComponentsOf(node)) {
-        if (!gfx::Enabled(c)) continue;
-        if (auto* g = dynamic_cast<Graphic*>(c); g && g->raycastTarget) return true;
-        if (dynamic_cast<PointerHandler*>(c)) return true;
+    for (const auto& c : node->Components()) {
+        if (!PassRuns(c.get())) continue;
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->raycastTarget) return true;
+        if (dynamic_cast<PointerHandler*>(c.get())) return true;
     }
     return false;
 }
 
 bool HasMask(Node* node) {
-    for (Component* c : gfx::ComponentsOf(node))
-        if (gfx::Enabled(c) && dynamic_cast<RectMask*>(c)) return true;
+    for (const auto& c : node->Components())
+        if (PassRuns(c.get()) && dynamic_cast<RectMask*>(c.get())) return true;
     return false;
 }
 
-void Raycast(Node* node, Vec2f p, Node*& best) {
-    if (!node || !gfx::ActiveSelf(node)) return;
-    RectF r = gfx::WorldRect(node);
-    if (IsTarget(node) && r.Contains(p.x, p.y)) best = node;
-    if (HasMask(node) && !r.Contains(p.x, p.y)) return;  // clipped children cannot be hit here
-    for (Node* child : gfx::ChildrenOf(node)) Raycast(child, p, best);
+void Raycast(Node* node, Vec2 p, Node*& best) {
+    if (!PassVisits(node)) return;
+    const Rect r = node->WorldRect();
+    if (IsTarget(node) && r.Contains(p)) best = node;
+    if (HasMask(node) && !r.Contains(p)) return;  // clipped children cannot be hit here
+    for (const auto& child : node->Children()) Raycast(child.get(), p, best);
 }
 
 template <typename Pred>
 Node* FirstUp(Node* node, Pred pred) {
-    for (Node* n = node; n; n = gfx::ParentOf(n))
-        for (PointerHandler* h : HandlersOn(n))
-            if (pred(h)) return n;
+    for (Node* n = node; n; n = n->Parent())
+        if (ForEachHandler(n, pred)) return n;
     return nullptr;
 }
 
@@ -119,7 +122,7 @@ void Input::NewFrame() { S().keysDown.clear(); }
 
 Node* Input::RaycastTarget(Vec2f p) {
     Node* best = nullptr;
-    for (Node* root : gfx::Roots()) Raycast(root, p, best);
+    SceneManager::ForEachRoot([&](Node* root) { Raycast(root, Vec2{p.x, p.y}, best); });
     return best;
 }
 
@@ -140,7 +143,7 @@ void Input::PointerDown(Vec2f p) {
     s.dragNode = Weak<Node>();
     // A press anywhere but on the focused field ends its editing.
     if (InputField* f = FocusedField()) {
-        if (!handler || !gfx::Find<InputField>(handler) || gfx::Find<InputField>(handler) != f) f->DeactivateInputField();
+        if (!handler || handler->GetComponent<InputField>() != f) f->DeactivateInputField();
     }
     PointerEvent e = MakeEvent(p, target);
     Deliver(handler, [&](PointerHandler* h) { h->OnPointerDown(e); });
@@ -294,13 +297,7 @@ void Input::HandleEvent(const SDL_Event& ev) {
                 if (key == SDLK_RETURN || key == SDLK_KP_ENTER) f->DeactivateInputField();
             }
             if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) {
-                if (!ev.key.repeat) {
-                    try {
-                        S().backKey.Invoke();
-                    } catch (const std::exception& e) {
-                        log::Error("Back key handler failed: {}", e.what());
-                    }
-                }
+                if (!ev.key.repeat) Guarded("Back key handler", [] { S().backKey.Invoke(); });
             }
             break;
         }

@@ -20,11 +20,8 @@ bool InstallLayers(const LaunchOptions& options, Engine& engine) {
     for (auto& l : Layers()) {
         if (!l.install) continue;
         bool ok = false;
-        try {
-            ok = l.install(options, engine);
-        } catch (const std::exception& e) {
-            log::Error("layer {} failed to install: {}", l.name, e.what());
-        }
+        Guarded([&] { return "install of layer " + l.name; },
+                [&] { ok = l.install(options, engine); });
         if (!ok) {
             log::Error("layer {} could not be installed", l.name);
             return false;

@@ -160,7 +160,7 @@ void Engine::RunHooks(Phase phase) {
     for (std::size_t i = 0; i < n; ++i) {
         Impl::Hook* h = v[i].get();
         if (h->removed || h->phase != phase) continue;
-        Guarded([] { return std::string("frame hook"); }, h->fn);
+        Guarded("frame hook", h->fn);
     }
     --impl_->hookDepth;
     if (impl_->hookDepth == 0 && impl_->hooksDirty) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/color.h"
+#include "engine/geometry.h"
 
 namespace engine {
 
@@ -28,6 +29,9 @@ struct RectF {
 struct Vec2f {
     float x = 0, y = 0;
 };
+
+// The node tree's rect (same fields, canvas units) as the renderer's.
+inline RectF ToRectF(const Rect& r) { return RectF{r.x, r.y, r.w, r.h}; }
 
 class SpriteCache;
 class TextRasterizer;

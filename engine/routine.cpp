@@ -17,14 +17,9 @@ Routine::Handle Typed(std::coroutine_handle<> h) {
     return Routine::Handle::from_address(h.address());
 }
 
+// Logs what a finished routine threw.
 void LogRoutineError(const std::exception_ptr& e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        log::Error("exception in routine: {}", ex.what());
-    } catch (...) {
-        log::Error("exception in routine: unknown");
-    }
+    Guarded("routine", [&] { std::rethrow_exception(e); });
 }
 }  // namespace
 
@@ -220,17 +215,7 @@ void Scheduler::RoutinePass() {
             if (Time::frameCount() >= t.wakeFrame && t.predicate) {
                 const bool want = t.wait == detail::WaitKind::Until;
                 bool ok = false;
-                bool failed = false;
-                try {
-                    ok = (*t.predicate)();
-                } catch (const std::exception& e) {
-                    log::Error("exception in routine predicate: {}", e.what());
-                    failed = true;
-                } catch (...) {
-                    log::Error("exception in routine predicate: unknown");
-                    failed = true;
-                }
-                if (failed) {
+                if (!Guarded("routine predicate", [&] { ok = (*t.predicate)(); })) {
                     t.stopRequested = true;
                     Free(t);
                     continue;
@@ -327,7 +312,7 @@ void Scheduler::DelayPass() {
         if (!ownerGone && !due) continue;
         std::function<void()> fn = std::move(d.fn);
         CancelDelay(DelayHandle{static_cast<std::uint32_t>(i), d.generation});
-        if (!ownerGone && fn) Guarded([] { return std::string("delay callback"); }, fn);
+        if (!ownerGone && fn) Guarded("delay callback", fn);
     }
 }
 

@@ -48,6 +48,13 @@ public:
     // end of the persistent roots, laid out on the canvas. Already persistent: nothing happens.
     static void DontDestroyOnLoad(Node* node);
     static const std::vector<std::unique_ptr<Node>>& PersistentRoots();
+    // Calls f(Node*) with the active scene's root, then with each persistent root: the roots in
+    // drawing order.
+    template <typename F>
+    static void ForEachRoot(F&& f) {
+        f(&ActiveSceneRoot());
+        for (const auto& root : PersistentRoots()) f(root.get());
+    }
 
     // Game time (Time::time()) and frame at which the last scene load took effect.
     static double LastLoadTime();

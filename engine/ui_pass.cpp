@@ -1,47 +1,72 @@
 #include "engine/ui_pass.h"
 
-#include "engine/gfx_node.h"
+#include <cmath>
+
+#include "engine/scene.h"
 #include "engine/widgets.h"
 
 namespace engine {
+namespace {
+
+// Where a graphic of the node is drawn: its unrotated, scaled rect in canvas units, the rotation
+// (clockwise degrees) and the rotation centre relative to the rect's top left.
+struct DrawXform {
+    RectF rect;
+    float degrees;
+    Vec2f pivot;
+};
+
+DrawXform DrawTransform(const Node* n) {
+    Vec2 size = n->RectSize();
+    Vec2 scale = n->LossyScale();
+    float w = size.x * std::fabs(scale.x), h = size.y * std::fabs(scale.y);
+    Vec2 p = n->WorldPivot();
+    Vec2f pivot{n->pivot.x * w, (1 - n->pivot.y) * h};
+    DrawXform x;
+    x.rect = RectF{p.x - pivot.x, p.y - pivot.y, w, h};
+    x.degrees = -n->WorldRotationZ();  // counter-clockwise in the tree, clockwise on screen
+    x.pivot = pivot;
+    return x;
+}
+
+}  // namespace
 
 void ApplyLayouts(Node* node) {
-    if (!node || !gfx::ActiveSelf(node)) return;
-    for (Node* child : gfx::ChildrenOf(node)) ApplyLayouts(child);
-    for (Component* c : gfx::ComponentsOf(node)) {
-        if (!gfx::Enabled(c)) continue;
-        if (auto* v = dynamic_cast<VerticalLayout*>(c)) v->Apply();
-        if (auto* g = dynamic_cast<GridLayout*>(c)) g->Apply();
+    if (!PassVisits(node)) return;
+    for (const auto& child : node->Children()) ApplyLayouts(child.get());
+    for (const auto& c : node->Components()) {
+        if (!PassRuns(c.get())) continue;
+        if (auto* v = dynamic_cast<VerticalLayout*>(c.get())) v->Apply();
+        if (auto* g = dynamic_cast<GridLayout*>(c.get())) g->Apply();
     }
 }
 
 void ApplyLayouts() {
-    for (Node* root : gfx::Roots()) ApplyLayouts(root);
+    SceneManager::ForEachRoot([](Node* root) { ApplyLayouts(root); });
 }
 
 void DrawNode(Renderer& renderer, Node* node, float parentAlpha) {
-    if (!node || !gfx::ActiveSelf(node)) return;
-    float alpha = parentAlpha * gfx::AlphaOf(node);
+    if (!PassVisits(node)) return;
+    float alpha = parentAlpha * node->alpha;
     if (alpha <= 0.001f) return;
     bool clip = false;
-    const auto components = gfx::ComponentsOf(node);
-    for (Component* c : components) {
-        if (!gfx::Enabled(c)) continue;
-        if (auto* g = dynamic_cast<Graphic*>(c)) {
-            gfx::DrawXform x = gfx::DrawTransform(node);
+    for (const auto& c : node->Components()) {
+        if (!PassRuns(c.get())) continue;
+        if (auto* g = dynamic_cast<Graphic*>(c.get())) {
+            DrawXform x = DrawTransform(node);
             g->Draw(renderer, x.rect, x.degrees, x.pivot, alpha);
-        } else if (dynamic_cast<RectMask*>(c)) {
+        } else if (dynamic_cast<RectMask*>(c.get())) {
             clip = true;
         }
     }
-    if (clip) renderer.PushClip(gfx::WorldRect(node));
-    for (Node* child : gfx::ChildrenOf(node)) DrawNode(renderer, child, alpha);
+    if (clip) renderer.PushClip(ToRectF(node->WorldRect()));
+    for (const auto& child : node->Children()) DrawNode(renderer, child.get(), alpha);
     if (clip) renderer.PopClip();
 }
 
 void DrawTree(Renderer& renderer) {
     ApplyLayouts();
-    for (Node* root : gfx::Roots()) DrawNode(renderer, root, 1.0f);
+    SceneManager::ForEachRoot([&](Node* root) { DrawNode(renderer, root, 1.0f); });
 }
 
 }  // namespace engine

@@ -1,11 +1,19 @@
 #pragma once
 // The per-frame passes over the node tree that the rendering layer runs: layouts, then drawing
 // in tree order (the active scene first, then the persistent roots), with clipping by RectMask.
+#include "engine/component.h"
+#include "engine/node.h"
 #include "engine/renderer.h"
 
 namespace engine {
 
-class Node;
+// What the passes over the tree (layouts, drawing, pointer hits) look at: a node that is active
+// itself and not waiting to be destroyed (they reach it only through such ancestors), and a
+// component that is enabled and not waiting to be destroyed.
+inline bool PassVisits(const Node* node) {
+    return node && node->ActiveSelf() && !node->IsDestroyPending();
+}
+inline bool PassRuns(const Component* c) { return c->enabled() && !c->IsDestroyPending(); }
 
 // Applies every active VerticalLayout and GridLayout, innermost first.
 void ApplyLayouts();

@@ -1,12 +1,15 @@
 // Render time of the demo scene per frame at 720 x 1280, headless, with cached sprite and text
 // textures, against a baseline of clearing and presenting an empty canvas in the same run.
-// Counters: rasterizations during the measured frames (0 when nothing is rasterized again) and
-// the process's resident memory.
+// Counters: rasterizations during the measured frames (0 when nothing is rasterized again), the
+// heap allocations per frame (global operator new is counted in this binary; the passes over the
+// tree allocate nothing) and the process's resident memory.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <unistd.h>
 
 #include "app/widget_demo.h"
@@ -15,6 +18,37 @@
 #include "engine/loop.h"
 #include "engine/node.h"
 #include "engine/renderer.h"
+
+// ---- Allocation counter ------------------------------------------------------------------------
+// (GCC cannot see that these operator new/delete pairs match, hence the pragma.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+std::atomic<long long> g_allocs{0};
+}
+
+void* operator new(std::size_t n) {
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -57,7 +91,10 @@ void BM_DemoSceneFrame(benchmark::State& state) {
     for (int i = 0; i < 10; ++i) f.engine->StepFrame();  // textures made once
     auto& stats = f.layer->GetRenderer()->Stats();
     const std::size_t sprites = stats.spriteRasterizations, texts = stats.textRasterizations;
+    const long long a0 = g_allocs.load();
     for (auto _ : state) f.layer->Render();
+    state.counters["allocs_per_frame"] = benchmark::Counter(
+        static_cast<double>(g_allocs.load() - a0) / static_cast<double>(state.iterations()));
     state.counters["sprite_rasterizations"] = double(stats.spriteRasterizations - sprites);
     state.counters["text_rasterizations"] = double(stats.textRasterizations - texts);
     state.counters["draw_calls"] = double(stats.drawCalls);

@@ -1,5 +1,8 @@
 // Component lifecycle order, activity, deferred destroy, Weak, tree lookups, frame phase order.
+#include <functional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "core_test_util.h"
 #include "engine/log.h"
@@ -432,6 +435,80 @@ TEST(TimeTest, RealClockAdvances) {
     EXPECT_FALSE(engine::Time::fixedStep());
     EXPECT_GT(engine::Time::time(), 0.0);
     EXPECT_LE(engine::Time::deltaTime(), engine::Time::kMaxDeltaTime);
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever the engine calls on a caller's behalf may throw: the frame goes on, and one error
+// line "<what> failed: <reason>" names what failed.
+TEST_F(LifecycleTest, EveryFailingCallIsLoggedOnceAndTheFrameGoesOn) {
+    struct Case {
+        const char* expected;
+        std::function<void(engine::Node&)> arrange;  // arranges one call that throws "boom"
+    };
+    auto once = [](bool& thrown) {
+        if (!thrown) {
+            thrown = true;
+            throw std::runtime_error("boom");
+        }
+    };
+    bool thrown = false;
+    const std::vector<Case> cases = {
+        {"Update of Recorder on /Case failed: boom",
+         [&](engine::Node& n) {
+             n.AddComponent<Recorder>(nullptr, "r")->onUpdate = [&](Recorder&) { once(thrown); };
+         }},
+        {"Awake of Recorder on /Case failed: boom",
+         [&](engine::Node& n) {
+             n.SetActive(false);
+             n.AddComponent<Recorder>(nullptr, "r")->onAwake = [&](Recorder&) { once(thrown); };
+             n.SetActive(true);
+         }},
+        {"routine failed: boom",
+         [&](engine::Node& n) {
+             n.AddComponent<Recorder>(nullptr, "r")->StartRoutine([](bool* t) -> engine::Routine {
+                 co_await engine::NextFrame{};
+                 if (!*t) {
+                     *t = true;
+                     throw std::runtime_error("boom");
+                 }
+             }(&thrown));
+         }},
+        {"routine predicate failed: boom",
+         [&](engine::Node& n) {
+             n.AddComponent<Recorder>(nullptr, "r")->StartRoutine([](bool* t) -> engine::Routine {
+                 co_await engine::WaitUntil{[t]() -> bool {
+                     if (!*t) {
+                         *t = true;
+                         throw std::runtime_error("boom");
+                     }
+                     return true;
+                 }};
+             }(&thrown));
+         }},
+        {"delay callback failed: boom",
+         [&](engine::Node&) { engine::Delay(0, [&] { once(thrown); }); }},
+        {"tween OnComplete failed: boom",
+         [&](engine::Node& n) {
+             engine::tween::Alpha(&n, 0, 0.01f).OnComplete([&] { once(thrown); });
+         }},
+        {"frame hook failed: boom",
+         [&](engine::Node&) { Eng().AddFrameHook(engine::Phase::Render, [&] { once(thrown); }); }},
+    };
+    for (const auto& c : cases) {
+        thrown = false;
+        auto& n = Root().AddChild("Case");
+        const auto mark = engine::log::NextIndex();
+        c.arrange(n);
+        EXPECT_NO_THROW(Step(3));
+        std::vector<std::string> errors;
+        for (const auto& l : engine::log::LinesSince(mark))
+            if (l.level == engine::log::Level::Error) errors.push_back(l.text);
+        EXPECT_EQ(errors, std::vector<std::string>{c.expected});
+        engine::DestroyImmediate(&n);
+    }
 }
 
 }  // namespace

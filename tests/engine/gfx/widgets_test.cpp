@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/automation_ui.h"
 #include "engine/gfx_layer.h"
 #include "engine/input.h"
 #include "engine/launch_options.h"
@@ -297,6 +298,31 @@ TEST_F(WidgetTest, TintedSpriteFadesWithoutNewTextures) {
         EXPECT_NEAR(c.b, clear.b + (0xff - clear.b) * a, 2) << a;
     }
     EXPECT_EQ(stats.spriteRasterizations, before);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// The tree dump lists components by class name; automation scripts and tests match them.
+TEST_F(WidgetTest, TreeListsWidgetsByClassName) {
+    Node& n = Root().AddChild("Widgets");
+    n.AddComponent<Image>();
+    n.AddComponent<Text>();
+    n.AddComponent<RectMask>();
+    n.AddComponent<Button>();
+    n.AddComponent<Toggle>();
+    n.AddComponent<InputField>();
+    n.AddComponent<ScrollRect>();
+    n.AddComponent<VerticalLayout>();
+    n.AddComponent<GridLayout>();
+    n.AddComponent<PointerListener>();
+    const std::vector<std::string> expected = {
+        "Image",      "Text",       "RectMask",       "Button",     "Toggle",
+        "InputField", "ScrollRect", "VerticalLayout", "GridLayout", "PointerListener"};
+    EXPECT_EQ(automation_ui::NodeJson(&n)["components"].get<std::vector<std::string>>(), expected);
 }
 
 }  // namespace

@@ -1,6 +1,0 @@
-list(APPEND ENGINE_BASE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/log.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/mask.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/platform.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/kv_store.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/secure_store.cpp)

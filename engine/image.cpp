@@ -1,0 +1,84 @@
+#include "engine/image.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/picture.h"
+#include "engine/sprite_cache.h"
+
+namespace engine {
+
+void Image::Draw(Renderer& r, const RectF& rect, float degrees, Vec2f pivot, float alpha) {
+    Color tint = (color * stateTint).WithAlpha(alpha);
+    if (tint.a == 0 || rect.w <= 0 || rect.h <= 0) return;
+    SpriteCache& cache = r.Sprites();
+    if (picture_) {
+        SDL_Texture* t = picture_->Texture(r);
+        float w = float(picture_->Width()), h = float(picture_->Height());
+        RectF dst = rect;
+        if (preserveAspect && w > 0 && h > 0) {
+            float s = std::min(rect.w / w, rect.h / h);
+            dst = RectF{rect.x + (rect.w - w * s) / 2, rect.y + (rect.h - h * s) / 2, w * s, h * s};
+            pivot.x -= dst.x - rect.x;
+            pivot.y -= dst.y - rect.y;
+        }
+        if (t)
+            DrawTexture(r, t, dst, degrees, pivot, tint);
+        else
+            r.Draw(cache.Placeholder(), nullptr, dst, Color::White().WithAlpha(alpha), degrees, pivot);
+        return;
+    }
+    if (sprite.empty()) {
+        r.FillRect(rect, tint);
+        return;
+    }
+    const SpriteInfo* info = cache.Info(sprite);
+    if (!info) {
+        r.Draw(cache.Placeholder(), nullptr, rect, Color::White().WithAlpha(alpha), degrees, pivot);
+        return;
+    }
+    RectF dst = rect;
+    if (preserveAspect && info->width > 0 && info->height > 0) {
+        float s = std::min(rect.w / info->width, rect.h / info->height);
+        dst.w = info->width * s;
+        dst.h = info->height * s;
+        dst.x = rect.x + (rect.w - dst.w) / 2;
+        dst.y = rect.y + (rect.h - dst.h) / 2;
+        pivot.x -= dst.x - rect.x;
+        pivot.y -= dst.y - rect.y;
+    }
+    // The image's own colour goes into its texture; only the node's (group) alpha is applied
+    // when drawing, so a fade costs no new texture.
+    const Color own = color * stateTint;
+    const bool sliced = type == Type::Sliced && info->HasSlice();
+    SDL_Texture* t = sliced ? cache.GetSliced(sprite, Px(dst.w), Px(dst.h), own)
+                            : cache.Get(sprite, Px(dst.w), Px(dst.h), own);
+    if (!t) {
+        r.Draw(cache.Placeholder(), nullptr, dst, Color::White().WithAlpha(alpha), degrees, pivot);
+        return;
+    }
+    DrawTexture(r, t, dst, degrees, pivot, Color::White().WithAlpha(alpha));
+}
+
+void Image::DrawTexture(Renderer& r, SDL_Texture* t, RectF dst, float degrees, Vec2f pivot, Color tint) {
+    // Textures are made at the drawn size: whole pixels copy 1:1, without resampling.
+    if (std::fabs(degrees) < 0.01f) {
+        float x = std::round(dst.x), y = std::round(dst.y);
+        pivot.x -= x - dst.x;
+        pivot.y -= y - dst.y;
+        dst = RectF{x, y, float(Px(dst.w)), float(Px(dst.h))};
+    }
+    if (type == Type::Filled) {
+        float f = std::clamp(fillAmount, 0.f, 1.f);
+        int tw = 0, th = 0;
+        SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+        SDL_Rect src{0, 0, int(std::lround(tw * f)), th};
+        if (src.w <= 0) return;
+        RectF d{dst.x, dst.y, dst.w * float(src.w) / float(tw), dst.h};
+        r.Draw(t, &src, d, tint, degrees, pivot);
+        return;
+    }
+    r.Draw(t, nullptr, dst, tint, degrees, pivot);
+}
+
+}  // namespace engine

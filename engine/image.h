@@ -1,0 +1,37 @@
+#pragma once
+// Image: a sprite (plain, nine-sliced or filled), a decoded picture, or a plain rect.
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "engine/graphic.h"
+
+namespace engine {
+
+class Picture;
+
+class Image : public Graphic {
+    NARVO_COMPONENT(Image)
+public:
+    enum class Type { Simple, Sliced, Filled };
+
+    std::string sprite;         // asset name; empty draws a plain rect in `color`
+    Type type = Type::Simple;
+    float fillAmount = 1.0f;    // Filled: the left part shown, 0..1
+    bool preserveAspect = false;
+
+    // A decoded picture (see picture.h) shown instead of the sprite, drawn like a simple or
+    // filled sprite with `color` and the node's alpha; null goes back to the sprite.
+    void SetPicture(std::shared_ptr<Picture> picture) { picture_ = std::move(picture); }
+    const std::shared_ptr<Picture>& GetPicture() const { return picture_; }
+
+    void Draw(Renderer& renderer, const RectF& rect, float degrees, Vec2f pivot, float alpha) override;
+
+private:
+    void DrawTexture(Renderer& renderer, SDL_Texture* texture, RectF dst, float degrees, Vec2f pivot, Color tint);
+    std::shared_ptr<Picture> picture_;
+};
+
+}  // namespace engine
