@@ -45,7 +45,6 @@ private:
     bool dragging_ = false;
     float velocity_ = 0;
     float lastDragDelta_ = 0;
-    float lastDragTime_ = 0;
 };
 
 }  // namespace engine

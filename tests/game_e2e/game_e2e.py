@@ -109,6 +109,13 @@ def play(binary, server, tmp, artifacts):
         c.wait(0.5)
         os.makedirs(artifacts, exist_ok=True)
         c.ok(cmd="screenshot", file=os.path.join(artifacts, "game_scene.png"))
+        # The device's back key (an automated key: down and up within one frame) shows the quit
+        # panel; its close button hides it again.
+        check(not c.active("GameplayManager/QuitPanel"), "no quit panel before the back key")
+        c.ok(cmd="key", key="Escape")
+        check(c.active("GameplayManager/QuitPanel"), "the back key shows the quit panel")
+        c.tap("QuitPanel/Window/CloseButton")
+        check(not c.active("GameplayManager/QuitPanel"), "the quit panel's close button hides it")
         print("reels %r, %s; coins %d" % (slots, result[0], coins))
     finally:
         c.close()
