@@ -66,13 +66,15 @@ void GfxLayer::Close() {
 }
 
 void GfxLayer::BeginFrame() {
-    Input::NewFrame();
     if (automation_) automation_->BeforeFrame();
     SDL_Event e;
     while (SDL_PollEvent(&e)) Input::HandleEvent(e);
 }
 
 void GfxLayer::Render() {
+    // The frame's passes are over: what goes down from here on (automation commands after this
+    // frame, SDL events polled at the start of the next) is the next frame's input.
+    Input::NewFrame();
     if (!renderer_) return;
     renderer_->BeginFrame(kClear);
     DrawTree(*renderer_);

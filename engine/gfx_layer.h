@@ -29,8 +29,8 @@ public:
     void Close();
 
     // The frame's steps, in the order the frame loop calls them.
-    void BeginFrame();  // input state, automation commands, SDL events
-    void Render();      // layouts and drawing of the tree
+    void BeginFrame();  // automation commands (real clock), SDL events
+    void Render();      // end of the frame's input, layouts and drawing of the tree
     void EndFrame();    // automation answers for finished frames
     void Finish();      // the loop ended: the screenshot
 

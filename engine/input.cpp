@@ -16,9 +16,10 @@ namespace {
 constexpr float kDragThreshold = 10.0f;  // canvas units before a press becomes a drag
 
 struct State {
-    std::unordered_set<SDL_Keycode> keysDown;
+    std::unordered_set<SDL_Keycode> keysDown;  // went down in this frame
     Event<> backKey;
     PointerHandler* focus = nullptr;
+    bool pointerDown = false;  // went down in this frame
     bool held = false;
     bool dragging = false;
     bool clickEligible = false;
@@ -118,7 +119,11 @@ InputField* FocusedField() { return dynamic_cast<InputField*>(S().focus); }
 
 }  // namespace
 
-void Input::NewFrame() { S().keysDown.clear(); }
+void Input::NewFrame() {
+    State& s = S();
+    if (!s.keysDown.empty()) s.keysDown.clear();
+    s.pointerDown = false;
+}
 
 Node* Input::RaycastTarget(Vec2f p) {
     Node* best = nullptr;
@@ -136,6 +141,7 @@ void Input::PointerDown(Vec2f p) {
     Node* target = RaycastTarget(p);
     Node* handler = HandlerNode(target);
     s.held = true;
+    s.pointerDown = true;
     s.dragging = false;
     s.clickEligible = handler != nullptr;
     s.start = s.last = p;
@@ -224,10 +230,12 @@ void Input::Scroll(Vec2f p, float steps) {
     });
 }
 
+bool Input::GetPointerDown() { return S().pointerDown; }
 bool Input::PointerHeld() { return S().held; }
 Vec2f Input::PointerPosition() { return S().last; }
 
 bool Input::GetKeyDown(SDL_Keycode key) { return S().keysDown.count(key) > 0; }
+bool Input::GetBackKeyDown() { return GetKeyDown(SDLK_ESCAPE) || GetKeyDown(SDLK_AC_BACK); }
 Event<>& Input::OnBackKey() { return S().backKey; }
 
 void Input::SetFocus(PointerHandler* handler) { S().focus = handler; }

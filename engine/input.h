@@ -5,6 +5,13 @@
 // node with a pointer handler), inside every clipping rect around it. The event then goes to the
 // nearest handler on that node or above it; a target without a handler (a full-screen blocker)
 // swallows the event. Escape is the device's back key.
+//
+// The per-frame queries (GetKeyDown, GetBackKeyDown, GetPointerDown) answer for the frame's input:
+// what went down since the previous frame's input ended, whether it came from SDL (polled at the
+// start of the frame), from InjectKey / Tap / PointerDown, or from automation (between frames).
+// A press that is released again before the frame's Update (an automated tap or key, a very quick
+// touch) is still seen by that frame's Update, LateUpdate, routines and delays, and not by the next
+// frame. The handlers (pointer handlers, OnBackKey) run when the event arrives.
 #include <SDL.h>
 
 #include <string>
@@ -45,7 +52,10 @@ public:
 
 class Input {
 public:
-    // Called by the frame's owner before the frame's events: starts a new "this frame" state.
+    // Ends the frame's input: the frame's owner calls it once the frame's Update, routine, tween
+    // and LateUpdate passes have run (the rendering layer does at the start of its Render hook;
+    // a test that steps frames without it calls it after each frame). What goes down from then
+    // on is the next frame's input.
     static void NewFrame();
     // Routes one SDL event. Window events (focus, close) are handled too.
     static void HandleEvent(const SDL_Event& event);
@@ -62,11 +72,18 @@ public:
     static Node* RaycastTarget(Vec2f canvasPoint);
     static Node* HandlerNode(Node* target);
 
-    // Keyboard, for the frame: Escape also raises OnBackKey.
+    // Keyboard, for the frame: the key went down in this frame. Escape (and the Android back key)
+    // also raises OnBackKey when it goes down.
     static bool GetKeyDown(SDL_Keycode key);
+    // The back key went down in this frame (for code that does not name SDL key codes).
+    static bool GetBackKeyDown();
     static Event<>& OnBackKey();
+    // A key press and release, through the same routing as SDL events.
     static void InjectKey(SDL_Keycode key);
 
+    // The primary pointer went down in this frame (also when it went up again in the same frame).
+    static bool GetPointerDown();
+    // The primary pointer is down now.
     static bool PointerHeld();
     static Vec2f PointerPosition();  // canvas units
 
