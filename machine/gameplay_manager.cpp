@@ -113,7 +113,7 @@ void GameplayManager::GracefullDisconnect(std::function<void(Networking::WebSock
 }
 
 void GameplayManager::Update(float) {
-    if (engine::Input::GetKeyDown(SDLK_ESCAPE))
+    if (engine::Input::GetBackKeyDown())
         if (auto* panel = _quitPanel.get()) panel->SetActive(true);
 }
 

@@ -21,10 +21,9 @@ void GeneralRewardManager::ClosePanel() {
 }
 
 void GeneralRewardManager::Update(float) {
-    // The press of the primary pointer, wherever it lands, closes the panel.
-    const bool held = engine::Input::PointerHeld();
-    if (held && !_pointerWasHeld) ClosePanel();
-    _pointerWasHeld = held;
+    // The press of the primary pointer, wherever it lands, closes the panel (also a tap whose
+    // press and release came within one frame).
+    if (engine::Input::GetPointerDown()) ClosePanel();
 }
 
 }  // namespace Trelvani

@@ -31,9 +31,6 @@ public:
     void ClosePanel();
 
     void Update(float dt) override;
-
-private:
-    bool _pointerWasHeld = false;
 };
 
 }  // namespace Trelvani

@@ -112,4 +112,11 @@ TEST(Hub, AnnouncedRewardShowsUntilThePointerGoesDown) {
     engine::Input::PointerUp({30, 1200});
     w.Step();
     EXPECT_FALSE(w.Find("GeneralRewardManager/Panel")->ActiveSelf());
+
+    // A tap whose press and release come within one frame closes it too.
+    w.Deliver(Frame(NetworkMessage::MessageTag::GlobalReward, b));
+    ASSERT_TRUE(w.Find("GeneralRewardManager/Panel")->ActiveSelf());
+    engine::Input::Tap({30, 1200});
+    w.Step();
+    EXPECT_FALSE(w.Find("GeneralRewardManager/Panel")->ActiveSelf());
 }

@@ -14,10 +14,10 @@ import time
 
 
 class Client:
-    def __init__(self, binary, data_dir):
+    def __init__(self, binary, config, data_dir):
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", NARVO_SCENE="DemoScene")
         self.proc = subprocess.Popen(
-            [binary, "--headless", "--fixed-step", "--automation", "--data-dir", data_dir],
+            [binary, "--headless", "--fixed-step", "--automation", "--config", config, "--data-dir", data_dir],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
             env=env, text=True, bufsize=1)
 
@@ -52,9 +52,9 @@ def check(cond, message):
 
 
 def main():
-    binary = sys.argv[1]
+    binary, config = sys.argv[1:3]
     with tempfile.TemporaryDirectory() as tmp:
-        c = Client(binary, os.path.join(tmp, "data"))
+        c = Client(binary, config, os.path.join(tmp, "data"))
         try:
             c.ok(cmd="step", frames=2)
             scene = c.ok(cmd="scene")["scene"]
