@@ -10,9 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <utility>  // before asio: its awaitable header needs std::exchange
 #include <fcntl.h>
+#include <utility>  // before asio: its awaitable header needs std::exchange
+
+#include <atomic>
 #include <boost/asio.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
