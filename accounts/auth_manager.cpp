@@ -59,16 +59,17 @@ void AuthManager::DoRegister(const std::string& username, const std::string& pas
     engine::Weak<AuthManager> self(this);
     _authModel->DoRegister(lower, password, repeatPassword,
                            [self, lower, password](const RegisterResult& result) {
-        AuthManager* manager = self.get();
-        if (manager == nullptr) return;
-        manager->CloseLoading();
-        if (result.success) {
-            // Analytics: WriteRegisterEvent(lower) here once the analytics manager exists.
-            manager->EnterGame(lower, password, result.token);
-        } else if (RegisterView* reg = manager->_registerView.Get()) {
-            reg->ShowRegisterMessage(result.message);
-        }
-    });
+                               AuthManager* manager = self.get();
+                               if (manager == nullptr) return;
+                               manager->CloseLoading();
+                               if (result.success) {
+                                   // Analytics: WriteRegisterEvent(lower) here once the analytics
+                                   // manager exists.
+                                   manager->EnterGame(lower, password, result.token);
+                               } else if (RegisterView* reg = manager->_registerView.Get()) {
+                                   reg->ShowRegisterMessage(result.message);
+                               }
+                           });
 }
 
 void AuthManager::ShowLogin() {

@@ -39,7 +39,8 @@ private:
     void CloseLoading();
     // After a successful login or registration: keeps the credentials and the token, then loads
     // the game.
-    void EnterGame(const std::string& username, const std::string& password, const std::string& token);
+    void EnterGame(const std::string& username, const std::string& password,
+                   const std::string& token);
 
     AuthModel* _authModel = nullptr;
 };

@@ -27,7 +27,8 @@ void Deliver(const std::shared_ptr<std::function<void(const R&)>>& slot, const R
 
 }  // namespace
 
-std::pair<bool, std::string> AuthModel::ValidateUsername(const std::optional<std::string>& username) const {
+std::pair<bool, std::string> AuthModel::ValidateUsername(
+    const std::optional<std::string>& username) const {
     if (!username) return {false, "username harus diisi"};
     const std::size_t length = Utf16Length(*username);
     if (length <= 3) return {false, "username harus lebih dari 3 huruf"};
@@ -35,7 +36,8 @@ std::pair<bool, std::string> AuthModel::ValidateUsername(const std::optional<std
     return {true, std::string()};
 }
 
-std::pair<bool, std::string> AuthModel::ValidatePassword(const std::optional<std::string>& password) const {
+std::pair<bool, std::string> AuthModel::ValidatePassword(
+    const std::optional<std::string>& password) const {
     const std::size_t length = password ? Utf16Length(*password) : 0;
     if (length <= 3) return {false, "password harus lebih dari 3 huruf"};
     if (length >= 30) return {false, "password harus kurang dari 30 huruf"};

@@ -9,7 +9,7 @@
 namespace engine {
 class InputField;
 class Text;
-}
+}  // namespace engine
 
 namespace Trelvani {
 

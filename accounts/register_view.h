@@ -10,7 +10,7 @@
 namespace engine {
 class InputField;
 class Text;
-}
+}  // namespace engine
 
 namespace Trelvani {
 

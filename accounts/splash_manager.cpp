@@ -28,7 +28,8 @@ void SplashManager::Start() {
     }
     StartRoutine(WaitForAnimation(_animationWaitDelay));
     if (engine::Toggle* toggle = _toogle.Get()) {
-        _tosSubscription = toggle->onValueChanged.Subscribe([this](bool isOn) { HandleTosValue(isOn); });
+        _tosSubscription =
+            toggle->onValueChanged.Subscribe([this](bool isOn) { HandleTosValue(isOn); });
     }
 }
 
@@ -38,7 +39,8 @@ engine::Routine SplashManager::WaitForAnimation(float delay) {
 }
 
 void SplashManager::Initialize() {
-    _authModel = std::make_unique<AuthModel>(_mainConfig != nullptr ? _mainConfig->BaseUrl() : std::string());
+    _authModel = std::make_unique<AuthModel>(_mainConfig != nullptr ? _mainConfig->BaseUrl()
+                                                                    : std::string());
     if (AuthManager* auth = _authManager.Get()) auth->Construct(_authModel.get());
     CheckTOS();
 }
@@ -59,17 +61,19 @@ void SplashManager::HandleTosValue(bool isAgree) {
 }
 
 void SplashManager::CheckVersion() {
-    _versionManager = std::make_unique<VersionManager>(_mainConfig != nullptr ? _mainConfig->BaseUrl() : std::string());
+    _versionManager = std::make_unique<VersionManager>(
+        _mainConfig != nullptr ? _mainConfig->BaseUrl() : std::string());
     engine::Weak<SplashManager> self(this);
-    _versionSubscription = _versionManager->OnFinish.Subscribe([self](bool shouldOpenForceUpdatePopup) {
-        SplashManager* splash = self.get();
-        if (splash == nullptr) return;
-        if (shouldOpenForceUpdatePopup) {
-            if (engine::Node* panel = splash->_forceUpdatePanel.Get()) panel->SetActive(true);
-        } else {
-            splash->CheckLogin();
-        }
-    });
+    _versionSubscription =
+        _versionManager->OnFinish.Subscribe([self](bool shouldOpenForceUpdatePopup) {
+            SplashManager* splash = self.get();
+            if (splash == nullptr) return;
+            if (shouldOpenForceUpdatePopup) {
+                if (engine::Node* panel = splash->_forceUpdatePanel.Get()) panel->SetActive(true);
+            } else {
+                splash->CheckLogin();
+            }
+        });
     _versionManager->CheckVersion(engine::platform::VersionName());
 }
 

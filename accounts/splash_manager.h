@@ -12,7 +12,7 @@
 namespace engine {
 class Node;
 class Toggle;
-}
+}  // namespace engine
 
 namespace Trelvani {
 

@@ -20,7 +20,8 @@ void SetLine(const engine::Weak<engine::Text>& line, const std::string& message)
 
 void LoginView::ClickLogin() {
     SetLine(_notifText, std::string());
-    if (_authManager != nullptr) _authManager->DoLogin(FieldText(_usernameField), FieldText(_passwordField));
+    if (_authManager != nullptr)
+        _authManager->DoLogin(FieldText(_usernameField), FieldText(_passwordField));
 }
 
 void LoginView::ClickOpenRegister() {

@@ -36,8 +36,7 @@ std::string RegisterLayersAndScenes(const engine::LaunchOptions& options) {
             g_gfx = engine::InstallGfx(e, o);
             return g_gfx != nullptr;
         },
-        nullptr,
-        [](const engine::LaunchOptions&, engine::Engine&) { g_gfx.reset(); },
+        nullptr, [](const engine::LaunchOptions&, engine::Engine&) { g_gfx.reset(); },
         // A window, or an automation session, runs until it is closed or told to quit.
         !options.headless || options.automation});
     // [scenes]

@@ -63,7 +63,8 @@ Mix_Chunk* ChunkOf(const AudioClip& clip) {
     wav.insert(wav.end(), {'d', 'a', 't', 'a'});
     PutLe(wav, dataBytes, 4);
     for (std::int16_t sample : d->samples) PutLe(wav, Uint16(sample), 2);
-    if (SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), int(wav.size()))) d->chunk = Mix_LoadWAV_RW(rw, 1);
+    if (SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), int(wav.size())))
+        d->chunk = Mix_LoadWAV_RW(rw, 1);
     if (d->chunk)
         S().withChunk.insert(d);
     else
@@ -82,7 +83,8 @@ AudioClipData::~AudioClipData() {
     Mix_FreeChunk(chunk);
 }
 
-AudioClip AudioClip::FromSamples(std::string name, const std::vector<float>& samples, int sampleRate) {
+AudioClip AudioClip::FromSamples(std::string name, const std::vector<float>& samples,
+                                 int sampleRate) {
     auto d = std::make_shared<AudioClipData>();
     d->name = std::move(name);
     d->sampleRate = sampleRate;
@@ -97,7 +99,8 @@ const std::string& AudioClip::Name() const {
 }
 
 float AudioClip::Length() const {
-    return data_ && data_->sampleRate > 0 ? float(data_->samples.size()) / float(data_->sampleRate) : 0.f;
+    return data_ && data_->sampleRate > 0 ? float(data_->samples.size()) / float(data_->sampleRate)
+                                          : 0.f;
 }
 
 void MusicPlayer::SetVolume(float volume) {

@@ -18,7 +18,7 @@ struct AudioClipData {
     std::string name;
     std::vector<std::int16_t> samples;  // mono
     int sampleRate = 44100;
-    Mix_Chunk* chunk = nullptr;         // made on first play with a device
+    Mix_Chunk* chunk = nullptr;  // made on first play with a device
     ~AudioClipData();
 };
 
@@ -28,7 +28,8 @@ public:
     AudioClip() = default;
     explicit AudioClip(std::shared_ptr<AudioClipData> data) : data_(std::move(data)) {}
     // Mono samples in [-1, 1] (clamped).
-    static AudioClip FromSamples(std::string name, const std::vector<float>& samples, int sampleRate = 44100);
+    static AudioClip FromSamples(std::string name, const std::vector<float>& samples,
+                                 int sampleRate = 44100);
 
     explicit operator bool() const { return data_ != nullptr; }
     const std::string& Name() const;
@@ -77,7 +78,7 @@ private:
     bool loop_ = true;
     float volume_ = 1.0f;
     State state_ = State::Stopped;
-    double startedAt_ = 0;   // game time, for the recording backend's notion of "still playing"
+    double startedAt_ = 0;  // game time, for the recording backend's notion of "still playing"
     double pausedAt_ = 0;
 };
 

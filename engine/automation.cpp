@@ -23,13 +23,15 @@ Automation* g_current = nullptr;
 std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 // Reads an optional non-negative integer field; sets error when it is not one.
-bool IntField(const json& cmd, const char* key, long long fallback, long long& out, std::string& error) {
+bool IntField(const json& cmd, const char* key, long long fallback, long long& out,
+              std::string& error) {
     out = fallback;
     if (!cmd.contains(key)) return true;
     const json& v = cmd[key];
     if (v.is_number_integer() || v.is_number_unsigned()) {
         out = v.get<long long>();
-    } else if (v.is_number_float() && std::isfinite(v.get<double>()) && v.get<double>() == std::floor(v.get<double>())) {
+    } else if (v.is_number_float() && std::isfinite(v.get<double>()) &&
+               v.get<double>() == std::floor(v.get<double>())) {
         out = static_cast<long long>(v.get<double>());
     } else {
         error = std::string("\"") + key + "\" must be a whole number";
@@ -186,7 +188,8 @@ json Automation::Run(const json& cmd) {
         return json{{"ok", true}};
     };
 
-    if (name == "scene") return json{{"ok", true}, {"scene", host_.sceneName ? host_.sceneName() : ""}};
+    if (name == "scene")
+        return json{{"ok", true}, {"scene", host_.sceneName ? host_.sceneName() : ""}};
     if (name == "tree") {
         json j{{"ok", true}, {"scene", host_.sceneName ? host_.sceneName() : ""}};
         j["nodes"] = automation_ui::Tree();
@@ -199,7 +202,8 @@ json Automation::Run(const json& cmd) {
     }
     if (name == "wait") {
         auto s = cmd.find("seconds");
-        if (s == cmd.end() || !s->is_number() || !std::isfinite(s->get<double>()) || s->get<double>() < 0)
+        if (s == cmd.end() || !s->is_number() || !std::isfinite(s->get<double>()) ||
+            s->get<double>() < 0)
             return AutomationError("\"seconds\" must be a non-negative number");
         double seconds = std::min(s->get<double>(), 1e6);
         if (fixedStep_) return runFrames(std::llround(seconds * kFrameRate), true);
@@ -223,16 +227,19 @@ json Automation::Run(const json& cmd) {
     }
     if (name == "focus") {
         auto g = cmd.find("gained");
-        if (g == cmd.end() || !g->is_boolean()) return AutomationError("\"gained\" must be true or false");
+        if (g == cmd.end() || !g->is_boolean())
+            return AutomationError("\"gained\" must be true or false");
         platform::RaiseFocus(g->get<bool>());
         return runFrames(1, false);
     }
     if (name == "screenshot") {
         auto f = cmd.find("file");
-        if (f == cmd.end() || !f->is_string() || f->get<std::string>().empty()) return AutomationError("missing \"file\"");
+        if (f == cmd.end() || !f->is_string() || f->get<std::string>().empty())
+            return AutomationError("missing \"file\"");
         Renderer* r = Renderer::Current();
         if (!r) return AutomationError("no renderer");
-        if (!r->SaveScreenshot(f->get<std::string>())) return AutomationError("screenshot could not be written");
+        if (!r->SaveScreenshot(f->get<std::string>()))
+            return AutomationError("screenshot could not be written");
         return json{{"ok", true}, {"file", f->get<std::string>()}};
     }
     if (name == "logs") {
@@ -248,7 +255,11 @@ json Automation::Run(const json& cmd) {
         if (!IntField(cmd, "since", 0, since, error)) return AutomationError(error);
         json sounds = json::array();
         for (auto& s : audio::SoundsSince(std::size_t(since)))
-            sounds.push_back({{"i", s.index}, {"clip", s.clip}, {"volume", s.volume}, {"time", s.time}, {"music", s.music}});
+            sounds.push_back({{"i", s.index},
+                              {"clip", s.clip},
+                              {"volume", s.volume},
+                              {"time", s.time},
+                              {"music", s.music}});
         return json{{"ok", true}, {"sounds", std::move(sounds)}, {"next", audio::NextSoundIndex()}};
     }
     if (name == "opened") return json{{"ok", true}, {"urls", platform::OpenedUrls()}};

@@ -42,7 +42,7 @@ private:
     struct Pending {
         nlohmann::json answer;
         int framesLeft = 0;
-        double until = -1;      // real-clock wait: game time to reach
+        double until = -1;        // real-clock wait: game time to reach
         bool stepAnswer = false;  // add frame and time when done
     };
     bool ReadInput(int timeoutMs);

@@ -54,7 +54,8 @@ json NodeJson(Node* node) {
         Component* c = owned.get();
         components.push_back(c->TypeName());
         if (auto* t = dynamic_cast<Text*>(c); t && text.is_null()) text = t->text;
-        if (auto* i = dynamic_cast<Image*>(c); i && sprite.is_null() && !i->sprite.empty()) sprite = i->sprite;
+        if (auto* i = dynamic_cast<Image*>(c); i && sprite.is_null() && !i->sprite.empty())
+            sprite = i->sprite;
         if (auto* s = dynamic_cast<Selectable*>(c)) interactable = interactable || s->interactable;
         if (dynamic_cast<PointerListener*>(c) || dynamic_cast<ScrollRect*>(c)) interactable = true;
         // The field's text as typed; a password field shows its mask, never the secret.
@@ -118,7 +119,8 @@ json Tap(const json& cmd) {
         std::string error;
         Node* node = Resolve(cmd, error);
         if (!node) return AutomationError(error);
-        if (!node->ActiveInHierarchy()) return AutomationError("node is not active: " + node->Path());
+        if (!node->ActiveInHierarchy())
+            return AutomationError("node is not active: " + node->Path());
         const Rect r = node->WorldRect();
         point = {r.x + r.w / 2, r.y + r.h / 2};
     }
@@ -137,7 +139,8 @@ json Type(const json& cmd) {
     InputField* field = node->GetComponent<InputField>();
     if (!field) return AutomationError("not an input field: " + node->Path());
     if (!node->ActiveInHierarchy()) return AutomationError("node is not active: " + node->Path());
-    if (!field->interactable) return AutomationError("input field is not interactable: " + node->Path());
+    if (!field->interactable)
+        return AutomationError("input field is not interactable: " + node->Path());
     field->ActivateInputField();
     field->SetText("");
     // Typed as SDL text input, one character per event, through the focused field.
@@ -145,9 +148,12 @@ json Type(const json& cmd) {
     for (std::size_t i = 0; i < text.size();) {
         std::size_t n = 1;
         unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0xf0) n = 4;
-        else if (c >= 0xe0) n = 3;
-        else if (c >= 0xc0) n = 2;
+        if (c >= 0xf0)
+            n = 4;
+        else if (c >= 0xe0)
+            n = 3;
+        else if (c >= 0xc0)
+            n = 2;
         SDL_Event e{};
         e.type = SDL_TEXTINPUT;
         std::string ch = text.substr(i, n);

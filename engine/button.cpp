@@ -4,7 +4,9 @@
 
 namespace engine {
 
-void Button::AddListener(std::function<void()> listener) { listeners_.push_back(onClick.Subscribe(std::move(listener))); }
+void Button::AddListener(std::function<void()> listener) {
+    listeners_.push_back(onClick.Subscribe(std::move(listener)));
+}
 
 void Button::RemoveAllListeners() { listeners_.clear(); }
 

@@ -16,12 +16,12 @@ int HexDigit(char c) {
 }
 
 constexpr std::array<std::pair<std::string_view, std::uint32_t>, 22> kNames{{
-    {"aqua", 0x00ffff},  {"black", 0x000000},     {"blue", 0x0000ff},   {"brown", 0xa52a2a},
-    {"cyan", 0x00ffff},  {"darkblue", 0x0000a0},  {"fuchsia", 0xff00ff}, {"green", 0x008000},
-    {"grey", 0x808080},  {"lightblue", 0xadd8e6}, {"lime", 0x00ff00},   {"magenta", 0xff00ff},
-    {"maroon", 0x800000}, {"navy", 0x000080},     {"olive", 0x808000},  {"orange", 0xffa500},
-    {"purple", 0x800080}, {"red", 0xff0000},      {"silver", 0xc0c0c0}, {"teal", 0x008080},
-    {"white", 0xffffff}, {"yellow", 0xffff00},
+    {"aqua", 0x00ffff},   {"black", 0x000000},     {"blue", 0x0000ff},    {"brown", 0xa52a2a},
+    {"cyan", 0x00ffff},   {"darkblue", 0x0000a0},  {"fuchsia", 0xff00ff}, {"green", 0x008000},
+    {"grey", 0x808080},   {"lightblue", 0xadd8e6}, {"lime", 0x00ff00},    {"magenta", 0xff00ff},
+    {"maroon", 0x800000}, {"navy", 0x000080},      {"olive", 0x808000},   {"orange", 0xffa500},
+    {"purple", 0x800080}, {"red", 0xff0000},       {"silver", 0xc0c0c0},  {"teal", 0x008080},
+    {"white", 0xffffff},  {"yellow", 0xffff00},
 }};
 
 }  // namespace
@@ -32,14 +32,21 @@ std::optional<Color> ParseColor(std::string_view text) {
         std::string_view h = text.substr(1);
         for (char c : h)
             if (HexDigit(c) < 0) return std::nullopt;
-        auto pair = [&](std::size_t i) { return std::uint8_t(HexDigit(h[i]) * 16 + HexDigit(h[i + 1])); };
+        auto pair = [&](std::size_t i) {
+            return std::uint8_t(HexDigit(h[i]) * 16 + HexDigit(h[i + 1]));
+        };
         auto single = [&](std::size_t i) { return std::uint8_t(HexDigit(h[i]) * 17); };
         switch (h.size()) {
-            case 3: return Color{single(0), single(1), single(2), 255};
-            case 4: return Color{single(0), single(1), single(2), single(3)};
-            case 6: return Color{pair(0), pair(2), pair(4), 255};
-            case 8: return Color{pair(0), pair(2), pair(4), pair(6)};
-            default: return std::nullopt;
+            case 3:
+                return Color{single(0), single(1), single(2), 255};
+            case 4:
+                return Color{single(0), single(1), single(2), single(3)};
+            case 6:
+                return Color{pair(0), pair(2), pair(4), 255};
+            case 8:
+                return Color{pair(0), pair(2), pair(4), pair(6)};
+            default:
+                return std::nullopt;
         }
     }
     std::string lower;

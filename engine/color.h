@@ -17,8 +17,8 @@ struct Color {
     }
     // Multiplies two colours channel by channel (tint times vertex colour, alpha times alpha).
     constexpr Color operator*(const Color& o) const {
-        return {std::uint8_t(r * o.r / 255), std::uint8_t(g * o.g / 255), std::uint8_t(b * o.b / 255),
-                std::uint8_t(a * o.a / 255)};
+        return {std::uint8_t(r * o.r / 255), std::uint8_t(g * o.g / 255),
+                std::uint8_t(b * o.b / 255), std::uint8_t(a * o.a / 255)};
     }
     constexpr Color WithAlpha(float alpha) const {
         float v = alpha < 0 ? 0 : (alpha > 1 ? 1 : alpha);

@@ -30,7 +30,8 @@ bool Component::IsActiveAndEnabled() const {
 
 RoutineHandle Component::StartRoutine(Routine routine) {
     if (!node_ || !NodeAccess::Live(node_) || destroyed_) {
-        log::Warning("routine couldn't be started because {} is inactive", NodeAccess::Describe(this));
+        log::Warning("routine couldn't be started because {} is inactive",
+                     NodeAccess::Describe(this));
         return {};
     }
     hasRoutines_ = true;

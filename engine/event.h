@@ -2,8 +2,8 @@
 // Multicast events. Handlers run in subscription order on a snapshot of the subscriber list, so a
 // handler may subscribe or unsubscribe (itself or others) during delivery: a handler removed
 // during delivery is not called afterwards, one added during delivery waits for the next raise.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -86,7 +86,8 @@ public:
             ~Done() {
                 if (--s.delivering == 0 && s.dirty) {
                     s.dirty = false;
-                    std::erase_if(s.slots, [](const std::shared_ptr<Slot>& p) { return !p->alive; });
+                    std::erase_if(s.slots,
+                                  [](const std::shared_ptr<Slot>& p) { return !p->alive; });
                 }
             }
         } done{s};

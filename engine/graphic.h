@@ -14,7 +14,8 @@ class Graphic : public Component {
 public:
     Color color = Color::White();
     bool raycastTarget = true;
-    virtual void Draw(Renderer& renderer, const RectF& rect, float degrees, Vec2f pivot, float alpha) = 0;
+    virtual void Draw(Renderer& renderer, const RectF& rect, float degrees, Vec2f pivot,
+                      float alpha) = 0;
     // The tint a selectable applies on top of `color` (pressed and disabled looks).
     Color stateTint = Color::White();
 

@@ -25,7 +25,8 @@ void Image::Draw(Renderer& r, const RectF& rect, float degrees, Vec2f pivot, flo
         if (t)
             DrawTexture(r, t, dst, degrees, pivot, tint);
         else
-            r.Draw(cache.Placeholder(), nullptr, dst, Color::White().WithAlpha(alpha), degrees, pivot);
+            r.Draw(cache.Placeholder(), nullptr, dst, Color::White().WithAlpha(alpha), degrees,
+                   pivot);
         return;
     }
     if (sprite.empty()) {
@@ -60,7 +61,8 @@ void Image::Draw(Renderer& r, const RectF& rect, float degrees, Vec2f pivot, flo
     DrawTexture(r, t, dst, degrees, pivot, Color::White().WithAlpha(alpha));
 }
 
-void Image::DrawTexture(Renderer& r, SDL_Texture* t, RectF dst, float degrees, Vec2f pivot, Color tint) {
+void Image::DrawTexture(Renderer& r, SDL_Texture* t, RectF dst, float degrees, Vec2f pivot,
+                        Color tint) {
     // Textures are made at the drawn size: whole pixels copy 1:1, without resampling.
     if (std::fabs(degrees) < 0.01f) {
         float x = std::round(dst.x), y = std::round(dst.y);

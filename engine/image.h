@@ -17,9 +17,9 @@ class Image : public Graphic {
 public:
     enum class Type { Simple, Sliced, Filled };
 
-    std::string sprite;         // asset name; empty draws a plain rect in `color`
+    std::string sprite;  // asset name; empty draws a plain rect in `color`
     Type type = Type::Simple;
-    float fillAmount = 1.0f;    // Filled: the left part shown, 0..1
+    float fillAmount = 1.0f;  // Filled: the left part shown, 0..1
     bool preserveAspect = false;
 
     // A decoded picture (see picture.h) shown instead of the sprite, drawn like a simple or
@@ -27,10 +27,12 @@ public:
     void SetPicture(std::shared_ptr<Picture> picture) { picture_ = std::move(picture); }
     const std::shared_ptr<Picture>& GetPicture() const { return picture_; }
 
-    void Draw(Renderer& renderer, const RectF& rect, float degrees, Vec2f pivot, float alpha) override;
+    void Draw(Renderer& renderer, const RectF& rect, float degrees, Vec2f pivot,
+              float alpha) override;
 
 private:
-    void DrawTexture(Renderer& renderer, SDL_Texture* texture, RectF dst, float degrees, Vec2f pivot, Color tint);
+    void DrawTexture(Renderer& renderer, SDL_Texture* texture, RectF dst, float degrees,
+                     Vec2f pivot, Color tint);
     std::shared_ptr<Picture> picture_;
 };
 

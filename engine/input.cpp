@@ -272,7 +272,8 @@ void Input::HandleEvent(const SDL_Event& ev) {
                 PointerUp(ToCanvas(float(ev.button.x), float(ev.button.y)));
             break;
         case SDL_MOUSEMOTION:
-            if (ev.motion.which != SDL_TOUCH_MOUSEID) PointerMove(ToCanvas(float(ev.motion.x), float(ev.motion.y)));
+            if (ev.motion.which != SDL_TOUCH_MOUSEID)
+                PointerMove(ToCanvas(float(ev.motion.x), float(ev.motion.y)));
             break;
         case SDL_FINGERDOWN:
             PointerDown(FingerToCanvas(ev.tfinger.x, ev.tfinger.y));

@@ -25,10 +25,10 @@ namespace engine {
 class Node;
 
 struct PointerEvent {
-    Vec2f position;        // screen (window) coordinates
-    Vec2f canvasPosition;  // canvas units, y down
-    Vec2f delta;           // canvas units since the last move (drags)
-    float scroll = 0;      // wheel steps, positive away from the user
+    Vec2f position;          // screen (window) coordinates
+    Vec2f canvasPosition;    // canvas units, y down
+    Vec2f delta;             // canvas units since the last move (drags)
+    float scroll = 0;        // wheel steps, positive away from the user
     Node* target = nullptr;  // the raycast target under the pointer (may be a blocker)
 };
 

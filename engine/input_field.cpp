@@ -62,9 +62,12 @@ void InputField::Insert(const std::string& utf8) {
     for (std::size_t i = 0; i < add.size();) {
         std::size_t n = 1;
         unsigned char c = static_cast<unsigned char>(add[i]);
-        if (c >= 0xf0) n = 4;
-        else if (c >= 0xe0) n = 3;
-        else if (c >= 0xc0) n = 2;
+        if (c >= 0xf0)
+            n = 4;
+        else if (c >= 0xe0)
+            n = 3;
+        else if (c >= 0xc0)
+            n = 2;
         if (characterLimit > 0 && int(CodePoints(next)) >= characterLimit) break;
         next += add.substr(i, n);
         i += n;
@@ -82,7 +85,8 @@ void InputField::Backspace() {
 void InputField::ActivateInputField() {
     if (!Usable()) return;
     if (!focused_) {
-        if (auto* other = dynamic_cast<InputField*>(Input::Focus()); other && other != this) other->DeactivateInputField();
+        if (auto* other = dynamic_cast<InputField*>(Input::Focus()); other && other != this)
+            other->DeactivateInputField();
         focused_ = true;
         caretTime_ = 0;
         Input::SetFocus(this);

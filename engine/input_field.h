@@ -16,9 +16,9 @@ public:
 
     // Shows the text as typed, as plain text (masked for passwords), and the caret.
     Weak<Text> textComponent;
-    Weak<Text> placeholder;    // shown while the text is empty
+    Weak<Text> placeholder;  // shown while the text is empty
     ContentType contentType = ContentType::Standard;
-    int characterLimit = 0;    // characters (code points); 0: none
+    int characterLimit = 0;  // characters (code points); 0: none
     char32_t maskCharacter = U'*';
     Event<const std::string&> onValueChanged;
     Event<const std::string&> onEndEdit;

@@ -80,9 +80,9 @@ KeyValueStore& KeyValueStore::Default() {
 }
 
 bool KeyValueStore::Open(const std::string& file) {
-    int rc = sqlite3_open_v2(file.c_str(), &db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(file.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) return false;
     sqlite3_extended_result_codes(db_, 1);
     // A file that is not a store fails here (SQLITE_NOTADB), a damaged one at the check.
@@ -94,9 +94,9 @@ bool KeyValueStore::Open(const std::string& file) {
         sqlite3_stmt* check = nullptr;
         if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK)
             return false;
-        bool ok = sqlite3_step(check) == SQLITE_ROW &&
-                  std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)),
-                              "ok") == 0;
+        bool ok =
+            sqlite3_step(check) == SQLITE_ROW &&
+            std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok") == 0;
         sqlite3_finalize(check);
         if (!ok) return false;
     }
@@ -106,9 +106,10 @@ bool KeyValueStore::Open(const std::string& file) {
                SQLITE_OK;
     };
     return prep("SELECT value FROM kv WHERE key = ?1", &st_->get) &&
-           prep("INSERT INTO kv (key, value) VALUES (?1, ?2) "
-                "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
-                &st_->set) &&
+           prep(
+               "INSERT INTO kv (key, value) VALUES (?1, ?2) "
+               "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+               &st_->set) &&
            prep("DELETE FROM kv WHERE key = ?1", &st_->del) &&
            prep("DELETE FROM kv", &st_->delAll) && prep("BEGIN", &st_->begin) &&
            prep("COMMIT", &st_->commit);
@@ -125,7 +126,7 @@ void KeyValueStore::Close() {
 void KeyValueStore::MoveAside() {
     char stamp[32];
     std::time_t now = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&now, &tm);
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
     std::string target = path_ + ".corrupt-" + stamp;
@@ -202,8 +203,7 @@ void KeyValueStore::SetInt(std::string_view key, int value) {
 void KeyValueStore::SetString(std::string_view key, std::string_view value) {
     if (!Begin()) return;
     BindKey(st_->set, 1, key);
-    sqlite3_bind_text(st_->set, 2, value.data(), static_cast<int>(value.size()),
-                      SQLITE_TRANSIENT);
+    sqlite3_bind_text(st_->set, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
     if (!RunDone(st_->set)) log::Warning("Key-value store write failed: {}", sqlite3_errmsg(db_));
 }
 

@@ -76,9 +76,15 @@ void Write(Level level, std::string_view text) {
     auto& logger = Logger(r);
     try {
         switch (level) {
-            case Level::Info: logger.info("{}", masked); break;
-            case Level::Warning: logger.warn("{}", masked); break;
-            case Level::Error: logger.error("{}", masked); break;
+            case Level::Info:
+                logger.info("{}", masked);
+                break;
+            case Level::Warning:
+                logger.warn("{}", masked);
+                break;
+            case Level::Error:
+                logger.error("{}", masked);
+                break;
         }
     } catch (...) {
         // A failing sink must not take the caller down; the in-memory record still gets it.
@@ -113,9 +119,12 @@ std::size_t NextIndex() {
 
 const char* LevelName(Level level) {
     switch (level) {
-        case Level::Info: return "info";
-        case Level::Warning: return "warning";
-        case Level::Error: return "error";
+        case Level::Info:
+            return "info";
+        case Level::Warning:
+            return "warning";
+        case Level::Error:
+            return "error";
     }
     return "info";
 }
@@ -135,4 +144,3 @@ void LogHandlerFailure(std::string_view what, const char* reason) noexcept {
 }
 
 }  // namespace engine
-

@@ -31,16 +31,22 @@ inline void Warning(std::string_view text) { Write(Level::Warning, text); }
 inline void Error(std::string_view text) { Write(Level::Error, text); }
 
 template <typename... A>
-void Info(fmt::format_string<A...> f, A&&... a) { Write(Level::Info, fmt::format(f, std::forward<A>(a)...)); }
+void Info(fmt::format_string<A...> f, A&&... a) {
+    Write(Level::Info, fmt::format(f, std::forward<A>(a)...));
+}
 template <typename... A>
-void Warning(fmt::format_string<A...> f, A&&... a) { Write(Level::Warning, fmt::format(f, std::forward<A>(a)...)); }
+void Warning(fmt::format_string<A...> f, A&&... a) {
+    Write(Level::Warning, fmt::format(f, std::forward<A>(a)...));
+}
 template <typename... A>
-void Error(fmt::format_string<A...> f, A&&... a) { Write(Level::Error, fmt::format(f, std::forward<A>(a)...)); }
+void Error(fmt::format_string<A...> f, A&&... a) {
+    Write(Level::Error, fmt::format(f, std::forward<A>(a)...));
+}
 
 // Lines written so far with index >= since (the record keeps the most recent lines).
 std::vector<Line> LinesSince(std::size_t since);
 std::size_t NextIndex();
-void Flush();  // writes buffered lines out to the sinks
+void Flush();                        // writes buffered lines out to the sinks
 const char* LevelName(Level level);  // "info", "warning", "error"
 
 // Replaces the values of JSON "token" and "code" fields and of a URL's "token" query value

@@ -95,8 +95,17 @@ std::size_t TryJsonField(std::string_view s, std::size_t q, std::string& out) {
 
 bool EndsUrlValue(char c) {
     switch (c) {
-        case '&': case '#': case ' ': case '\t': case '\n': case '\r': case '"': case '\'':
-        case '\\': case '<': case '>':
+        case '&':
+        case '#':
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r':
+        case '"':
+        case '\'':
+        case '\\':
+        case '<':
+        case '>':
             return true;
         default:
             return false;

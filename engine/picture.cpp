@@ -11,14 +11,16 @@ namespace engine {
 namespace {
 
 std::uint32_t BigEndian32(const unsigned char* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
+           std::uint32_t(p[3]);
 }
 
 // A PNG names its size in its first chunk: refuse an oversized one before decoding it.
 bool PngHeaderTooLarge(const std::string& bytes) {
     if (bytes.size() < 24) return false;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    return BigEndian32(p + 16) > std::uint32_t(kMaxPictureSide) || BigEndian32(p + 20) > std::uint32_t(kMaxPictureSide);
+    return BigEndian32(p + 16) > std::uint32_t(kMaxPictureSide) ||
+           BigEndian32(p + 20) > std::uint32_t(kMaxPictureSide);
 }
 
 }  // namespace
@@ -61,7 +63,8 @@ std::shared_ptr<Picture> DecodePicture(const std::string& bytes) {
     SDL_Surface* decoded = IMG_LoadTyped_RW(rw, 1, type);
     if (!decoded) return nullptr;
     SDL_Surface* rgba = nullptr;
-    if (decoded->w > 0 && decoded->h > 0 && decoded->w <= kMaxPictureSide && decoded->h <= kMaxPictureSide)
+    if (decoded->w > 0 && decoded->h > 0 && decoded->w <= kMaxPictureSide &&
+        decoded->h <= kMaxPictureSide)
         rgba = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(decoded);
     if (!rgba) return nullptr;

@@ -41,7 +41,8 @@ bool Renderer::Open(bool headless, const std::string& title) {
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     if (headless) {
-        surface_ = SDL_CreateRGBSurfaceWithFormat(0, kCanvasWidth, kCanvasHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, kCanvasWidth, kCanvasHeight, 32,
+                                                  SDL_PIXELFORMAT_ARGB8888);
         if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
         if (!renderer_) {
             log::Error("Offscreen renderer failed: {}", SDL_GetError());
@@ -54,19 +55,22 @@ bool Renderer::Open(bool headless, const std::string& title) {
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 200)
             h = std::min(kCanvasHeight, int(usable.h * 0.9));
         int w = h * kCanvasWidth / kCanvasHeight;
-        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                                   h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) {
             log::Error("Window creation failed: {}", SDL_GetError());
             Close();
             return false;
         }
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE |
-                                                        SDL_RENDERER_PRESENTVSYNC);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+        renderer_ = SDL_CreateRenderer(
+            window_, -1,
+            SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
+        if (!renderer_)
+            renderer_ =
+                SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
         if (renderer_)
-            target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kCanvasWidth,
-                                        kCanvasHeight);
+            target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_TARGET, kCanvasWidth, kCanvasHeight);
         if (!renderer_ || !target_) {
             log::Error("Renderer creation failed: {}", SDL_GetError());
             Close();
@@ -153,8 +157,8 @@ void Renderer::ApplyClip() {
     SDL_RenderSetClipRect(renderer_, &r);
 }
 
-void Renderer::Draw(SDL_Texture* texture, const SDL_Rect* src, const RectF& dst, Color tint, float degrees,
-                    Vec2f pivot) {
+void Renderer::Draw(SDL_Texture* texture, const SDL_Rect* src, const RectF& dst, Color tint,
+                    float degrees, Vec2f pivot) {
     if (!renderer_ || !texture || tint.a == 0 || dst.w <= 0 || dst.h <= 0) return;
     SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(texture, tint.a);
@@ -188,7 +192,8 @@ void Renderer::OutlineRect(const RectF& rect, Color color) {
 
 SDL_Surface* Renderer::ReadCanvas() {
     if (!renderer_) return nullptr;
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, kCanvasWidth, kCanvasHeight, 32, SDL_PIXELFORMAT_ABGR8888);
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, kCanvasWidth, kCanvasHeight, 32,
+                                                      SDL_PIXELFORMAT_ABGR8888);
     if (!out) return nullptr;
     if (surface_) {
         SDL_Rect all{0, 0, kCanvasWidth, kCanvasHeight};
@@ -199,7 +204,8 @@ SDL_Surface* Renderer::ReadCanvas() {
         SDL_SetRenderTarget(renderer_, target_);
         SDL_Rect savedClip;
         SDL_RenderGetClipRect(renderer_, &savedClip);
-        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, out->pixels, out->pitch) != 0) {
+        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, out->pixels,
+                                 out->pitch) != 0) {
             log::Error("Reading the frame failed: {}", SDL_GetError());
             SDL_FreeSurface(out);
             out = nullptr;
@@ -244,7 +250,8 @@ Vec2f Renderer::ScreenToCanvas(float x, float y) const {
     SDL_GetRendererOutputSize(renderer_, &outW, &outH);
     float px = x * outW / std::max(1, winW), py = y * outH / std::max(1, winH);
     SDL_Rect vp = Viewport();
-    return {(px - vp.x) * kCanvasWidth / std::max(1, vp.w), (py - vp.y) * kCanvasHeight / std::max(1, vp.h)};
+    return {(px - vp.x) * kCanvasWidth / std::max(1, vp.w),
+            (py - vp.y) * kCanvasHeight / std::max(1, vp.h)};
 }
 
 Vec2f Renderer::CanvasToScreen(float x, float y) const {

@@ -21,7 +21,9 @@ constexpr int kCanvasHeight = 1280;
 
 struct RectF {
     float x = 0, y = 0, w = 0, h = 0;
-    bool Contains(float px, float py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+    bool Contains(float px, float py) const {
+        return px >= x && py >= y && px < x + w && py < y + h;
+    }
     RectF Intersect(const RectF& o) const;
     bool Empty() const { return w <= 0 || h <= 0; }
 };
@@ -108,8 +110,8 @@ private:
     bool ownsSdlVideo_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Surface* surface_ = nullptr;   // headless canvas
-    SDL_Texture* target_ = nullptr;    // windowed canvas
+    SDL_Surface* surface_ = nullptr;  // headless canvas
+    SDL_Texture* target_ = nullptr;   // windowed canvas
     std::vector<RectF> clips_;
     std::unique_ptr<SpriteCache> sprites_;
     std::unique_ptr<TextRasterizer> texts_;

@@ -58,7 +58,7 @@ std::string Seal(std::string_view name, std::string_view text, const unsigned ch
 }
 
 std::optional<std::string> OpenSealed(std::string_view name, const std::string& sealed,
-                                const unsigned char* key) {
+                                      const unsigned char* key) {
     std::vector<unsigned char> box(sealed.size());
     std::size_t boxLen = 0;
     if (sodium_base642bin(box.data(), box.size(), sealed.data(), sealed.size(), nullptr, &boxLen,
@@ -72,8 +72,8 @@ std::optional<std::string> OpenSealed(std::string_view name, const std::string& 
     if (crypto_secretbox_open_easy(plain.data(), cipher, cipherLen, nonce, key) != 0)
         return std::nullopt;
     std::optional<std::string> result;
-    if (plain.size() > name.size() &&
-        std::memcmp(plain.data(), name.data(), name.size()) == 0 && plain[name.size()] == 0) {
+    if (plain.size() > name.size() && std::memcmp(plain.data(), name.data(), name.size()) == 0 &&
+        plain[name.size()] == 0) {
         result.emplace(reinterpret_cast<const char*>(plain.data()) + name.size() + 1,
                        plain.size() - name.size() - 1);
     }

@@ -76,7 +76,8 @@ std::optional<AttributeAt> FindAttribute(const std::string& svg, std::size_t pos
 }
 
 // The value of attribute `name` inside [begin, end), or empty.
-std::string Attribute(const std::string& svg, std::size_t begin, std::size_t end, const std::string& name) {
+std::string Attribute(const std::string& svg, std::size_t begin, std::size_t end,
+                      const std::string& name) {
     auto at = FindAttribute(svg, begin, end, name);
     if (!at || at->close == std::string::npos) return {};
     return svg.substr(at->open + 1, at->close - at->open - 1);
@@ -112,7 +113,8 @@ SDL_Texture* MakePlaceholder(SDL_Renderer* renderer) {
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
             bool check = ((x / 4) + (y / 4)) % 2 == 0;
-            static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x] = check ? 0xffff00ffu : 0xff000000u;
+            static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x] =
+                check ? 0xffff00ffu : 0xff000000u;
         }
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
     SDL_FreeSurface(s);
@@ -157,13 +159,15 @@ std::string StretchSvg(const std::string& svg, const SpriteInfo& info, int w, in
     std::string attrs = " width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
                         "\" preserveAspectRatio=\"none\"";
     if (!hasViewBox)
-        attrs += " viewBox=\"0 0 " + std::to_string(info.width) + " " + std::to_string(info.height) + "\"";
+        attrs += " viewBox=\"0 0 " + std::to_string(info.width) + " " +
+                 std::to_string(info.height) + "\"";
     RootTag(out, b, e);
     out.insert(b, attrs);
     return out;
 }
 
-SpriteCache::SpriteCache(SDL_Renderer* renderer, RenderStats* stats) : renderer_(renderer), stats_(stats) {}
+SpriteCache::SpriteCache(SDL_Renderer* renderer, RenderStats* stats)
+    : renderer_(renderer), stats_(stats) {}
 
 SpriteCache::~SpriteCache() {
     for (auto& [k, v] : textures_)
@@ -190,7 +194,8 @@ const SpriteCache::Source& SpriteCache::Load(const std::string& name) {
             ss << in.rdbuf();
             src.svg = ss.str();
             src.info = ParseSvgInfo(src.svg);
-            src.ok = src.svg.find("<svg") != std::string::npos && src.info.width > 0 && src.info.height > 0;
+            src.ok = src.svg.find("<svg") != std::string::npos && src.info.width > 0 &&
+                     src.info.height > 0;
         }
     }
     if (!src.ok) log::Warning("Sprite not found: {}", name);
@@ -236,7 +241,8 @@ std::string TintKey(const std::string& name, const char* kind, Color tint) {
 }
 }  // namespace
 
-SDL_Texture* SpriteCache::Keep(std::tuple<std::string, int, int> key, SDL_Surface* surface, Color tint) {
+SDL_Texture* SpriteCache::Keep(std::tuple<std::string, int, int> key, SDL_Surface* surface,
+                               Color tint) {
     if (!surface) return nullptr;
     // In the canvas's own format, so drawing blends without converting every pixel.
     if (surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
@@ -247,7 +253,8 @@ SDL_Texture* SpriteCache::Keep(std::tuple<std::string, int, int> key, SDL_Surfac
     }
     if (tint != Color::White()) {
         for (int y = 0; y < surface->h; ++y) {
-            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch);
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
+                                                  y * surface->pitch);
             for (int x = 0; x < surface->w; ++x) {
                 const Uint32 p = row[x];
                 const Uint32 a = (p >> 24) * tint.a / 255, r = ((p >> 16) & 0xff) * tint.r / 255;
@@ -258,7 +265,8 @@ SDL_Texture* SpriteCache::Keep(std::tuple<std::string, int, int> key, SDL_Surfac
     }
     bool opaque = true;
     for (int y = 0; y < surface->h && opaque; ++y) {
-        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+        const auto* row = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
         for (int x = 0; x < surface->w; ++x)
             if ((row[x] & 0xff000000u) != 0xff000000u) {
                 opaque = false;
@@ -295,12 +303,14 @@ SDL_Texture* SpriteCache::GetSliced(const std::string& name, int w, int h, Color
     }
     const SpriteInfo* info = Info(name);
     if (!info) return nullptr;
-    const int sw = std::max(1, int(std::lround(info->width))), sh = std::max(1, int(std::lround(info->height)));
+    const int sw = std::max(1, int(std::lround(info->width))),
+              sh = std::max(1, int(std::lround(info->height)));
     SDL_Surface* raw = Rasterize(name, sw, sh);
     if (!raw) return nullptr;
     SDL_Surface* source = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(raw);
-    SDL_Surface* out = source ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888) : nullptr;
+    SDL_Surface* out =
+        source ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888) : nullptr;
     if (!out) {
         if (source) SDL_FreeSurface(source);
         return nullptr;
@@ -308,9 +318,12 @@ SDL_Texture* SpriteCache::GetSliced(const std::string& name, int w, int h, Color
     SDL_FillRect(out, nullptr, 0);
     // Corners keep their size (shrunk evenly when the rect is smaller than two borders), edges
     // and centre stretch, smoothly: the result is drawn 1:1 from then on.
-    const int sl = std::clamp(int(info->sliceLeft), 0, sw), sr = std::clamp(int(info->sliceRight), 0, sw - sl);
-    const int st = std::clamp(int(info->sliceTop), 0, sh), sb = std::clamp(int(info->sliceBottom), 0, sh - st);
-    const float scale = std::min({1.f, float(w) / float(std::max(1, sl + sr)), float(h) / float(std::max(1, st + sb))});
+    const int sl = std::clamp(int(info->sliceLeft), 0, sw),
+              sr = std::clamp(int(info->sliceRight), 0, sw - sl);
+    const int st = std::clamp(int(info->sliceTop), 0, sh),
+              sb = std::clamp(int(info->sliceBottom), 0, sh - st);
+    const float scale = std::min(
+        {1.f, float(w) / float(std::max(1, sl + sr)), float(h) / float(std::max(1, st + sb))});
     const int dl = int(std::lround(sl * scale)), dr = int(std::lround(sr * scale));
     const int dt = int(std::lround(st * scale)), db = int(std::lround(sb * scale));
     const int us[4] = {0, sl, sw - sr, sw}, vs[4] = {0, st, sh - sb, sh};
@@ -320,7 +333,8 @@ SDL_Texture* SpriteCache::GetSliced(const std::string& name, int w, int h, Color
             SDL_Rect from{us[i], vs[j], us[i + 1] - us[i], vs[j + 1] - vs[j]};
             SDL_Rect to{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
             if (from.w <= 0 || from.h <= 0 || to.w <= 0 || to.h <= 0) continue;
-            if (SDL_SoftStretchLinear(source, &from, out, &to) != 0) SDL_SoftStretch(source, &from, out, &to);
+            if (SDL_SoftStretchLinear(source, &from, out, &to) != 0)
+                SDL_SoftStretch(source, &from, out, &to);
         }
     SDL_FreeSurface(source);
     return Keep(std::move(key), out, tint);

@@ -20,7 +20,9 @@ namespace engine {
 struct SpriteInfo {
     float width = 0, height = 0;
     float sliceLeft = 0, sliceTop = 0, sliceRight = 0, sliceBottom = 0;
-    bool HasSlice() const { return sliceLeft > 0 || sliceTop > 0 || sliceRight > 0 || sliceBottom > 0; }
+    bool HasSlice() const {
+        return sliceLeft > 0 || sliceTop > 0 || sliceRight > 0 || sliceBottom > 0;
+    }
 };
 
 class SpriteCache {

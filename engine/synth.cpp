@@ -10,7 +10,8 @@ std::vector<float> RenderTones(const std::vector<Tone>& tones, int sampleRate) {
     sampleRate = std::clamp(sampleRate, 8000, 192000);
     float length = 0;
     for (auto& t : tones)
-        length = std::max(length, std::max(0.f, t.start) + std::max(0.f, t.duration) + std::max(0.f, t.envelope.release));
+        length = std::max(length, std::max(0.f, t.start) + std::max(0.f, t.duration) +
+                                      std::max(0.f, t.envelope.release));
     length = std::min(length, 60.f);
     std::vector<float> out(std::size_t(length * sampleRate) + 1, 0.f);
     const double twoPi = 6.283185307179586;
@@ -31,7 +32,8 @@ std::vector<float> RenderTones(const std::vector<Tone>& tones, int sampleRate) {
                 if (time < e.attack)
                     level = float(time / std::max(1e-6f, e.attack));
                 else if (time < e.attack + e.decay)
-                    level = float(1.0 - (1.0 - e.sustain) * (time - e.attack) / std::max(1e-6f, e.decay));
+                    level = float(1.0 -
+                                  (1.0 - e.sustain) * (time - e.attack) / std::max(1e-6f, e.decay));
                 else
                     level = e.sustain;
                 held = level;
@@ -44,10 +46,18 @@ std::vector<float> RenderTones(const std::vector<Tone>& tones, int sampleRate) {
             phase -= std::floor(phase);
             float v = 0;
             switch (t.wave) {
-                case Wave::Sine: v = float(std::sin(twoPi * phase)); break;
-                case Wave::Square: v = phase < 0.5 ? 0.8f : -0.8f; break;
-                case Wave::Triangle: v = float(phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase); break;
-                case Wave::Saw: v = float(2 * phase - 1) * 0.8f; break;
+                case Wave::Sine:
+                    v = float(std::sin(twoPi * phase));
+                    break;
+                case Wave::Square:
+                    v = phase < 0.5 ? 0.8f : -0.8f;
+                    break;
+                case Wave::Triangle:
+                    v = float(phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase);
+                    break;
+                case Wave::Saw:
+                    v = float(2 * phase - 1) * 0.8f;
+                    break;
                 case Wave::Noise:
                     noise ^= noise << 13;
                     noise ^= noise >> 17;

@@ -11,10 +11,10 @@ namespace engine {
 enum class Wave { Sine, Square, Triangle, Saw, Noise };
 
 struct Envelope {
-    float attack = 0.005f;   // seconds to full level
-    float decay = 0.05f;     // seconds down to sustain
-    float sustain = 0.7f;    // level while held
-    float release = 0.05f;   // seconds to silence after the tone's duration
+    float attack = 0.005f;  // seconds to full level
+    float decay = 0.05f;    // seconds down to sustain
+    float sustain = 0.7f;   // level while held
+    float release = 0.05f;  // seconds to silence after the tone's duration
 };
 
 struct Tone {
@@ -30,6 +30,7 @@ struct Tone {
 // Mono samples in [-1, 1]; the clip lasts until the last tone's release ends. Noise is
 // deterministic (fixed seed), so a clip is the same on every run.
 std::vector<float> RenderTones(const std::vector<Tone>& tones, int sampleRate = 44100);
-AudioClip SynthClip(const std::string& name, const std::vector<Tone>& tones, int sampleRate = 44100);
+AudioClip SynthClip(const std::string& name, const std::vector<Tone>& tones,
+                    int sampleRate = 44100);
 
 }  // namespace engine

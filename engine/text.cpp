@@ -47,8 +47,11 @@ void Text::Draw(Renderer& r, const RectF& rect, float degrees, Vec2f pivot, floa
             TTF_Font* font = r.Texts().Font(fontSize, bold);
             float h = font ? float(TTF_FontHeight(font)) : float(fontSize);
             float x = column == 0 ? rect.x : column == 1 ? rect.x + rect.w / 2 : rect.x + rect.w;
-            float y = row == 0 ? rect.y : row == 1 ? rect.y + (rect.h - h) / 2 : rect.y + rect.h - h;
-            r.FillRect(RectF{std::round(x), std::round(y), std::max(2.f, fontSize / 14.f), h}, tint);
+            float y = row == 0   ? rect.y
+                      : row == 1 ? rect.y + (rect.h - h) / 2
+                                 : rect.y + rect.h - h;
+            r.FillRect(RectF{std::round(x), std::round(y), std::max(2.f, fontSize / 14.f), h},
+                       tint);
         }
         return;
     }
@@ -56,9 +59,10 @@ void Text::Draw(Renderer& r, const RectF& rect, float degrees, Vec2f pivot, floa
     std::string key = text;
     key += '\x1f';
     const TextStyle style = Style();
-    key += std::to_string(fontSize) + (bold ? "b" : "r") + std::to_string(int(alignment)) + (wrap ? "w" : "n") +
-           (richText ? "t" : "p") + std::to_string(lineSpacing) + "/" + std::to_string(wrap ? Px(rect.w) : 0) + "#" +
-           std::to_string(style.color.r) + "," + std::to_string(style.color.g) + "," + std::to_string(style.color.b);
+    key += std::to_string(fontSize) + (bold ? "b" : "r") + std::to_string(int(alignment)) +
+           (wrap ? "w" : "n") + (richText ? "t" : "p") + std::to_string(lineSpacing) + "/" +
+           std::to_string(wrap ? Px(rect.w) : 0) + "#" + std::to_string(style.color.r) + "," +
+           std::to_string(style.color.g) + "," + std::to_string(style.color.b);
     if (rendererId_ != r.Id()) {  // a texture of a closed renderer went with it
         texture_ = nullptr;
         cacheKey_.clear();
@@ -73,16 +77,21 @@ void Text::Draw(Renderer& r, const RectF& rect, float degrees, Vec2f pivot, floa
         lastLineY_ = layout.lines.empty() ? 0 : int(layout.lines.size() - 1) * layout.lineHeight;
     }
     if (!texture_) return;
-    float x = column == 0 ? rect.x : column == 1 ? rect.x + (rect.w - texW_) / 2 : rect.x + rect.w - texW_;
-    float y = row == 0 ? rect.y : row == 1 ? rect.y + (rect.h - texH_) / 2 : rect.y + rect.h - texH_;
-    if (showEnd && lastLineY_ == 0 && texW_ > rect.w) x = rect.x + rect.w - texW_ - std::max(3.f, fontSize / 7.f);
+    float x = column == 0   ? rect.x
+              : column == 1 ? rect.x + (rect.w - texW_) / 2
+                            : rect.x + rect.w - texW_;
+    float y = row == 0   ? rect.y
+              : row == 1 ? rect.y + (rect.h - texH_) / 2
+                         : rect.y + rect.h - texH_;
+    if (showEnd && lastLineY_ == 0 && texW_ > rect.w)
+        x = rect.x + rect.w - texW_ - std::max(3.f, fontSize / 7.f);
     x = std::round(x);
     y = std::round(y);
     Vec2f p{pivot.x - (x - rect.x), pivot.y - (y - rect.y)};
     const bool clip = clipToRect && (texW_ > rect.w || texH_ > rect.h);
     if (clip) r.PushClip(rect);
-    r.Draw(texture_, nullptr, RectF{x, y, float(texW_), float(texH_)}, Color::White().WithAlpha(tint.a / 255.f), degrees,
-           p);
+    r.Draw(texture_, nullptr, RectF{x, y, float(texW_), float(texH_)},
+           Color::White().WithAlpha(tint.a / 255.f), degrees, p);
     if (caret) DrawCaret(r, x, y, tint);
     if (clip) r.PopClip();
 }
@@ -91,8 +100,11 @@ void Text::DrawCaret(Renderer& r, float x, float y, Color tint) {
     TTF_Font* font = r.Texts().Font(fontSize, bold);
     float h = font ? float(TTF_FontHeight(font)) : float(fontSize);
     int column = int(alignment) % 3;
-    float lineX = column == 0 ? 0.f : column == 1 ? float(texW_ - lastLineWidth_) / 2 : float(texW_ - lastLineWidth_);
-    r.FillRect(RectF{x + std::round(lineX) + lastLineWidth_ + 1, y + lastLineY_, std::max(2.f, fontSize / 14.f), h},
+    float lineX = column == 0   ? 0.f
+                  : column == 1 ? float(texW_ - lastLineWidth_) / 2
+                                : float(texW_ - lastLineWidth_);
+    r.FillRect(RectF{x + std::round(lineX) + lastLineWidth_ + 1, y + lastLineY_,
+                     std::max(2.f, fontSize / 14.f), h},
                tint);
 }
 

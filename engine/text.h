@@ -36,7 +36,8 @@ public:
     float PreferredHeight(float width);
     float PreferredWidth();
 
-    void Draw(Renderer& renderer, const RectF& rect, float degrees, Vec2f pivot, float alpha) override;
+    void Draw(Renderer& renderer, const RectF& rect, float degrees, Vec2f pivot,
+              float alpha) override;
     void OnDestroy() override;
     ~Text() override;
 

@@ -16,8 +16,9 @@ bool g_searched = false;
 std::string Search(const char* file) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const char* dirs[] = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu", "/usr/share/fonts/TTF",
-                          "/usr/local/share/fonts", "/usr/share/fonts/truetype"};
+    const char* dirs[] = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu",
+                          "/usr/share/fonts/TTF", "/usr/local/share/fonts",
+                          "/usr/share/fonts/truetype"};
     for (const char* d : dirs) {
         fs::path p = fs::path(d) / file;
         if (fs::is_regular_file(p, ec)) return p.string();
@@ -25,7 +26,8 @@ std::string Search(const char* file) {
     // Fallback: anywhere below the system font directory.
     for (const char* root : {"/usr/share/fonts", "/usr/local/share/fonts"}) {
         if (!fs::is_directory(root, ec)) continue;
-        for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+        for (auto it = fs::recursive_directory_iterator(
+                 root, fs::directory_options::skip_permission_denied, ec);
              it != fs::recursive_directory_iterator(); it.increment(ec)) {
             if (ec) break;
             if (it->path().filename() == file) return it->path().string();
@@ -94,7 +96,8 @@ std::vector<TextRun> ParseRichText(std::string_view text, Color base, bool rich)
         bool handled = false;
         if (tag.rfind("color=", 0) == 0) {
             std::string_view value = tag.substr(6);
-            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                value.back() == value.front())
                 value = value.substr(1, value.size() - 2);
             if (auto c = ParseColor(value)) {
                 stack.push_back(*c);
@@ -126,7 +129,8 @@ std::string TextLine::Plain() const {
     return s;
 }
 
-TextRasterizer::TextRasterizer(SDL_Renderer* renderer, RenderStats* stats) : renderer_(renderer), stats_(stats) {
+TextRasterizer::TextRasterizer(SDL_Renderer* renderer, RenderStats* stats)
+    : renderer_(renderer), stats_(stats) {
     if (!TTF_WasInit()) {
         if (TTF_Init() == 0)
             ownsTtf_ = true;
@@ -159,7 +163,8 @@ TTF_Font* TextRasterizer::Font(int size, bool bold) {
     if (it != fonts_.end()) return it->second;
     std::string path = FontPath(bold);
     TTF_Font* f = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), size);
-    if (!f && bold) f = FontPath(false).empty() ? nullptr : TTF_OpenFont(FontPath(false).c_str(), size);
+    if (!f && bold)
+        f = FontPath(false).empty() ? nullptr : TTF_OpenFont(FontPath(false).c_str(), size);
     if (!f && !warned_) {
         warned_ = true;
         log::Error("Font not found: DejaVuSans.ttf (set NARVO_FONT)");
@@ -184,7 +189,8 @@ TextLayout TextRasterizer::Layout(std::string_view text, const TextStyle& style,
     std::vector<Char> chars;
     for (auto& run : ParseRichText(text, style.color, style.richText)) {
         for (std::size_t i = 0; i < run.text.size();) {
-            std::size_t n = std::min(Utf8Len(static_cast<unsigned char>(run.text[i])), run.text.size() - i);
+            std::size_t n =
+                std::min(Utf8Len(static_cast<unsigned char>(run.text[i])), run.text.size() - i);
             chars.push_back({run.text.substr(i, n), run.color});
             i += n;
         }
@@ -270,7 +276,8 @@ TextLayout TextRasterizer::Layout(std::string_view text, const TextStyle& style,
     return layout;
 }
 
-SDL_Texture* TextRasterizer::Rasterize(const TextLayout& layout, const TextStyle& style, int* outW, int* outH) {
+SDL_Texture* TextRasterizer::Rasterize(const TextLayout& layout, const TextStyle& style, int* outW,
+                                       int* outH) {
     TTF_Font* font = Font(style.fontSize, style.bold);
     if (!font || layout.width <= 0 || layout.height <= 0) return nullptr;
     int w = std::min(layout.width, 4096), h = std::min(layout.height, 4096);

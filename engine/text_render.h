@@ -18,9 +18,15 @@
 namespace engine {
 
 enum class TextAnchor {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
 };
 
 struct TextRun {
@@ -40,7 +46,7 @@ struct TextStyle {
     bool bold = false;
     Color color = Color::White();
     TextAnchor alignment = TextAnchor::UpperLeft;
-    bool wrap = true;       // wrap at the rect's width; otherwise lines run on
+    bool wrap = true;  // wrap at the rect's width; otherwise lines run on
     bool richText = true;
     float lineSpacing = 1.0f;
 };

@@ -35,8 +35,8 @@ TweenSystem::TweenRec& TweenSystem::Alloc(Prop prop) {
     return *r;
 }
 
-TweenSystem::TweenRec& TweenSystem::NewNodeTween(Prop p, Node* node, int channels,
-                                                 const float* to, float duration) {
+TweenSystem::TweenRec& TweenSystem::NewNodeTween(Prop p, Node* node, int channels, const float* to,
+                                                 float duration) {
     TweenRec& r = Alloc(p);
     r.node = node;
     if (node) r.life = node->LifeToken();
@@ -158,8 +158,7 @@ void TweenSystem::Pass(double dt, double udt) {
             continue;
         }
         if (r.paused) continue;
-        if (r.createdFrame != frame)
-            r.elapsed += r.ignoreTimeScale ? udt : dt;  // double seconds
+        if (r.createdFrame != frame) r.elapsed += r.ignoreTimeScale ? udt : dt;  // double seconds
         const double total = FullLength(r);
         Render(r, std::min(r.elapsed, total));
         if (r.killed) continue;

@@ -139,15 +139,24 @@ public:
             return count;
         };
         switch (p) {
-            case Prop::AnchorX: return bind(n->anchoredPosition.x);
-            case Prop::AnchorY: return bind(n->anchoredPosition.y);
-            case Prop::AnchorPos: return bind(n->anchoredPosition.x, n->anchoredPosition.y);
-            case Prop::Scale3: return bind(n->localScale.x, n->localScale.y, n->localScale.z);
-            case Prop::ScaleX: return bind(n->localScale.x);
-            case Prop::ScaleY: return bind(n->localScale.y);
-            case Prop::RotZ: return bind(n->localRotationZ);
-            case Prop::Alpha: return bind(n->alpha);
-            case Prop::SizeDelta: return bind(n->sizeDelta.x, n->sizeDelta.y);
+            case Prop::AnchorX:
+                return bind(n->anchoredPosition.x);
+            case Prop::AnchorY:
+                return bind(n->anchoredPosition.y);
+            case Prop::AnchorPos:
+                return bind(n->anchoredPosition.x, n->anchoredPosition.y);
+            case Prop::Scale3:
+                return bind(n->localScale.x, n->localScale.y, n->localScale.z);
+            case Prop::ScaleX:
+                return bind(n->localScale.x);
+            case Prop::ScaleY:
+                return bind(n->localScale.y);
+            case Prop::RotZ:
+                return bind(n->localRotationZ);
+            case Prop::Alpha:
+                return bind(n->alpha);
+            case Prop::SizeDelta:
+                return bind(n->sizeDelta.x, n->sizeDelta.y);
             case Prop::Generic:
             case Prop::None:
             case Prop::Sequence:
@@ -158,8 +167,7 @@ public:
     void Read(TweenRec& r, float* out) {
         if (r.prop == Prop::Generic) {
             out[0] = 0;
-            if (r.getter)
-                Guarded("tween getter", [&] { out[0] = r.getter(); });
+            if (r.getter) Guarded("tween getter", [&] { out[0] = r.getter(); });
             return;
         }
         float* fields[3];
@@ -168,8 +176,7 @@ public:
     }
     void Write(TweenRec& r, const float* v) {
         if (r.prop == Prop::Generic) {
-            if (r.setter)
-                Guarded("tween setter", [&] { r.setter(v[0]); });
+            if (r.setter) Guarded("tween setter", [&] { r.setter(v[0]); });
             return;
         }
         float* fields[3];
@@ -220,6 +227,6 @@ inline TweenSystem* CurrentTweens() {
 
 // Inside a Tween (or Sequence) member: `r` is the live record of this handle, or null; `ts_` the
 // tween system (null without an engine).
-#define NARVO_TWEEN_REC(r)               \
+#define NARVO_TWEEN_REC(r)              \
     TweenSystem* ts_ = CurrentTweens(); \
     TweenSystem::TweenRec* r = ts_ ? ts_->GetLive(*this) : nullptr

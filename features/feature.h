@@ -4,8 +4,10 @@
 // `<feature>_layout.cpp`), is constructed with the scene's shared collaborators, and registers
 // its frame handlers with the dispatcher, one line per tag:
 //
-//     void RegisterHandlers(Networking::NetworkListener& listener, const FeatureContext&) override {
-//         listener.On<MessageTag::GlobalReward>([m = _manager](const NetworkMessage::GlobalReward& t) {
+//     void RegisterHandlers(Networking::NetworkListener& listener, const FeatureContext&) override
+//     {
+//         listener.On<MessageTag::GlobalReward>([m = _manager](const NetworkMessage::GlobalReward&
+//         t) {
 //             if (auto* manager = m.get()) manager->ShowReward(...);
 //         });
 //     }
@@ -90,7 +92,8 @@ public:
 
     virtual void Build(FeatureScene& scene) { (void)scene; }
     virtual void Construct(const FeatureContext& context) { (void)context; }
-    virtual void RegisterHandlers(Networking::NetworkListener& listener, const FeatureContext& context) {
+    virtual void RegisterHandlers(Networking::NetworkListener& listener,
+                                  const FeatureContext& context) {
         (void)listener;
         (void)context;
     }

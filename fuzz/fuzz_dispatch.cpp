@@ -4,15 +4,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "player/gameplay_network_listener.h"
 #include "net/websocket_manager.h"
+#include "player/gameplay_network_listener.h"
 
 namespace {
 struct Channel {
     Trelvani::Networking::WebsocketManager manager;
     Trelvani::UserModel model;
     Trelvani::Networking::GameplayNetworkListener listener{&manager, &model};
-    Trelvani::Networking::RpcResult pending = manager.SendRpcAsync(Trelvani::Networking::SpecBattlegroundRpc{"r1"});
+    Trelvani::Networking::RpcResult pending =
+        manager.SendRpcAsync(Trelvani::Networking::SpecBattlegroundRpc{"r1"});
     Channel() { listener.StartListening(); }
 };
 }  // namespace

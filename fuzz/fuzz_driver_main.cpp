@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
         std::sort(files.begin(), files.end());
         for (auto& f : files) {
             std::ifstream in(f, std::ios::binary);
-            seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            seeds.emplace_back(std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>());
         }
     }
     seeds.push_back({});
@@ -50,14 +51,19 @@ int main(int argc, char** argv) {
         for (int e = 0; e < edits; ++e) {
             switch (Next() % 5) {
                 case 0:
-                    if (!in.empty()) in[Next() % in.size()] ^= static_cast<uint8_t>(1u << (Next() % 8));
+                    if (!in.empty())
+                        in[Next() % in.size()] ^= static_cast<uint8_t>(1u << (Next() % 8));
                     break;
                 case 1:
                     if (!in.empty()) in.resize(Next() % in.size());
                     break;
-                case 2: in.insert(in.begin() + static_cast<long>(Next() % (in.size() + 1)), static_cast<uint8_t>(Next())); break;
+                case 2:
+                    in.insert(in.begin() + static_cast<long>(Next() % (in.size() + 1)),
+                              static_cast<uint8_t>(Next()));
+                    break;
                 case 3:
-                    if (!in.empty()) in[Next() % in.size()] = static_cast<uint8_t>(Next() % 2 ? 0xFF : Next());
+                    if (!in.empty())
+                        in[Next() % in.size()] = static_cast<uint8_t>(Next() % 2 ? 0xFF : Next());
                     break;
                 case 4: {
                     const auto& other = seeds[Next() % seeds.size()];

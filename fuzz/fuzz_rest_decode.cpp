@@ -22,9 +22,13 @@ namespace {
 }
 
 template <class T>
-const T* Present(const std::optional<T>& answer) { return answer ? &*answer : nullptr; }
+const T* Present(const std::optional<T>& answer) {
+    return answer ? &*answer : nullptr;
+}
 template <class T>
-const T* Present(const T& answer) { return &answer; }
+const T* Present(const T& answer) {
+    return &answer;
+}
 
 template <class T>
 void Check(const char* record, std::string_view text) {

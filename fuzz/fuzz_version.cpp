@@ -27,10 +27,13 @@ void CheckOne(std::string_view text, const VersionNumber& v) {
     if (v.Components() < 2 || v.Components() > 4) Finding("component count out of 2..4");
     std::size_t dots = 0;
     for (char c : text) {
-        if (c == '.') ++dots;
-        else if (c < '0' || c > '9') Finding("accepted a text with other than digits and dots");
+        if (c == '.')
+            ++dots;
+        else if (c < '0' || c > '9')
+            Finding("accepted a text with other than digits and dots");
     }
-    if (dots + 1 != static_cast<std::size_t>(v.Components())) Finding("dots do not match components");
+    if (dots + 1 != static_cast<std::size_t>(v.Components()))
+        Finding("dots do not match components");
     std::string canonical;
     for (int i = 0; i < v.Components(); ++i) {
         if (v.Component(i) < 0) Finding("negative component");

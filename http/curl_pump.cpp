@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include <openssl/ssl.h>
 #include "engine/guard.h"
 #include "engine/log.h"
-#include <openssl/ssl.h>
 
 namespace Trelvani {
 namespace {

@@ -17,10 +17,10 @@ typedef void CURL;
 namespace Trelvani {
 
 struct HttpResponse {
-    long status = 0;          // HTTP status; 0 when no answer arrived
-    std::string body;         // the answer body; empty after a transport failure
+    long status = 0;   // HTTP status; 0 when no answer arrived
+    std::string body;  // the answer body; empty after a transport failure
     bool transportFailed = false;
-    std::string error;        // libcurl's description of a transport failure
+    std::string error;  // libcurl's description of a transport failure
 };
 
 class CurlPump {

@@ -72,8 +72,9 @@ void HttpClient::StartJsonRequest(HttpRequest request, Delivery deliver, HttpErr
     });
 }
 
-void HttpClient::FinishJsonRequest(const std::string& url, std::string text, const Delivery& deliver,
-                                   const HttpErrorCallback& onError, bool isGet) {
+void HttpClient::FinishJsonRequest(const std::string& url, std::string text,
+                                   const Delivery& deliver, const HttpErrorCallback& onError,
+                                   bool isGet) {
     engine::log::Info(engine::log::MaskSecrets(url));
     engine::log::Info("result " + LoggedAnswer(text));
 
@@ -85,9 +86,10 @@ void HttpClient::FinishJsonRequest(const std::string& url, std::string text, con
     } catch (const std::exception& e) {
         failed = true;
         message = e.what();
-        description = std::string(dynamic_cast<const jsonrec::DecodeError*>(&e)
-                                      ? "decoding failed: "
-                                      : "callback failed: ") + e.what();
+        description =
+            std::string(dynamic_cast<const jsonrec::DecodeError*>(&e) ? "decoding failed: "
+                                                                      : "callback failed: ") +
+            e.what();
     } catch (...) {
         failed = true;
         message = "unknown failure";
@@ -101,7 +103,8 @@ void HttpClient::FinishJsonRequest(const std::string& url, std::string text, con
         engine::log::Error("Error parsing http response!");
         engine::log::Error(engine::log::MaskSecrets(description));
     } else {
-        if (onError) engine::Guarded("HTTP error callback", [&] { onError("Exception : " + message); });
+        if (onError)
+            engine::Guarded("HTTP error callback", [&] { onError("Exception : " + message); });
         if (OnHttpError.Count() > 0) {
             engine::Guarded("HTTP error report", [&] {
                 OnHttpError.Invoke(engine::log::MaskSecrets(url), engine::log::MaskSecrets(message),
@@ -144,7 +147,8 @@ void HttpClient::LoadPicture(const std::string& url, std::shared_ptr<PictureTarg
                                callback = std::move(callback), decoder = std::move(decoder),
                                bytes = std::move(response.body)]() {
             // The callback runs on every path, also when showing the picture fails.
-            engine::Guarded("Showing a picture", [&] { FinishPicture(url, image, bytes, decoder); });
+            engine::Guarded("Showing a picture",
+                            [&] { FinishPicture(url, image, bytes, decoder); });
             if (callback) callback();
         });
     });

@@ -86,7 +86,8 @@ public:
     // both of its fields are present.
     template <class T, class Body = std::nullptr_t>
     void SendPostHttp(const std::string& url, const Body& body, HttpCallback<T> callback = {},
-                      HttpErrorCallback onError = {}, const CredentialHeader& credentialHeader = {}) {
+                      HttpErrorCallback onError = {},
+                      const CredentialHeader& credentialHeader = {}) {
         HttpRequest request = BuildPost(url, body);
         AddCredentials(request, credentialHeader);
         StartJsonRequest(std::move(request), MakeDelivery<T>(std::move(callback)),
@@ -134,7 +135,8 @@ private:
 
     template <class Body>
     static std::optional<std::string> SerializeBody(const Body& body) {
-        if constexpr (std::is_same_v<Body, std::nullptr_t> || std::is_same_v<Body, std::nullopt_t>) {
+        if constexpr (std::is_same_v<Body, std::nullptr_t> ||
+                      std::is_same_v<Body, std::nullopt_t>) {
             return std::nullopt;
         } else if constexpr (jsonrec::IsOptional<Body>::value) {
             if (!body) return std::nullopt;

@@ -46,7 +46,9 @@ struct NoopVisitor {
 };
 
 template <class T>
-concept Record = requires(T& t) { NarvoJsonVisit(t, NoopVisitor{}); };
+concept Record = requires(T& t) {
+    NarvoJsonVisit(t, NoopVisitor{});
+};
 
 template <class T>
 constexpr bool IsValueRecord() {
@@ -61,12 +63,18 @@ constexpr bool IsValueRecord() {
 template <class T>
 using Answer = std::conditional_t<IsValueRecord<T>(), T, std::optional<T>>;
 
-template <class T> struct IsOptional : std::false_type {};
-template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
-template <class T> struct IsVector : std::false_type {};
-template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type {};
-template <class T> struct IsStringMap : std::false_type {};
-template <class T, class C, class A> struct IsStringMap<std::map<std::string, T, C, A>> : std::true_type {};
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct IsStringMap : std::false_type {};
+template <class T, class C, class A>
+struct IsStringMap<std::map<std::string, T, C, A>> : std::true_type {};
 
 inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -302,28 +310,33 @@ Answer<T> Decode(std::string_view text) {
 
 #define NARVO_JSON_PARENS ()
 // Up to 64 fields per record.
-#define NARVO_JSON_EXPAND(...) NARVO_JSON_EXPAND3(NARVO_JSON_EXPAND3(NARVO_JSON_EXPAND3(NARVO_JSON_EXPAND3(__VA_ARGS__))))
-#define NARVO_JSON_EXPAND3(...) NARVO_JSON_EXPAND2(NARVO_JSON_EXPAND2(NARVO_JSON_EXPAND2(NARVO_JSON_EXPAND2(__VA_ARGS__))))
-#define NARVO_JSON_EXPAND2(...) NARVO_JSON_EXPAND1(NARVO_JSON_EXPAND1(NARVO_JSON_EXPAND1(NARVO_JSON_EXPAND1(__VA_ARGS__))))
+#define NARVO_JSON_EXPAND(...) \
+    NARVO_JSON_EXPAND3(NARVO_JSON_EXPAND3(NARVO_JSON_EXPAND3(NARVO_JSON_EXPAND3(__VA_ARGS__))))
+#define NARVO_JSON_EXPAND3(...) \
+    NARVO_JSON_EXPAND2(NARVO_JSON_EXPAND2(NARVO_JSON_EXPAND2(NARVO_JSON_EXPAND2(__VA_ARGS__))))
+#define NARVO_JSON_EXPAND2(...) \
+    NARVO_JSON_EXPAND1(NARVO_JSON_EXPAND1(NARVO_JSON_EXPAND1(NARVO_JSON_EXPAND1(__VA_ARGS__))))
 #define NARVO_JSON_EXPAND1(...) __VA_ARGS__
-#define NARVO_JSON_FOR_EACH(m, ...) __VA_OPT__(NARVO_JSON_EXPAND(NARVO_JSON_FOR_EACH_HELPER(m, __VA_ARGS__)))
-#define NARVO_JSON_FOR_EACH_HELPER(m, a1, ...) m(a1) __VA_OPT__(NARVO_JSON_FOR_EACH_AGAIN NARVO_JSON_PARENS(m, __VA_ARGS__))
+#define NARVO_JSON_FOR_EACH(m, ...) \
+    __VA_OPT__(NARVO_JSON_EXPAND(NARVO_JSON_FOR_EACH_HELPER(m, __VA_ARGS__)))
+#define NARVO_JSON_FOR_EACH_HELPER(m, a1, ...) \
+    m(a1) __VA_OPT__(NARVO_JSON_FOR_EACH_AGAIN NARVO_JSON_PARENS(m, __VA_ARGS__))
 #define NARVO_JSON_FOR_EACH_AGAIN() NARVO_JSON_FOR_EACH_HELPER
 #define NARVO_JSON_VISIT_ONE(f) v(#f, r.f);
 
-#define NARVO_JSON_VISITS_(Type, ...)                                                       \
-    template <class V>                                                                     \
-    inline void NarvoJsonVisit(Type& r, V&& v) {                                           \
-        NARVO_JSON_FOR_EACH(NARVO_JSON_VISIT_ONE, __VA_ARGS__)                             \
-    }                                                                                      \
-    template <class V>                                                                     \
-    inline void NarvoJsonVisit(const Type& r, V&& v) {                                     \
-        NARVO_JSON_FOR_EACH(NARVO_JSON_VISIT_ONE, __VA_ARGS__)                             \
+#define NARVO_JSON_VISITS_(Type, ...)                          \
+    template <class V>                                         \
+    inline void NarvoJsonVisit(Type& r, V&& v) {               \
+        NARVO_JSON_FOR_EACH(NARVO_JSON_VISIT_ONE, __VA_ARGS__) \
+    }                                                          \
+    template <class V>                                         \
+    inline void NarvoJsonVisit(const Type& r, V&& v) {         \
+        NARVO_JSON_FOR_EACH(NARVO_JSON_VISIT_ONE, __VA_ARGS__) \
     }
 
 // A class record: an empty answer decodes to an absent record.
 #define NARVO_JSON_RECORD(Type, ...) NARVO_JSON_VISITS_(Type, __VA_ARGS__)
 // A value record: an empty answer is a decoding failure.
-#define NARVO_JSON_VALUE_RECORD(Type, ...)                                  \
-    NARVO_JSON_VISITS_(Type, __VA_ARGS__)                                  \
+#define NARVO_JSON_VALUE_RECORD(Type, ...) \
+    NARVO_JSON_VISITS_(Type, __VA_ARGS__)  \
     constexpr bool NarvoJsonIsValueRecord(const Type*) { return true; }

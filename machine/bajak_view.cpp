@@ -9,8 +9,9 @@
 
 namespace Trelvani {
 
-void BajakView::Show(const std::string& attackerUsername, const std::string& defenderUsername, bool isSuccess,
-                     std::int32_t amount, std::int32_t multiplier, bool isVIPActive) {
+void BajakView::Show(const std::string& attackerUsername, const std::string& defenderUsername,
+                     bool isSuccess, std::int32_t amount, std::int32_t multiplier,
+                     bool isVIPActive) {
     UserProfileManager::LoadPublicAvatar(attackerUsername, _attackerAvatarImage.get());
     UserProfileManager::LoadPublicAvatar(defenderUsername, _defenderAvatarImage.get());
 
@@ -24,7 +25,8 @@ void BajakView::Show(const std::string& attackerUsername, const std::string& def
     if (isSuccess) {
         const std::string amountText = IntExtensions::ToIntegerString(amount, false, "");
         result = multiplier == 1 ? "Berhasil membajak\n" + amountText + " Coin!"
-                                 : "Berhasil membajak\n" + amountText + " Coin!   X" + std::to_string(multiplier);
+                                 : "Berhasil membajak\n" + amountText + " Coin!   X" +
+                                       std::to_string(multiplier);
         icon = "coinbag";
         strip = _successPanelSprite;
     } else {
@@ -74,7 +76,8 @@ void BajakView::Show(const std::string& attackerUsername, const std::string& def
     _sequence.AppendInterval(0.3f);
     _sequence.AppendCallback([this] { AudioManager::PlayClip(_drumRoll, 1); });
     if (title)
-        _sequence.Append(engine::tween::AnchorPosY(title, _bajakTextOriginalY, 1.0f).SetEase(engine::Ease::InOutBounce));
+        _sequence.Append(engine::tween::AnchorPosY(title, _bajakTextOriginalY, 1.0f)
+                             .SetEase(engine::Ease::InOutBounce));
     else
         _sequence.AppendInterval(1.0f);
     if (bottom)

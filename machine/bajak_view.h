@@ -45,8 +45,8 @@ public:
     engine::AudioClip _winSfx;
     engine::AudioClip _lsoeSfx;
 
-    void Show(const std::string& attackerUsername, const std::string& defenderUsername, bool isSuccess,
-              std::int32_t amount, std::int32_t multiplier, bool isVIPActive);
+    void Show(const std::string& attackerUsername, const std::string& defenderUsername,
+              bool isSuccess, std::int32_t amount, std::int32_t multiplier, bool isVIPActive);
     void ClosePanel();
 
     bool CanClose() const { return _canClose; }

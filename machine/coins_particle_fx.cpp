@@ -63,7 +63,8 @@ void CoinParticles::Spawn() {
     };
     engine::Node& n = self->AddChild("Coin");
     n.sizeDelta = {_size, _size};
-    n.anchoredPosition = {uniform(-_spawnWidth / 2, _spawnWidth / 2), uniform(-_spawnHeight / 2, _spawnHeight / 2)};
+    n.anchoredPosition = {uniform(-_spawnWidth / 2, _spawnWidth / 2),
+                          uniform(-_spawnHeight / 2, _spawnHeight / 2)};
     auto* image = n.AddComponent<engine::Image>();
     image->sprite = _sprite;
     image->raycastTarget = false;
@@ -98,7 +99,8 @@ void CoinParticles::Update(float dt) {
         n->alpha = std::clamp(left * 3, 0.f, 1.f);  // fades out over the last third
         if (p.age >= _lifetime) n->Destroy();
     }
-    std::erase_if(_particles, [](const Particle& p) { return !p.node || p.node->IsDestroyPending(); });
+    std::erase_if(_particles,
+                  [](const Particle& p) { return !p.node || p.node->IsDestroyPending(); });
 }
 
 }  // namespace Trelvani

@@ -23,15 +23,15 @@ class CoinParticles : public engine::Component {
 public:
     // Scene-set shape of the effect.
     std::string _sprite = "game/coin";
-    int _count = 12;                 // particles per play
-    float _emitDuration = 0;         // 0: all at once; else spread over this many seconds
-    float _lifetime = 1.0f;          // seconds each particle lives
-    float _size = 48;                // canvas units
-    float _speedMin = 300, _speedMax = 600;   // canvas units per second
-    float _angleMin = 60, _angleMax = 120;    // degrees, 90 = straight up
-    float _gravity = 900;            // canvas units per second squared, downwards
-    float _spawnWidth = 0;           // particles start spread over this width
-    float _spawnHeight = 0;          // ... and this height
+    int _count = 12;                         // particles per play
+    float _emitDuration = 0;                 // 0: all at once; else spread over this many seconds
+    float _lifetime = 1.0f;                  // seconds each particle lives
+    float _size = 48;                        // canvas units
+    float _speedMin = 300, _speedMax = 600;  // canvas units per second
+    float _angleMin = 60, _angleMax = 120;   // degrees, 90 = straight up
+    float _gravity = 900;                    // canvas units per second squared, downwards
+    float _spawnWidth = 0;                   // particles start spread over this width
+    float _spawnHeight = 0;                  // ... and this height
 
     void Play();
     std::size_t LiveParticles() const { return _particles.size(); }

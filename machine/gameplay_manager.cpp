@@ -22,7 +22,8 @@ namespace {
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -67,7 +68,8 @@ void GameplayManager::Start() {
     _gameplayNetworkListener->StartListening();
 
     if (_websocketManager) {
-        const std::string username = _userCredentialSO ? _userCredentialSO->username : std::string();
+        const std::string username =
+            _userCredentialSO ? _userCredentialSO->username : std::string();
         const std::string token = _userCredentialSO ? _userCredentialSO->token : std::string();
         _websocketManager->Connect(username, token);
         _subscriptions.push_back(_websocketManager->OnWebsocketAuthed.Subscribe([this] {
@@ -106,9 +108,11 @@ void GameplayManager::OnWebsocketClose(Networking::WebSocketCloseCode code) {
     panel->SetActive(true);
 }
 
-void GameplayManager::GracefullDisconnect(std::function<void(Networking::WebSocketCloseCode)> callback) {
+void GameplayManager::GracefullDisconnect(
+    std::function<void(Networking::WebSocketCloseCode)> callback) {
     if (!_websocketManager) return;
-    if (callback) _subscriptions.push_back(_websocketManager->OnClose.Subscribe(std::move(callback)));
+    if (callback)
+        _subscriptions.push_back(_websocketManager->OnClose.Subscribe(std::move(callback)));
     _websocketManager->Disconnect();
 }
 

@@ -66,7 +66,9 @@ public:
     Trelvani::UserModel* UserModel() const { return _userModel.get(); }
     Trelvani::RechargeData* RechargeData() const { return _rechargeData.get(); }
     const Networking::NetworkEmitter* Emitter() const { return _networkEmitter.get(); }
-    const Networking::GameplayNetworkListener* Listener() const { return _gameplayNetworkListener.get(); }
+    const Networking::GameplayNetworkListener* Listener() const {
+        return _gameplayNetworkListener.get();
+    }
     // What every feature was constructed with.
     const FeatureContext& Context() const { return _context; }
 

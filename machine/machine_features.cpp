@@ -15,7 +15,8 @@ namespace Trelvani {
 using NetworkMessage::MessageTag;
 
 void MachineFeature::Build(FeatureScene& scene) {
-    MachineManager* machine = machine_layout::BuildMachine(scene.root, 0, 168, scene.userCredentialSO);
+    MachineManager* machine =
+        machine_layout::BuildMachine(scene.root, 0, 168, scene.userCredentialSO);
     machine->_energyBarView = machine_layout::BuildEnergyBar(scene.root);
     machine_layout::BuildCoinsParticleFX(scene.root);
     machine->_bajakView = machine_layout::BuildBajakView(scene.root, scene.gallery);
@@ -24,27 +25,36 @@ void MachineFeature::Build(FeatureScene& scene) {
 
 void MachineFeature::Construct(const FeatureContext& context) {
     if (auto* machine = _machine.get())
-        machine->Construct(context.emitter, context.userModel, context.Find<GeneralAnimateRewardManager>(),
+        machine->Construct(context.emitter, context.userModel,
+                           context.Find<GeneralAnimateRewardManager>(),
                            context.generalPopupManager);
 }
 
-void MachineFeature::RegisterHandlers(Networking::NetworkListener& listener, const FeatureContext&) {
+void MachineFeature::RegisterHandlers(Networking::NetworkListener& listener,
+                                      const FeatureContext&) {
     // The spin result keeps the last slot names it saw, so it stays a handler object of its own.
-    listener.AddServerMessage(MessageTag::SpinResult, std::make_unique<Networking::SpinResultMessage>(_machine.get()));
+    listener.AddServerMessage(MessageTag::SpinResult,
+                              std::make_unique<Networking::SpinResultMessage>(_machine.get()));
 }
 
-void RechargeFeature::Build(FeatureScene& scene) { _recharge = machine_layout::BuildRechargeBadge(scene.root); }
+void RechargeFeature::Build(FeatureScene& scene) {
+    _recharge = machine_layout::BuildRechargeBadge(scene.root);
+}
 
 void RechargeFeature::Construct(const FeatureContext& context) {
     if (auto* recharge = _recharge.get()) recharge->Construct(context.emitter, context.userModel);
 }
 
-void RechargeFeature::RegisterHandlers(Networking::NetworkListener& listener, const FeatureContext& context) {
-    listener.AddServerMessage(MessageTag::RechargeEnergyData,
-                              std::make_unique<Networking::RechargeDataMessage>(context.rechargeData));
+void RechargeFeature::RegisterHandlers(Networking::NetworkListener& listener,
+                                       const FeatureContext& context) {
+    listener.AddServerMessage(
+        MessageTag::RechargeEnergyData,
+        std::make_unique<Networking::RechargeDataMessage>(context.rechargeData));
 }
 
-void CoinViewFeature::Build(FeatureScene& scene) { _coinView = machine_layout::BuildCoinView(scene.topBar, 116, 24); }
+void CoinViewFeature::Build(FeatureScene& scene) {
+    _coinView = machine_layout::BuildCoinView(scene.topBar, 116, 24);
+}
 
 void CoinViewFeature::Construct(const FeatureContext&) {
     if (auto* view = _coinView.get()) view->Construct(0);

@@ -19,7 +19,8 @@ public:
     // MachineManager.Construct(emitter, user model, animated reward popup, popup).
     void Construct(const FeatureContext& context) override;
     // Tag 2: the spin result.
-    void RegisterHandlers(Networking::NetworkListener& listener, const FeatureContext& context) override;
+    void RegisterHandlers(Networking::NetworkListener& listener,
+                          const FeatureContext& context) override;
 
 private:
     engine::Weak<MachineManager> _machine;
@@ -32,7 +33,8 @@ public:
     // RechargeManager.Construct(emitter, user model): the countdown badge runs.
     void Construct(const FeatureContext& context) override;
     // Tag 6: the countdown value, kept in the hub's RechargeData.
-    void RegisterHandlers(Networking::NetworkListener& listener, const FeatureContext& context) override;
+    void RegisterHandlers(Networking::NetworkListener& listener,
+                          const FeatureContext& context) override;
 
 private:
     engine::Weak<RechargeManager> _recharge;

@@ -89,8 +89,9 @@ MachineManager* BuildMachine(Node* parent, float x, float y, UserCredentialSO* c
     Node* lampsNode = Fill(root, "Lamps");
     auto* lamps = lampsNode->AddComponent<Lamps>();
     // Bulbs around the frame, clockwise from the top-left corner.
-    const float lampPos[][2] = {{48, 140},  {178, 126}, {308, 126}, {412, 126}, {542, 126}, {672, 140},
-                                {684, 270}, {684, 410}, {672, 560}, {542, 574}, {412, 574}, {308, 574},
+    const float lampPos[][2] = {{48, 140},  {178, 126}, {308, 126}, {412, 126},
+                                {542, 126}, {672, 140}, {684, 270}, {684, 410},
+                                {672, 560}, {542, 574}, {412, 574}, {308, 574},
                                 {178, 574}, {48, 560},  {36, 410},  {36, 270}};
     int lampIndex = 0;
     for (const auto& p : lampPos) {
@@ -117,7 +118,8 @@ MachineManager* BuildMachine(Node* parent, float x, float y, UserCredentialSO* c
     multiplier->richText = true;
     machine->_multiplierText = multiplier;
 
-    machine->_spinButton = Btn(Place(root, "SpinButton", 190, 612, 340, 136), "game/spin_button", "PUTAR", 48);
+    machine->_spinButton =
+        Btn(Place(root, "SpinButton", 190, 612, 340, 136), "game/spin_button", "PUTAR", 48);
     machine->_wheel = wheel;
     machine->_userCredentialSO = credential;
 
@@ -161,7 +163,8 @@ BajakView* BuildBajakView(Node* parent, const SpritesGallerySO* gallery) {
 
     Node* bottom = Place(panel, "BottomPanel", 30, 830, 660, 210);
     view->_bottomPanelImage = Img(Fill(bottom, "BottomPanelImage"), "game/raid_strip_success");
-    view->_bottomIconImage = Img(Place(bottom, "BottomIconImage", 24, 35, 140, 140), "game/coinbag");
+    view->_bottomIconImage =
+        Img(Place(bottom, "BottomIconImage", 24, 35, 140, 140), "game/coinbag");
     view->_resultText = Txt(Place(bottom, "ResultText", 176, 20, 460, 170), "", 32, kCream, true,
                             TextAnchor::MiddleLeft);
     Node* vip = Place(bottom, "VipRewardIcon", 590, -20, 80, 80);
@@ -206,7 +209,8 @@ CoinView* BuildCoinView(Node* parent, float x, float y) {
     Img(root, "game/pill");
     auto* view = root->AddComponent<CoinView>();
     Img(Place(root, "Icon", -6, -4, 72, 72), "game/coin");
-    auto* text = Txt(Place(root, "CoinText", 62, 0, 166, 64), "0", 26, kCream, true, TextAnchor::MiddleRight);
+    auto* text = Txt(Place(root, "CoinText", 62, 0, 166, 64), "0", 26, kCream, true,
+                     TextAnchor::MiddleRight);
     text->wrap = false;
     view->_coinText = text;
     return view;
@@ -216,7 +220,8 @@ CoinsParticleFX* BuildCoinsParticleFX(Node* parent) {
     Node* root = Fill(parent, "CoinsParticleFX");
     auto* fx = root->AddComponent<CoinsParticleFX>();
 
-    auto* simple = Place(root, "SimpleCoinParticle", 310, 520, 100, 100)->AddComponent<CoinParticles>();
+    auto* simple =
+        Place(root, "SimpleCoinParticle", 310, 520, 100, 100)->AddComponent<CoinParticles>();
     simple->_count = 14;
     simple->_lifetime = 0.9f;
     simple->_speedMin = 350;
@@ -226,7 +231,8 @@ CoinsParticleFX* BuildCoinsParticleFX(Node* parent) {
     simple->_size = 44;
     simple->_spawnWidth = 200;
 
-    auto* fountain = Place(root, "CoinFountainParticle", 310, 1180, 100, 100)->AddComponent<CoinParticles>();
+    auto* fountain =
+        Place(root, "CoinFountainParticle", 310, 1180, 100, 100)->AddComponent<CoinParticles>();
     fountain->_count = 60;
     fountain->_emitDuration = 1.5f;
     fountain->_lifetime = 1.8f;
@@ -271,7 +277,8 @@ EnergyBarView* BuildEnergyBar(Node* parent) {
     spinBar->anchoredPosition.x = 6 + 328;
     Img(spinBar, "game/energy_bar_used");
     energyBar->_spinBar = spinBar;
-    energyBar->_spinText = Txt(Place(energyNode, "SpinText", 0, 0, 340, 40), "0/0", 26, Color::White(), true);
+    energyBar->_spinText =
+        Txt(Place(energyNode, "SpinText", 0, 0, 340, 40), "0/0", 26, Color::White(), true);
     energyBar->_refillSfx = machine_sounds::EnergyRefill();
     return energyBar;
 }

@@ -10,9 +10,9 @@
 #include "features/rewards/general_animate_reward_manager.h"
 #include "machine/bajak_view.h"
 #include "machine/coins_particle_fx.h"
+#include "machine/slot_items.h"
 #include "net/client_commands.h"
 #include "player/energy_bar_view.h"
-#include "machine/slot_items.h"
 #include "player/user_item_keys.h"
 #include "player/user_model.h"
 #include "shell/audio_manager.h"
@@ -38,7 +38,8 @@ void SetReelPosition(const engine::Weak<engine::ScrollRect>& reel, float positio
 
 }  // namespace
 
-void MachineManager::Construct(const Networking::NetworkEmitter* networkEmitter, UserModel* userModel,
+void MachineManager::Construct(const Networking::NetworkEmitter* networkEmitter,
+                               UserModel* userModel,
                                GeneralAnimateRewardManager* generalAnimateRewardManager,
                                GeneralPopupManager* generalPopupManager) {
     _networkEmitter = networkEmitter;
@@ -78,7 +79,8 @@ void MachineManager::Construct(const Networking::NetworkEmitter* networkEmitter,
     StartRoutine(WaitConnectionAuthedIenum(networkEmitter));
 }
 
-engine::Routine MachineManager::WaitConnectionAuthedIenum(const Networking::NetworkEmitter* networkEmitter) {
+engine::Routine MachineManager::WaitConnectionAuthedIenum(
+    const Networking::NetworkEmitter* networkEmitter) {
     while (!(networkEmitter && networkEmitter->IsWebsocketAuthed())) co_await engine::NextFrame{};
     networkEmitter->SendClientCommand(Networking::FetchGameDataCC{});
     networkEmitter->SendClientCommand(Networking::CheckRechargeCC{});
@@ -109,9 +111,10 @@ void MachineManager::OnSpinButton() {
     });
 }
 
-void MachineManager::StartSpin(const std::string& item1, const std::string& item2, const std::string& item3,
-                               const std::string& rewardItemName, std::int32_t rewardAmount,
-                               const BajakResult& bajakResult, std::int32_t multiplier) {
+void MachineManager::StartSpin(const std::string& item1, const std::string& item2,
+                               const std::string& item3, const std::string& rewardItemName,
+                               std::int32_t rewardAmount, const BajakResult& bajakResult,
+                               std::int32_t multiplier) {
     _spinTimeout.Cancel();
     // A result that came after the time-out plays as well; taps wait until its reward shows.
     _isSpinning = true;
@@ -119,10 +122,11 @@ void MachineManager::StartSpin(const std::string& item1, const std::string& item
     const std::int32_t target2 = SlotItemNameToNumber(item2);
     const std::int32_t target3 = SlotItemNameToNumber(item3);
     const bool isJackpot = item1 == item2 && item1 == item3;
-    StartRoutine(ScrollUpALittle(target1, target2, target3,
-                                 [this, rewardItemName, rewardAmount, isJackpot, bajakResult, multiplier] {
-                                     ShowReward(rewardItemName, rewardAmount, isJackpot, bajakResult, multiplier);
-                                 }));
+    StartRoutine(ScrollUpALittle(
+        target1, target2, target3,
+        [this, rewardItemName, rewardAmount, isJackpot, bajakResult, multiplier] {
+            ShowReward(rewardItemName, rewardAmount, isJackpot, bajakResult, multiplier);
+        }));
 }
 
 std::int32_t MachineManager::SlotItemNameToNumber(const std::string& slotItemName) const {
@@ -134,7 +138,9 @@ std::int32_t MachineManager::SlotItemNameToNumber(const std::string& slotItemNam
 
 float MachineManager::GetScrollPosByItemID(std::int32_t itemId) const {
     auto it = _posMap.find(itemId);
-    return it != _posMap.end() ? it->second : _posMap.count(1) ? _posMap.at(1) : kSlotItems[0].position;
+    return it != _posMap.end() ? it->second
+           : _posMap.count(1)  ? _posMap.at(1)
+                               : kSlotItems[0].position;
 }
 
 std::int32_t MachineManager::RandomItemID() { return RandomRange(1, 6); }
@@ -144,7 +150,8 @@ int MachineManager::RandomRange(int min, int max) {
     return std::uniform_int_distribution<int>(min, max)(_rng);
 }
 
-engine::Routine MachineManager::ScrollUpALittle(std::int32_t target1, std::int32_t target2, std::int32_t target3,
+engine::Routine MachineManager::ScrollUpALittle(std::int32_t target1, std::int32_t target2,
+                                                std::int32_t target3,
                                                 std::function<void()> callback) {
     float timer = _scrollUpDuration;
     while (timer > 0) {
@@ -211,23 +218,24 @@ void MachineManager::ShowReward(const std::string& itemName, std::int32_t amount
     if (itemName == "shield") {
         if (rewardText) rewardText->text = std::to_string(amount) + " Perisai";
         if (_generalAnimateRewardManager)
-            _generalAnimateRewardManager->ShowReward(IntExtensions::ToIntegerString(amount, false, ""), "shield",
-                                                     _shieldRewardSfx, 2);
+            _generalAnimateRewardManager->ShowReward(
+                IntExtensions::ToIntegerString(amount, false, ""), "shield", _shieldRewardSfx, 2);
     } else if (itemName == "steal") {
         if (rewardText) rewardText->text = "steal";
         if (_bajakView) {
-            const std::string attacker = _userCredentialSO ? _userCredentialSO->username : std::string();
+            const std::string attacker =
+                _userCredentialSO ? _userCredentialSO->username : std::string();
             // VIP membership is not part of this game yet: the raid panel hears that it is off.
             const bool isVIPActive = false;
-            _bajakView->Show(attacker, bajakResult.targetUsername, bajakResult.isSuccess, bajakResult.amount,
-                             multiplier, isVIPActive);
+            _bajakView->Show(attacker, bajakResult.targetUsername, bajakResult.isSuccess,
+                             bajakResult.amount, multiplier, isVIPActive);
         }
     } else {
         const std::string amountText = IntExtensions::ToIntegerString(amount, false, "");
         if (rewardText) {
-            rewardText->text = multiplier == 1
-                                   ? amountText + " " + itemName
-                                   : amountText + " " + itemName + "   X" + std::to_string(multiplier);
+            rewardText->text =
+                multiplier == 1 ? amountText + " " + itemName
+                                : amountText + " " + itemName + "   X" + std::to_string(multiplier);
         }
         if (isJackpot)
             CoinsParticleFX::PlayJackpotCoin();

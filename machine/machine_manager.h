@@ -67,8 +67,8 @@ public:
                    GeneralPopupManager* generalPopupManager);
 
     void StartSpin(const std::string& item1, const std::string& item2, const std::string& item3,
-                   const std::string& rewardItemName, std::int32_t rewardAmount, const BajakResult& bajakResult,
-                   std::int32_t multiplier);
+                   const std::string& rewardItemName, std::int32_t rewardAmount,
+                   const BajakResult& bajakResult, std::int32_t multiplier);
     std::int32_t SlotItemNameToNumber(const std::string& slotItemName) const;
     float GetScrollPosByItemID(std::int32_t itemId) const;
     std::int32_t RandomItemID();
@@ -84,10 +84,11 @@ private:
     void OnSpinButton();
     int RandomRange(int min, int max);
     engine::Routine WaitConnectionAuthedIenum(const Networking::NetworkEmitter* networkEmitter);
-    engine::Routine ScrollUpALittle(std::int32_t target1, std::int32_t target2, std::int32_t target3,
-                                    std::function<void()> callback);
-    engine::Routine StartScroll(engine::Weak<engine::ScrollRect> scrollRect, int round, std::int32_t target,
-                                bool playWheelSound, std::function<void()> callback);
+    engine::Routine ScrollUpALittle(std::int32_t target1, std::int32_t target2,
+                                    std::int32_t target3, std::function<void()> callback);
+    engine::Routine StartScroll(engine::Weak<engine::ScrollRect> scrollRect, int round,
+                                std::int32_t target, bool playWheelSound,
+                                std::function<void()> callback);
     void ResetRewardText(int delayInSec);
 
     std::map<std::int32_t, float> _posMap;

@@ -25,7 +25,8 @@ engine::AudioClip SpinButton() {
 }
 
 engine::AudioClip WheelTick() {
-    return engine::SynthClip("wheelClip", {Tone{0, 0.015f, 1800, 1200, Wave::Square, 0.18f, kClick}}, kRate);
+    return engine::SynthClip("wheelClip",
+                             {Tone{0, 0.015f, 1800, 1200, Wave::Square, 0.18f, kClick}}, kRate);
 }
 
 engine::AudioClip WheelFinish() {
@@ -48,7 +49,8 @@ engine::AudioClip ShieldReward() {
     const float notes[] = {392, 523, 659, 784, 1047};
     for (int i = 0; i < 5; ++i)
         tones.push_back(Tone{i * 0.07f, 0.12f, notes[i], 0, Wave::Sine, 0.3f, kPluck});
-    tones.push_back(Tone{0.35f, 0.4f, 1047, 1568, Wave::Triangle, 0.15f, Envelope{0.01f, 0.2f, 0.4f, 0.2f}});
+    tones.push_back(
+        Tone{0.35f, 0.4f, 1047, 1568, Wave::Triangle, 0.15f, Envelope{0.01f, 0.2f, 0.4f, 0.2f}});
     return engine::SynthClip("shieldRewardSfx", tones, kRate);
 }
 
@@ -74,17 +76,19 @@ engine::AudioClip Jackpot() {
 }
 
 engine::AudioClip Woosh() {
-    return engine::SynthClip("wooshSfx",
-                             {Tone{0, 0.25f, 0, 0, Wave::Noise, 0.25f, Envelope{0.08f, 0.1f, 0.5f, 0.1f}},
-                              Tone{0, 0.25f, 300, 80, Wave::Sine, 0.15f, Envelope{0.05f, 0.1f, 0.5f, 0.1f}}},
-                             kRate);
+    return engine::SynthClip(
+        "wooshSfx",
+        {Tone{0, 0.25f, 0, 0, Wave::Noise, 0.25f, Envelope{0.08f, 0.1f, 0.5f, 0.1f}},
+         Tone{0, 0.25f, 300, 80, Wave::Sine, 0.15f, Envelope{0.05f, 0.1f, 0.5f, 0.1f}}},
+        kRate);
 }
 
 engine::AudioClip DrumRoll() {
     std::vector<Tone> tones;
     for (int i = 0; i < 16; ++i)
         tones.push_back(Tone{i * 0.06f, 0.03f, 0, 0, Wave::Noise, 0.1f + 0.012f * i, kClick});
-    tones.push_back(Tone{0.96f, 0.2f, 90, 50, Wave::Sine, 0.5f, Envelope{0.002f, 0.15f, 0.2f, 0.15f}});
+    tones.push_back(
+        Tone{0.96f, 0.2f, 90, 50, Wave::Sine, 0.5f, Envelope{0.002f, 0.15f, 0.2f, 0.15f}});
     return engine::SynthClip("drumRoll", tones, kRate);
 }
 
@@ -97,11 +101,12 @@ engine::AudioClip Win() {
 }
 
 engine::AudioClip Lose() {
-    return engine::SynthClip("lsoeSfx",
-                             {Tone{0, 0.2f, 392, 370, Wave::Triangle, 0.3f, kPluck},
-                              Tone{0.22f, 0.2f, 349, 330, Wave::Triangle, 0.3f, kPluck},
-                              Tone{0.44f, 0.5f, 311, 260, Wave::Triangle, 0.3f, Envelope{0.01f, 0.2f, 0.5f, 0.2f}}},
-                             kRate);
+    return engine::SynthClip(
+        "lsoeSfx",
+        {Tone{0, 0.2f, 392, 370, Wave::Triangle, 0.3f, kPluck},
+         Tone{0.22f, 0.2f, 349, 330, Wave::Triangle, 0.3f, kPluck},
+         Tone{0.44f, 0.5f, 311, 260, Wave::Triangle, 0.3f, Envelope{0.01f, 0.2f, 0.5f, 0.2f}}},
+        kRate);
 }
 
 engine::AudioClip EnergyRefill() {

@@ -10,16 +10,19 @@ namespace Trelvani {
 
 void ShieldView::Construct(std::int32_t shieldAmount) {
     _shieldCount = shieldAmount;
-    _itemSubscription = UserModel::OnUserItemChanged.Subscribe([this](const UserItemChangedArgs& args) {
-        if (!args.UserItem || args.UserItem->itemName != UserItemKey::Shield) return;
-        const std::int32_t old = _shieldCount;
-        _shieldCount = args.UserItem->Quantity();
-        if (_shieldCount == old) return;
-        UpdateUI(_shieldCount < old || _isFirst);
-    });
+    _itemSubscription =
+        UserModel::OnUserItemChanged.Subscribe([this](const UserItemChangedArgs& args) {
+            if (!args.UserItem || args.UserItem->itemName != UserItemKey::Shield) return;
+            const std::int32_t old = _shieldCount;
+            _shieldCount = args.UserItem->Quantity();
+            if (_shieldCount == old) return;
+            UpdateUI(_shieldCount < old || _isFirst);
+        });
 }
 
-void ShieldView::UpdateUI(bool isWithoutAnimation) { StartRoutine(UpdateUIIenum(isWithoutAnimation)); }
+void ShieldView::UpdateUI(bool isWithoutAnimation) {
+    StartRoutine(UpdateUIIenum(isWithoutAnimation));
+}
 
 bool ShieldView::IconShown(std::size_t i) const {
     auto* icon = i < _shields.size() ? _shields[i].get() : nullptr;

@@ -8,9 +8,9 @@
 namespace Trelvani::slot_items {
 
 struct SlotItem {
-    const char* name;    // as the back end names it in a spin result
-    std::int32_t id;     // 1..6
-    const char* node;    // the picture's node on the strip
+    const char* name;  // as the back end names it in a spin result
+    std::int32_t id;   // 1..6
+    const char* node;  // the picture's node on the strip
     const char* sprite;
     float position;
 };

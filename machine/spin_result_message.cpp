@@ -34,8 +34,8 @@ void SpinResultMessage::Execute(ByteBuffer byteBuffer) {
     }
 
     if (_machineManager)
-        _machineManager->StartSpin(_slots[0], _slots[1], _slots[2], itemName, result->Amount(), outcome,
-                                   result->Multiplier());
+        _machineManager->StartSpin(_slots[0], _slots[1], _slots[2], itemName, result->Amount(),
+                                   outcome, result->Multiplier());
 }
 
 }  // namespace Trelvani::Networking

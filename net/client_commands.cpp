@@ -24,7 +24,10 @@ std::string EncodeBattlegroundEnvelope(std::string_view roomId, std::string_view
                                        std::string_view dataJson) {
     std::string out;
     JsonObjectWriter w(out);
-    w.String("t", "battleground").String("roomId", roomId).String("cid", cid).String("data", dataJson);
+    w.String("t", "battleground")
+        .String("roomId", roomId)
+        .String("cid", cid)
+        .String("data", dataJson);
     w.End();
     return out;
 }

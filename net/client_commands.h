@@ -19,10 +19,14 @@ concept CommandShape = requires(const T& c, JsonObjectWriter& w) {
 
 // A fire-and-forget command.
 template <typename T>
-concept IClientCommand = CommandShape<T> && !requires { T::kRpc; };
+concept IClientCommand = CommandShape<T> && !requires {
+    T::kRpc;
+};
 // An RPC request; its answer is a tag-0 frame.
 template <typename T>
-concept IRpcMessage = CommandShape<T> && requires { requires T::kRpc; };
+concept IRpcMessage = CommandShape<T> && requires {
+    requires T::kRpc;
+};
 
 // The JSON text of a command's fields ("{}" when it has none).
 template <CommandShape C>
@@ -55,10 +59,10 @@ std::string EncodeRpcMessage(int32_t id, const R& request) {
 
 // ---- Commands ---------------------------------------------------------------------------------
 
-#define NARVO_EMPTY_COMMAND(Name, cid)                           \
-    struct Name {                                                \
-        std::string_view Cid() const { return cid; }             \
-        void WriteData(JsonObjectWriter&) const {}               \
+#define NARVO_EMPTY_COMMAND(Name, cid)               \
+    struct Name {                                    \
+        std::string_view Cid() const { return cid; } \
+        void WriteData(JsonObjectWriter&) const {}   \
     };
 
 NARVO_EMPTY_COMMAND(CheckRechargeCC, "check-recharge")
@@ -81,7 +85,9 @@ struct SubmitProfileCC {
     std::string nickname;
     std::string phone;
     std::string_view Cid() const { return "submit-profile"; }
-    void WriteData(JsonObjectWriter& w) const { w.String("nickname", nickname).String("phone", phone); }
+    void WriteData(JsonObjectWriter& w) const {
+        w.String("nickname", nickname).String("phone", phone);
+    }
 };
 
 struct FetchMagicCashCC {

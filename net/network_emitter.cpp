@@ -2,7 +2,8 @@
 
 namespace Trelvani::Networking {
 
-engine::Routine WaitConnectionAuthedIenum(NetworkEmitter emitter, std::function<void()> firstFetch) {
+engine::Routine WaitConnectionAuthedIenum(NetworkEmitter emitter,
+                                          std::function<void()> firstFetch) {
     while (!emitter.IsWebsocketAuthed()) co_await engine::NextFrame{};
     if (firstFetch) firstFetch();
 }

@@ -14,7 +14,8 @@ public:
     NetworkEmitter() = default;
     // The manager is held weakly: once it is destroyed the emitter sends nothing and reads as not
     // signed in.
-    explicit NetworkEmitter(WebsocketManager* webSocketManager) : _webSocketManager(webSocketManager) {}
+    explicit NetworkEmitter(WebsocketManager* webSocketManager)
+        : _webSocketManager(webSocketManager) {}
 
     template <IClientCommand C>
     void SendClientCommand(const C& command) const {

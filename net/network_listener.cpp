@@ -9,7 +9,8 @@ namespace Trelvani::Networking {
 
 namespace log = engine::log;
 
-NetworkListener::NetworkListener(WebsocketManager* websocketManager) : _websocketManager(websocketManager) {}
+NetworkListener::NetworkListener(WebsocketManager* websocketManager)
+    : _websocketManager(websocketManager) {}
 
 bool NetworkListener::AddServerMessage(NetworkMessage::MessageTag messageTag,
                                        std::unique_ptr<IServerMessage> serverMessage) {
@@ -53,7 +54,8 @@ void NetworkListener::HandleOnMessage(std::span<const uint8_t> bytes) {
         view = aligned;
     }
     if (!NetworkMessage::VerifyPayload(*tag, view)) {
-        log::Warning("frame dropped: payload of {} failed verification", NetworkMessage::MessageTagText(*tag));
+        log::Warning("frame dropped: payload of {} failed verification",
+                     NetworkMessage::MessageTagText(*tag));
         return;
     }
     IServerMessage& handler = *it->second;

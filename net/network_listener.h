@@ -31,7 +31,8 @@ public:
 template <typename Table>
 class TableMessage final : public IServerMessage {
 public:
-    explicit TableMessage(std::function<void(const Table&)> handler) : _handler(std::move(handler)) {}
+    explicit TableMessage(std::function<void(const Table&)> handler)
+        : _handler(std::move(handler)) {}
     void Execute(ByteBuffer byteBuffer) override {
         _handler(*flatbuffers::GetRoot<Table>(byteBuffer.data()));
     }
@@ -49,14 +50,16 @@ public:
 
     // Registers the handler of a tag; a tag is registered once (a second registration is ignored
     // and returns false).
-    bool AddServerMessage(NetworkMessage::MessageTag messageTag, std::unique_ptr<IServerMessage> serverMessage);
+    bool AddServerMessage(NetworkMessage::MessageTag messageTag,
+                          std::unique_ptr<IServerMessage> serverMessage);
     // Registers a function over the tag's verified root table (NetworkMessage::TableOf): one
     // line per tag, `listener.On<MessageTag::GlobalReward>([](const GlobalReward& t) { ... })`.
     template <NetworkMessage::MessageTag Tag, typename F>
     bool On(F&& handler) {
         using Table = NetworkMessage::TableOf_t<Tag>;
-        return AddServerMessage(Tag, std::make_unique<TableMessage<Table>>(
-                                         std::function<void(const Table&)>(std::forward<F>(handler))));
+        return AddServerMessage(Tag,
+                                std::make_unique<TableMessage<Table>>(
+                                    std::function<void(const Table&)>(std::forward<F>(handler))));
     }
     // The tags registered so far, in registration order.
     const std::vector<int32_t>& RegisteredTags() const { return _order; }

@@ -8,7 +8,8 @@ namespace Trelvani::Networking {
 
 void WebsocketAuthedMessage::Execute(ByteBuffer byteBuffer) {
     engine::log::Info("websocket authed. trigger it");
-    (void)flatbuffers::GetRoot<NetworkMessage::WebsocketAuthed>(byteBuffer.data());  // no field is used
+    (void)flatbuffers::GetRoot<NetworkMessage::WebsocketAuthed>(
+        byteBuffer.data());  // no field is used
     if (_websocketManager) _websocketManager->TriggerConnectionAuthed();
 }
 

@@ -58,7 +58,8 @@ WebsocketClient::~WebsocketClient() {
     if (impl_->thread.joinable()) {
         asio::post(impl_->ioc, [impl = impl_.get()] {
             if (!impl->session || impl->session->Finished()) return;
-            impl->session->CloseWithin(static_cast<uint16_t>(WebSocketCloseCode::Normal), kCloseOnDestroyWait);
+            impl->session->CloseWithin(static_cast<uint16_t>(WebSocketCloseCode::Normal),
+                                       kCloseOnDestroyWait);
         });
         impl_->thread.join();
     }
@@ -83,7 +84,8 @@ void WebsocketClient::Connect() {
             return impl.Fail(std::string("TLS setup failed: ") + e.what());
         }
     }
-    impl.session = MakeWebsocketSession(impl.ioc, impl.url, impl.tls ? &*impl.tls : nullptr, impl.notices);
+    impl.session =
+        MakeWebsocketSession(impl.ioc, impl.url, impl.tls ? &*impl.tls : nullptr, impl.notices);
     impl.session->Start();  // only queues the resolve; nothing runs before the thread does
     impl.thread = std::thread([&impl] {
         try {

@@ -129,7 +129,8 @@ void WebsocketManager::HandleRpcAnswer(std::span<const uint8_t> bytes) {
         auto json = nlohmann::json::parse(text);
         const auto& jid = json.at("id");
         const auto& jdata = json.at("data");
-        if (!jid.is_number_integer() || !jdata.is_string()) throw std::invalid_argument("member types");
+        if (!jid.is_number_integer() || !jdata.is_string())
+            throw std::invalid_argument("member types");
         auto wide = jid.get<int64_t>();
         if (wide < INT32_MIN || wide > INT32_MAX) throw std::out_of_range("id");
         id = static_cast<int32_t>(wide);

@@ -81,7 +81,8 @@ public:
     std::size_t PendingRpcCount() const { return _responders.size(); }
 
     // {"t":"battleground","roomId":..,"cid":..,"data":<dataJson as text>}
-    void SendBattlegroundMessage(std::string_view roomId, std::string_view cid, std::string_view dataJson);
+    void SendBattlegroundMessage(std::string_view roomId, std::string_view cid,
+                                 std::string_view dataJson);
     // The byte 0x02 followed by `bytes`, as one binary message.
     void SendMessage(std::span<const uint8_t> bytes);
 

@@ -3,6 +3,8 @@
 #include <deque>
 #include <type_traits>
 
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -12,8 +14,6 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
 
 #include "engine/log.h"
 #include "net/websocket_client.h"
@@ -49,8 +49,13 @@ class Session final : public WebsocketSession {
 
 public:
     Session(asio::io_context& ioc, const WebsocketUrl& url, ssl::context* tls, NoticeQueue& notices)
-        : ioc_(ioc), url_(url), notices_(notices), resolver_(ioc), ws_(MakeStream(ioc, tls)),
-          closeTimer_(ioc), connectTimer_(ioc) {}
+        : ioc_(ioc),
+          url_(url),
+          notices_(notices),
+          resolver_(ioc),
+          ws_(MakeStream(ioc, tls)),
+          closeTimer_(ioc),
+          connectTimer_(ioc) {}
 
     void Start() override {
         phase_ = Phase::Opening;
@@ -181,9 +186,11 @@ private:
         ws_.binary(true);
         std::string hostHeader = url_.host;
         if (hostHeader.find(':') != std::string::npos) hostHeader = "[" + hostHeader + "]";
-        bool defaultPort = (url_.secure && url_.port == "443") || (!url_.secure && url_.port == "80");
+        bool defaultPort =
+            (url_.secure && url_.port == "443") || (!url_.secure && url_.port == "80");
         if (!defaultPort) hostHeader += ":" + url_.port;
-        ws_.async_handshake(hostHeader, url_.target, [this](beast::error_code ec) { OnUpgrade(ec); });
+        ws_.async_handshake(hostHeader, url_.target,
+                            [this](beast::error_code ec) { OnUpgrade(ec); });
     }
 
     void OnUpgrade(beast::error_code ec) {
@@ -216,7 +223,8 @@ private:
 
     void DoWrite() {
         writing_ = true;
-        ws_.async_write(asio::buffer(outbox_.front()), [this](beast::error_code ec, std::size_t) { OnWrite(ec); });
+        ws_.async_write(asio::buffer(outbox_.front()),
+                        [this](beast::error_code ec, std::size_t) { OnWrite(ec); });
     }
 
     void OnWrite(beast::error_code ec) {
@@ -277,8 +285,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<WebsocketSession> MakeWebsocketSession(asio::io_context& ioc, const WebsocketUrl& url,
-                                                       ssl::context* tls, NoticeQueue& notices) {
+std::unique_ptr<WebsocketSession> MakeWebsocketSession(asio::io_context& ioc,
+                                                       const WebsocketUrl& url, ssl::context* tls,
+                                                       NoticeQueue& notices) {
     if (url.secure) return std::make_unique<Session<true>>(ioc, url, tls, notices);
     return std::make_unique<Session<false>>(ioc, url, tls, notices);
 }

@@ -71,7 +71,9 @@ public:
 };
 
 // A plain (ws) or TLS (wss, `tls` required) session for `url`. The references must outlive it.
-std::unique_ptr<WebsocketSession> MakeWebsocketSession(boost::asio::io_context& ioc, const WebsocketUrl& url,
-                                                       boost::asio::ssl::context* tls, NoticeQueue& notices);
+std::unique_ptr<WebsocketSession> MakeWebsocketSession(boost::asio::io_context& ioc,
+                                                       const WebsocketUrl& url,
+                                                       boost::asio::ssl::context* tls,
+                                                       NoticeQueue& notices);
 
 }  // namespace Trelvani::Networking

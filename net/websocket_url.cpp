@@ -8,8 +8,8 @@ std::string PercentEncode(std::string_view value) {
     out.reserve(value.size());
     for (char ch : value) {
         const auto c = static_cast<unsigned char>(ch);
-        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                    c == '_' || c == '.' || c == '~';
+        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '_' || c == '.' || c == '~';
         if (keep) {
             out.push_back(ch);
         } else {
@@ -21,7 +21,8 @@ std::string PercentEncode(std::string_view value) {
     return out;
 }
 
-std::string BuildConnectionUrl(std::string_view wsUrl, std::string_view username, std::string_view token) {
+std::string BuildConnectionUrl(std::string_view wsUrl, std::string_view username,
+                               std::string_view token) {
     std::string url(wsUrl);
     url += "?temp=temp&username=";
     url += PercentEncode(username);

@@ -22,6 +22,7 @@ bool ParseWebsocketUrl(const std::string& url, WebsocketUrl& out);
 std::string PercentEncode(std::string_view value);
 
 // <wsUrl>?temp=temp&username=<username>&token=<token>, both values percent-encoded.
-std::string BuildConnectionUrl(std::string_view wsUrl, std::string_view username, std::string_view token);
+std::string BuildConnectionUrl(std::string_view wsUrl, std::string_view username,
+                               std::string_view token);
 
 }  // namespace Trelvani::Networking

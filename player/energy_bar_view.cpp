@@ -36,7 +36,8 @@ void EnergyBarView::HandleOnUserItemChanged(const UserItemChangedArgs& args) {
 
 bool EnergyBarView::Redraw() {
     if (_maxEnergy < 1) return false;
-    if (auto* text = _spinText.get()) text->text = std::to_string(_energy) + "/" + std::to_string(_maxEnergy);
+    if (auto* text = _spinText.get())
+        text->text = std::to_string(_energy) + "/" + std::to_string(_maxEnergy);
     if (auto* bar = _spinBar.get()) {
         _barTween.Kill();
         const float used = 1.0f - float(_energy) / float(_maxEnergy);
@@ -47,7 +48,8 @@ bool EnergyBarView::Redraw() {
 
 void EnergyBarView::UpdateCounter() {
     if (!Redraw()) return;
-    if (_prevEnergy >= 1 && _prevEnergy < _energy) AudioManager::PlayClip(_refillSfx, kRefillVolume);
+    if (_prevEnergy >= 1 && _prevEnergy < _energy)
+        AudioManager::PlayClip(_refillSfx, kRefillVolume);
 }
 
 }  // namespace Trelvani

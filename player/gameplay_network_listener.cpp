@@ -1,17 +1,20 @@
 #include "player/gameplay_network_listener.h"
 
-#include "player/player_game_data_fetched_message.h"
 #include "net/websocket_authed_message.h"
+#include "player/player_game_data_fetched_message.h"
 
 namespace Trelvani::Networking {
 
 using NetworkMessage::MessageTag;
 
-GameplayNetworkListener::GameplayNetworkListener(WebsocketManager* websocketManager, UserModel* userModel)
+GameplayNetworkListener::GameplayNetworkListener(WebsocketManager* websocketManager,
+                                                 UserModel* userModel)
     : NetworkListener(websocketManager) {
-    AddServerMessage(MessageTag::WebsocketAuthed, std::make_unique<WebsocketAuthedMessage>(websocketManager));
+    AddServerMessage(MessageTag::WebsocketAuthed,
+                     std::make_unique<WebsocketAuthedMessage>(websocketManager));
     // 2 SpinResult: SpinResultMessage (machine)
-    AddServerMessage(MessageTag::PlayerGameData, std::make_unique<PlayerGameDataFetchedMessage>(userModel));
+    AddServerMessage(MessageTag::PlayerGameData,
+                     std::make_unique<PlayerGameDataFetchedMessage>(userModel));
     // 5 PlayerProfileData, 10 PlayerMissionData, 6 RechargeEnergyData, 7 GlobalSimpleNotif,
     // 8 NotifLogs, 9 GlobalReward, 11 MagicCashData, 13 OpenMagicPot, 14 HadiahkuData,
     // 15 UserShopData, 16 UserOnetimeRewardData, 18 UserRewardsData, 19 UserVIPMemberData:

@@ -13,7 +13,8 @@
 
 namespace Trelvani {
 
-void RechargeManager::Construct(const Networking::NetworkEmitter* networkEmitter, UserModel* userModel) {
+void RechargeManager::Construct(const Networking::NetworkEmitter* networkEmitter,
+                                UserModel* userModel) {
     _networkEmitter = networkEmitter;
     _userModel = userModel;
     _rechargeSubscription = RechargeData::OnRechargeDataChanged.Subscribe(
@@ -40,12 +41,14 @@ engine::Routine RechargeManager::CountdownIenum() {
     while (_countdown > 0) {
         co_await engine::WaitSeconds{1.0f};
         if (auto* text = _countdownText.get())
-            text->text = std::string(kCountdownPrefix) + IntExtensions::ToMinuteSecondString(_countdown);
+            text->text =
+                std::string(kCountdownPrefix) + IntExtensions::ToMinuteSecondString(_countdown);
         --_countdown;
         const UserItem* energy = nullptr;
         const UserItem* maxEnergy = nullptr;
         const UserModel* model = _userModel;
-        if (model && model->TryGetUserItem(UserItemKey::Energy, energy) && model->TryGetUserItem(UserItemKey::MaxEnergy, maxEnergy)) {
+        if (model && model->TryGetUserItem(UserItemKey::Energy, energy) &&
+            model->TryGetUserItem(UserItemKey::MaxEnergy, maxEnergy)) {
             if (energy->Quantity() < maxEnergy->Quantity())
                 Show();
             else

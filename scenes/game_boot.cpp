@@ -51,8 +51,10 @@ GameBoot InstallGame(const engine::LaunchOptions& options) {
     Configs::SetInstagramUrl(assets.mainConfig.InstagramUrl());
 
     using engine::SceneManager;
-    SceneManager::RegisterScene(kStartupSceneName, [](engine::Node& root) { BuildStartupScene(&root); });
-    SceneManager::RegisterScene(SceneName::SplashScene, [](engine::Node& root) { BuildSplashScene(&root); });
+    SceneManager::RegisterScene(kStartupSceneName,
+                                [](engine::Node& root) { BuildStartupScene(&root); });
+    SceneManager::RegisterScene(SceneName::SplashScene,
+                                [](engine::Node& root) { BuildSplashScene(&root); });
     SceneManager::RegisterScene(SceneName::GameScene,
                                 [](engine::Node& root) { BuildGameScene(&root); });
     boot.firstScene = kStartupSceneName;

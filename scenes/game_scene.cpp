@@ -34,12 +34,8 @@ const SpritesGallerySO& Gallery() {
         g._defaultItem = {"coin", "game/coin"};
         // Partial-name lookups match the first entry that contains the name.
         g._spriteItems = {
-            {"coin", "game/coin"},
-            {"coinbag", "game/coinbag"},
-            {"shield", "game/shield_icon"},
-            {"energy", "game/energy"},
-            {"hammer", "game/hammer"},
-            {"star", "game/star"},
+            {"coin", "game/coin"},     {"coinbag", "game/coinbag"}, {"shield", "game/shield_icon"},
+            {"energy", "game/energy"}, {"hammer", "game/hammer"},   {"star", "game/star"},
         };
         return g;
     }();
@@ -52,8 +48,8 @@ GameplayManager* BuildHub(Node* root) {
     auto* hub = hubNode->AddComponent<GameplayManager>();
 
     Modal disconnect = AddModal(hubNode, "DisconnectPanel", 70, 430, 580, 420);
-    AddText(Place(disconnect.window, "Title", 0, 34, 580, 60), "KONEKSI TERPUTUS", 38, TextAnchor::MiddleCenter,
-            kGold, true);
+    AddText(Place(disconnect.window, "Title", 0, 34, 580, 60), "KONEKSI TERPUTUS", 38,
+            TextAnchor::MiddleCenter, kGold, true);
     AddText(Place(disconnect.window, "Message", 40, 104, 500, 150),
             "Sambungan ke server terputus. Periksa internetmu, lalu sambungkan kembali.", 28,
             TextAnchor::MiddleCenter, kCream);
@@ -62,8 +58,8 @@ GameplayManager* BuildHub(Node* root) {
     reconnect->AddComponent<LoadSceneButton>()->_sceneName = SceneName::GameScene;
 
     Modal quit = AddModal(hubNode, "QuitPanel", 70, 460, 580, 360);
-    AddText(Place(quit.window, "Message", 40, 50, 500, 150), "Apakah kamu yakin ingin keluar dari permainan?", 30,
-            TextAnchor::MiddleCenter, kCream);
+    AddText(Place(quit.window, "Message", 40, 50, 500, 150),
+            "Apakah kamu yakin ingin keluar dari permainan?", 30, TextAnchor::MiddleCenter, kCream);
     Node* quitButton = Place(quit.window, "QuitButton", 40, 230, 240, 90);
     AddButton(quitButton, "game/button_red", "KELUAR", 34);
     quitButton->AddComponent<QuitGameButton>();
@@ -81,7 +77,8 @@ void BuildGameScene(Node* root) { BuildGameScene(root, GameSceneFeatures()); }
 void BuildGameScene(Node* root, std::vector<std::unique_ptr<GameFeature>> features) {
     GameAssets& assets = Assets();
 
-    auto* websocket = Place(root, "WebsocketManager", 0, 0, 0, 0)->AddComponent<Networking::WebsocketManager>();
+    auto* websocket =
+        Place(root, "WebsocketManager", 0, 0, 0, 0)->AddComponent<Networking::WebsocketManager>();
     websocket->_wsUrl = assets.mainConfig.WSUrl();
     if (assets.mainConfig.CaFile()) websocket->_caFile = *assets.mainConfig.CaFile();
 
@@ -92,7 +89,8 @@ void BuildGameScene(Node* root, std::vector<std::unique_ptr<GameFeature>> featur
     Node* stars = Place(topBar, "StarPoin", 572, 24, 136, 64);
     AddImage(stars, "game/pill");
     AddImage(Place(stars, "Icon", -6, -4, 72, 72), "game/star");
-    AddText(Place(stars, "StarText", 62, 0, 62, 64), "0", 26, TextAnchor::MiddleRight, kCream, true)->wrap = false;
+    AddText(Place(stars, "StarText", 62, 0, 62, 64), "0", 26, TextAnchor::MiddleRight, kCream, true)
+        ->wrap = false;
     // Below the spin button: room for the feature buttons that join with their features.
     Node* deck = Place(root, "Deck", 0, 1000, 720, 280);
     AddImage(deck, "game/deck");

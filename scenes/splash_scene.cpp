@@ -31,16 +31,18 @@ const char* kTermsText =
     "nilai uang dan tidak dapat ditukar dengan uang sungguhan.\n\n"
     "Jaga kerahasiaan akun dan kata sandimu. Kecurangan dapat membuat akunmu diblokir.\n\n"
     "Kami dapat memperbarui permainan dan ketentuan ini sewaktu-waktu.";
-const char* kUpdateText =
-    "Versi baru Narvo sudah tersedia. Perbarui aplikasi untuk terus bermain.";
+const char* kUpdateText = "Versi baru Narvo sudah tersedia. Perbarui aplikasi untuk terus bermain.";
 
 LoginView* BuildLoginView(engine::Node* root) {
     engine::Node* node = Place(root, "LoginView", 60, 380, 600, 700);
     AddImage(node, "shell/panel", true);
     auto* view = node->AddComponent<LoginView>();
-    AddText(Place(node, "Title", 0, 28, 600, 64), "MASUK", 44, TextAnchor::MiddleCenter, kGold, true);
-    view->_usernameField = AddInputField(Place(node, "UsernameField", 50, 118, 500, 88), "Username", false);
-    view->_passwordField = AddInputField(Place(node, "PasswordField", 50, 226, 500, 88), "Password", true);
+    AddText(Place(node, "Title", 0, 28, 600, 64), "MASUK", 44, TextAnchor::MiddleCenter, kGold,
+            true);
+    view->_usernameField =
+        AddInputField(Place(node, "UsernameField", 50, 118, 500, 88), "Username", false);
+    view->_passwordField =
+        AddInputField(Place(node, "PasswordField", 50, 226, 500, 88), "Password", true);
     view->_notifText = AddText(Place(node, "NotifText", 40, 322, 520, 60), "", 26,
                                TextAnchor::MiddleCenter, kError);
     AddClickButton(node, "Login", 100, 392, 400, 96, "shell/button_primary", "MASUK", 36,
@@ -57,11 +59,14 @@ RegisterView* BuildRegisterView(engine::Node* root) {
     engine::Node* node = Place(root, "RegisterView", 60, 330, 600, 800);
     AddImage(node, "shell/panel", true);
     auto* view = node->AddComponent<RegisterView>();
-    AddText(Place(node, "Title", 0, 28, 600, 64), "DAFTAR", 44, TextAnchor::MiddleCenter, kGold, true);
-    view->_usernameField = AddInputField(Place(node, "UsernameField", 50, 112, 500, 88), "Username", false);
-    view->_passwordField = AddInputField(Place(node, "PasswordField", 50, 214, 500, 88), "Password", true);
-    view->_repeatPasswordField =
-        AddInputField(Place(node, "RepeatPasswordField", 50, 316, 500, 88), "Ulangi Password", true);
+    AddText(Place(node, "Title", 0, 28, 600, 64), "DAFTAR", 44, TextAnchor::MiddleCenter, kGold,
+            true);
+    view->_usernameField =
+        AddInputField(Place(node, "UsernameField", 50, 112, 500, 88), "Username", false);
+    view->_passwordField =
+        AddInputField(Place(node, "PasswordField", 50, 214, 500, 88), "Password", true);
+    view->_repeatPasswordField = AddInputField(Place(node, "RepeatPasswordField", 50, 316, 500, 88),
+                                               "Ulangi Password", true);
     view->_notifText = AddText(Place(node, "NotifText", 40, 412, 520, 60), "", 26,
                                TextAnchor::MiddleCenter, kError);
     AddClickButton(node, "Register", 100, 482, 400, 96, "shell/button_primary", "DAFTAR", 36,
@@ -93,17 +98,19 @@ void BuildSplashScene(engine::Node* root) {
     AddImage(Place(window, "TermsIcon", 250, 30, 120, 120), "shell/terms_icon");
     AddText(Place(window, "Title", 20, 160, 580, 60), "Syarat dan Ketentuan", 38,
             TextAnchor::MiddleCenter, kGold, true);
-    AddText(Place(window, "Body", 50, 236, 520, 360), kTermsText, 25, TextAnchor::UpperLeft, kCream);
+    AddText(Place(window, "Body", 50, 236, 520, 360), kTermsText, 25, TextAnchor::UpperLeft,
+            kCream);
     engine::Toggle* toogle = AddToggle(Place(window, "Toogle", 60, 640, 76, 76));
-    AddText(Place(window, "ToogleLabel", 156, 630, 420, 96), "Saya setuju dengan Syarat dan Ketentuan", 26,
-            TextAnchor::MiddleLeft, kCream);
+    AddText(Place(window, "ToogleLabel", 156, 630, 420, 96),
+            "Saya setuju dengan Syarat dan Ketentuan", 26, TextAnchor::MiddleLeft, kCream);
 
     Modal updateModal = AddModal(root, "ForceUpdatePanel", 50, 360, 620, 560, kShellSkin);
     window = updateModal.window;
     AddImage(Place(window, "UpdateIcon", 240, 36, 140, 140), "shell/update_icon");
     AddText(Place(window, "Title", 20, 190, 580, 60), "Pembaruan Diperlukan", 38,
             TextAnchor::MiddleCenter, kGold, true);
-    AddText(Place(window, "Body", 50, 262, 520, 130), kUpdateText, 27, TextAnchor::MiddleCenter, kCream);
+    AddText(Place(window, "Body", 50, 262, 520, 130), kUpdateText, 27, TextAnchor::MiddleCenter,
+            kCream);
     engine::Node* store = Place(window, "OpenUrlButton", 130, 420, 360, 96);
     AddButton(store, "shell/button_primary", "PERBARUI", 36);
     store->AddComponent<OpenUrlButton>()->_url = assets.mainConfig.StoreUrl();

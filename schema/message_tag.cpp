@@ -4,8 +4,9 @@ namespace NetworkMessage {
 
 std::string_view MessageTagName(int32_t value) {
     switch (static_cast<MessageTag>(value)) {
-#define NARVO_TAG(name) \
-    case MessageTag::name: return #name;
+#define NARVO_TAG(name)    \
+    case MessageTag::name: \
+        return #name;
         NARVO_TAG(SimpleMessage)
         NARVO_TAG(SpinResult)
         NARVO_TAG(WebsocketAuthed)

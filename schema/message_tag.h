@@ -40,7 +40,9 @@ enum class MessageTag : int32_t {
 
 // The member's name ("PlayerWinsData"), or an empty view when the value is no member.
 std::string_view MessageTagName(int32_t value);
-inline std::string_view MessageTagName(MessageTag tag) { return MessageTagName(static_cast<int32_t>(tag)); }
+inline std::string_view MessageTagName(MessageTag tag) {
+    return MessageTagName(static_cast<int32_t>(tag));
+}
 
 // The name when the value is a member, else the number in decimal ("42").
 std::string MessageTagText(int32_t value);

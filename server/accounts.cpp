@@ -10,7 +10,11 @@ std::optional<size_t> Utf16Length(std::string_view s) {
     size_t units = 0;
     for (size_t i = 0; i < s.size();) {
         auto c = static_cast<unsigned char>(s[i]);
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        size_t len = c < 0x80           ? 1
+                     : (c >> 5) == 0x6  ? 2
+                     : (c >> 4) == 0xE  ? 3
+                     : (c >> 3) == 0x1E ? 4
+                                        : 0;
         if (len == 0 || i + len > s.size()) return std::nullopt;
         for (size_t k = 1; k < len; ++k) {
             if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return std::nullopt;
@@ -31,7 +35,8 @@ std::optional<std::string_view> CheckUsername(std::string_view username) {
     constexpr std::string_view kForbidden = "\"#%&+/=?\\`<>";
     for (char ch : username) {
         auto c = static_cast<unsigned char>(ch);
-        if (c <= 0x20 || c >= 0x7F || kForbidden.find(ch) != std::string_view::npos) return kUsernameBadChars;
+        if (c <= 0x20 || c >= 0x7F || kForbidden.find(ch) != std::string_view::npos)
+            return kUsernameBadChars;
     }
     return std::nullopt;
 }
@@ -72,7 +77,9 @@ bool PasswordHasher::Verify(std::string_view storedHash, std::string_view passwo
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
-void PasswordHasher::VerifyDummy(std::string_view password) const { (void)Verify(dummyHash_, password); }
+void PasswordHasher::VerifyDummy(std::string_view password) const {
+    (void)Verify(dummyHash_, password);
+}
 
 std::string NewSessionToken() {
     unsigned char bytes[32];
@@ -85,8 +92,8 @@ std::string NewSessionToken() {
 
 std::string TokenDigest(std::string_view token) {
     unsigned char digest[crypto_generichash_BYTES];
-    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(token.data()), token.size(),
-                       nullptr, 0);
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(token.data()),
+                       token.size(), nullptr, 0);
     char hex[sizeof digest * 2 + 1];
     sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
     return hex;

@@ -24,7 +24,8 @@ bool JpegDimensions(std::span<const uint8_t> b, int& width, int& height) {
         if (marker == 0xD9 || marker == 0xDA) return false;  // end or scan before any frame header
         size_t len = (static_cast<size_t>(b[i + 2]) << 8) | b[i + 3];
         if (len < 2 || i + 2 + len > b.size()) return false;
-        bool isFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        bool isFrame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (isFrame) {
             if (len < 7) return false;
             height = (b[i + 5] << 8) | b[i + 6];

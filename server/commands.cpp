@@ -35,7 +35,8 @@ std::vector<Frame> Spin(StorageContext& ctx, const Connection& c) {
     return {SpinResultFrame(spin, 1)};
 }
 
-std::vector<Frame> SubmitProfile(StorageContext& ctx, const Connection& c, const nlohmann::json& data) {
+std::vector<Frame> SubmitProfile(StorageContext& ctx, const Connection& c,
+                                 const nlohmann::json& data) {
     std::string nickname = StringField(data, "nickname");
     std::string phone = StringField(data, "phone");
     if (CodePoints(nickname) > 30) return {GlobalSimpleNotifFrame(kNicknameTooLong)};
@@ -96,14 +97,16 @@ std::optional<Command> ParseEnvelope(std::string_view text, EnvelopeError& error
 }
 
 bool IsKnownCommand(std::string_view cid) {
-    return cid == "spin" || cid == "fetch-game-data" || cid == "check-recharge" || cid == "fetch-profile" ||
-           cid == "submit-profile" || cid == "update-fcm" || cid == "fetch-notif";
+    return cid == "spin" || cid == "fetch-game-data" || cid == "check-recharge" ||
+           cid == "fetch-profile" || cid == "submit-profile" || cid == "update-fcm" ||
+           cid == "fetch-notif";
 }
 
 std::vector<Frame> RunCommand(StorageContext& ctx, const Connection& c, const Command& command) {
     const std::string& cid = command.cid;
     if (cid == "spin") return Spin(ctx, c);
-    if (cid == "fetch-game-data") return {PlayerGameDataFrame(ctx.GameRules().GameData(c.playerId))};
+    if (cid == "fetch-game-data")
+        return {PlayerGameDataFrame(ctx.GameRules().GameData(c.playerId))};
     if (cid == "check-recharge") {
         RechargeReply r = ctx.GameRules().CheckRecharge(c.playerId);
         std::vector<Frame> frames{RechargeEnergyDataFrame(r.countdown)};

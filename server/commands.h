@@ -13,10 +13,12 @@
 
 namespace narvo::server {
 
-inline constexpr std::string_view kNoEnergy = "Energi kamu habis. Tunggu isi ulang energi untuk spin lagi.";
+inline constexpr std::string_view kNoEnergy =
+    "Energi kamu habis. Tunggu isi ulang energi untuk spin lagi.";
 inline constexpr std::string_view kNicknameTooLong = "nickname maksimal 30 karakter";
 inline constexpr std::string_view kNicknameInvalid = "nickname tidak boleh berisi karakter kontrol";
-inline constexpr std::string_view kPhoneInvalid = "nomor telepon hanya boleh angka, maksimal 15 digit";
+inline constexpr std::string_view kPhoneInvalid =
+    "nomor telepon hanya boleh angka, maksimal 15 digit";
 inline constexpr int kNotificationListSize = 50;
 inline constexpr size_t kMaxFcmTokenBytes = 4096;
 
@@ -42,6 +44,7 @@ struct Connection {
 
 // Runs a known command on the storage thread; returns the frames to send, in order, once the
 // transaction has committed.
-std::vector<Frame> RunCommand(StorageContext& ctx, const Connection& connection, const Command& command);
+std::vector<Frame> RunCommand(StorageContext& ctx, const Connection& connection,
+                              const Command& command);
 
 }  // namespace narvo::server

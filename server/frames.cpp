@@ -13,10 +13,12 @@ namespace NM = NetworkMessage;
 namespace {
 Frame Finish(flatbuffers::FlatBufferBuilder& fbb, NM::MessageTag tag) {
     auto data = fbb.GetBufferSpan();
-    return NM::BuildFrame(static_cast<int32_t>(tag), std::span<const uint8_t>(data.data(), data.size()));
+    return NM::BuildFrame(static_cast<int32_t>(tag),
+                          std::span<const uint8_t>(data.data(), data.size()));
 }
 
-flatbuffers::Offset<flatbuffers::String> Str(flatbuffers::FlatBufferBuilder& fbb, std::string_view s) {
+flatbuffers::Offset<flatbuffers::String> Str(flatbuffers::FlatBufferBuilder& fbb,
+                                             std::string_view s) {
     return fbb.CreateString(s.data(), s.size());
 }
 }  // namespace
@@ -30,9 +32,9 @@ Frame WebsocketAuthedFrame(std::string_view message) {
 Frame PlayerGameDataFrame(const Counters& c) {
     flatbuffers::FlatBufferBuilder fbb(128);
     fbb.ForceDefaults(true);  // all seven counters on the wire, zeros included
-    fbb.Finish(NM::CreatePlayerGameData(fbb, WireInt(c.coin), WireInt(c.energy), WireInt(c.maxEnergy),
-                                        WireInt(c.shield), WireInt(c.videoCount), WireInt(c.hammer),
-                                        WireInt(c.activityPoin)));
+    fbb.Finish(NM::CreatePlayerGameData(
+        fbb, WireInt(c.coin), WireInt(c.energy), WireInt(c.maxEnergy), WireInt(c.shield),
+        WireInt(c.videoCount), WireInt(c.hammer), WireInt(c.activityPoin)));
     return Finish(fbb, NM::MessageTag::PlayerGameData);
 }
 
@@ -47,7 +49,8 @@ Frame SpinResultFrame(const SpinReply& spin, int32_t multiplier) {
         auto target = Str(fbb, spin.raid->targetUsername);
         bajak = NM::CreateBajakResult(fbb, target, WireInt(spin.raid->amount), spin.raid->success);
     }
-    fbb.Finish(NM::CreateSpinResult(fbb, item, WireInt(spin.amount), slotVector, bajak, multiplier));
+    fbb.Finish(
+        NM::CreateSpinResult(fbb, item, WireInt(spin.amount), slotVector, bajak, multiplier));
     return Finish(fbb, NM::MessageTag::SpinResult);
 }
 

@@ -58,11 +58,21 @@ SpinReply Game::Spin(int64_t playerId) {
     setSlots(draw.slots);
 
     switch (draw.outcome) {
-        case Outcome::Jackpot: payCoins(kJackpotCoins); break;
-        case Outcome::CompasTriple: payCoins(kCompasCoins); break;
-        case Outcome::TeropongTriple: payCoins(kTeropongCoins); break;
-        case Outcome::Pair: payCoins(kPairCoins); break;
-        case Outcome::Nothing: payCoins(kNothingCoins); break;
+        case Outcome::Jackpot:
+            payCoins(kJackpotCoins);
+            break;
+        case Outcome::CompasTriple:
+            payCoins(kCompasCoins);
+            break;
+        case Outcome::TeropongTriple:
+            payCoins(kTeropongCoins);
+            break;
+        case Outcome::Pair:
+            payCoins(kPairCoins);
+            break;
+        case Outcome::Nothing:
+            payCoins(kNothingCoins);
+            break;
         case Outcome::FlagTriple:
             reply.itemName = "hammer";
             reply.amount = kFlagHammers;
@@ -105,9 +115,10 @@ void Game::Raid(Player& attacker, SpinReply& reply) {
     if (target->counters.shield > 0) {
         target->counters.shield -= 1;
         raid.success = false;
-        store_.AddNotification(attacker.id, "shield",
-                               fmt::format("Bajakanmu ke {} gagal, dia memiliki perisai", target->username),
-                               target->username, now);
+        store_.AddNotification(
+            attacker.id, "shield",
+            fmt::format("Bajakanmu ke {} gagal, dia memiliki perisai", target->username),
+            target->username, now);
         store_.AddNotification(target->id, "shield",
                                fmt::format("Perisaimu menahan bajakan dari {}", attacker.username),
                                attacker.username, now);
@@ -116,12 +127,14 @@ void Game::Raid(Player& attacker, SpinReply& reply) {
         raid.success = true;
         target->counters.coin -= raid.amount;
         AddCoins(attacker.counters, raid.amount);
-        store_.AddNotification(attacker.id, "steal",
-                               fmt::format("Kamu membajak {} dan mendapat {} coin", target->username, raid.amount),
-                               target->username, now);
-        store_.AddNotification(target->id, "steal",
-                               fmt::format("{} membajak {} coin darimu", attacker.username, raid.amount),
-                               attacker.username, now);
+        store_.AddNotification(
+            attacker.id, "steal",
+            fmt::format("Kamu membajak {} dan mendapat {} coin", target->username, raid.amount),
+            target->username, now);
+        store_.AddNotification(
+            target->id, "steal",
+            fmt::format("{} membajak {} coin darimu", attacker.username, raid.amount),
+            attacker.username, now);
     }
     store_.SaveCounters(*target);
     attacker.bajakCount += 1;

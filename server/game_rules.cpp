@@ -37,7 +37,8 @@ uint64_t Rng::Next() {
 
 uint32_t Rng::Below(uint32_t n) {
     // Rejection keeps the result exactly uniform.
-    const uint64_t limit = std::numeric_limits<uint64_t>::max() - std::numeric_limits<uint64_t>::max() % n;
+    const uint64_t limit =
+        std::numeric_limits<uint64_t>::max() - std::numeric_limits<uint64_t>::max() % n;
     uint64_t v;
     do {
         v = Next();
@@ -47,33 +48,47 @@ uint32_t Rng::Below(uint32_t n) {
 
 std::string_view SlotItemName(SlotItem item) {
     switch (item) {
-        case SlotItem::Coin: return "coin";
-        case SlotItem::Steal: return "steal";
-        case SlotItem::Compas: return "compas";
-        case SlotItem::Flag: return "flag";
-        case SlotItem::Teropong: return "teropong";
-        case SlotItem::Shield: return "shield";
+        case SlotItem::Coin:
+            return "coin";
+        case SlotItem::Steal:
+            return "steal";
+        case SlotItem::Compas:
+            return "compas";
+        case SlotItem::Flag:
+            return "flag";
+        case SlotItem::Teropong:
+            return "teropong";
+        case SlotItem::Shield:
+            return "shield";
     }
     return "coin";
 }
 
 int OutcomeWeight(Outcome outcome) {
     switch (outcome) {
-        case Outcome::Jackpot: return 5;
-        case Outcome::Raid: return 10;
-        case Outcome::ShieldTriple: return 8;
-        case Outcome::CompasTriple: return 4;
-        case Outcome::FlagTriple: return 4;
-        case Outcome::TeropongTriple: return 4;
-        case Outcome::Pair: return 30;
-        case Outcome::Nothing: return 35;
+        case Outcome::Jackpot:
+            return 5;
+        case Outcome::Raid:
+            return 10;
+        case Outcome::ShieldTriple:
+            return 8;
+        case Outcome::CompasTriple:
+            return 4;
+        case Outcome::FlagTriple:
+            return 4;
+        case Outcome::TeropongTriple:
+            return 4;
+        case Outcome::Pair:
+            return 30;
+        case Outcome::Nothing:
+            return 35;
     }
     return 0;
 }
 
 std::array<SlotItem, 3> PairSlots(SlotItem item, Rng& rng) {
-    auto other = static_cast<SlotItem>((static_cast<int>(item) + 1 + rng.Below(kSlotItemCount - 1)) %
-                                       kSlotItemCount);
+    auto other = static_cast<SlotItem>(
+        (static_cast<int>(item) + 1 + rng.Below(kSlotItemCount - 1)) % kSlotItemCount);
     std::array<SlotItem, 3> slots{item, item, item};
     slots[rng.Below(3)] = other;
     return slots;
@@ -104,14 +119,30 @@ Draw DrawSpin(Rng& rng) {
     d.outcome = outcome;
     auto triple = [](SlotItem item) { return std::array<SlotItem, 3>{item, item, item}; };
     switch (outcome) {
-        case Outcome::Jackpot: d.slots = triple(SlotItem::Coin); break;
-        case Outcome::Raid: d.slots = triple(SlotItem::Steal); break;
-        case Outcome::ShieldTriple: d.slots = triple(SlotItem::Shield); break;
-        case Outcome::CompasTriple: d.slots = triple(SlotItem::Compas); break;
-        case Outcome::FlagTriple: d.slots = triple(SlotItem::Flag); break;
-        case Outcome::TeropongTriple: d.slots = triple(SlotItem::Teropong); break;
-        case Outcome::Pair: d.slots = PairSlots(static_cast<SlotItem>(rng.Below(kSlotItemCount)), rng); break;
-        case Outcome::Nothing: d.slots = DistinctSlots(rng); break;
+        case Outcome::Jackpot:
+            d.slots = triple(SlotItem::Coin);
+            break;
+        case Outcome::Raid:
+            d.slots = triple(SlotItem::Steal);
+            break;
+        case Outcome::ShieldTriple:
+            d.slots = triple(SlotItem::Shield);
+            break;
+        case Outcome::CompasTriple:
+            d.slots = triple(SlotItem::Compas);
+            break;
+        case Outcome::FlagTriple:
+            d.slots = triple(SlotItem::Flag);
+            break;
+        case Outcome::TeropongTriple:
+            d.slots = triple(SlotItem::Teropong);
+            break;
+        case Outcome::Pair:
+            d.slots = PairSlots(static_cast<SlotItem>(rng.Below(kSlotItemCount)), rng);
+            break;
+        case Outcome::Nothing:
+            d.slots = DistinctSlots(rng);
+            break;
     }
     return d;
 }

@@ -25,7 +25,16 @@ enum class SlotItem { Coin, Steal, Compas, Flag, Teropong, Shield };
 inline constexpr int kSlotItemCount = 6;
 std::string_view SlotItemName(SlotItem item);
 
-enum class Outcome { Jackpot, Raid, ShieldTriple, CompasTriple, FlagTriple, TeropongTriple, Pair, Nothing };
+enum class Outcome {
+    Jackpot,
+    Raid,
+    ShieldTriple,
+    CompasTriple,
+    FlagTriple,
+    TeropongTriple,
+    Pair,
+    Nothing
+};
 inline constexpr int kOutcomeCount = 8;
 
 // Weight of each outcome, out of 100.

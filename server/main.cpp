@@ -35,7 +35,8 @@ void RaiseFileLimit() {
 }
 
 int64_t UnixNow() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -54,9 +55,12 @@ int Run(const Options& options) {
     GameSettings settings;
     settings.startEnergy = options.startEnergy;
     settings.energy.intervalSeconds = options.rechargeSeconds;
-    const uint64_t seed = options.seed ? *options.seed : (uint64_t(randombytes_random()) << 32) | randombytes_random();
+    const uint64_t seed = options.seed
+                              ? *options.seed
+                              : (uint64_t(randombytes_random()) << 32) | randombytes_random();
 
-    Storage storage([&] { return std::make_unique<StorageContext>(dbFile, settings, seed, UnixNow); });
+    Storage storage(
+        [&] { return std::make_unique<StorageContext>(dbFile, settings, seed, UnixNow); });
     VersionSettings versions = storage.Call([&](StorageContext& ctx) {
         auto& store = ctx.Store();
         store.SetSettingDefault("minimumVersion", "1.0.0");
@@ -68,17 +72,21 @@ int Run(const Options& options) {
     });
 
     const int threads =
-        options.threads > 0 ? options.threads : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        options.threads > 0
+            ? options.threads
+            : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     asio::io_context ioc(threads);
     asio::thread_pool blocking(2);
     RestApi rest(storage, hasher, versions, std::move(defaultAvatar));
 
     asio::ip::tcp::resolver resolver(ioc);
-    auto results = resolver.resolve(options.host, std::to_string(options.port),
-                                    asio::ip::resolver_base::passive | asio::ip::resolver_base::numeric_service);
+    auto results = resolver.resolve(
+        options.host, std::to_string(options.port),
+        asio::ip::resolver_base::passive | asio::ip::resolver_base::numeric_service);
     if (results.empty()) throw std::runtime_error("cannot resolve listen address");
     asio::ip::tcp::endpoint at = results.begin()->endpoint();
-    std::string hostText = at.address().is_v6() ? "[" + at.address().to_string() + "]" : at.address().to_string();
+    std::string hostText =
+        at.address().is_v6() ? "[" + at.address().to_string() + "]" : at.address().to_string();
 
     NetServer server(ioc, NetShared{storage, rest, blocking, ""});
     auto bound = server.Listen(at);
@@ -87,7 +95,8 @@ int Run(const Options& options) {
 
     std::printf("listening on %s:%u\n", hostText.c_str(), static_cast<unsigned>(bound.port()));
     std::fflush(stdout);
-    spdlog::info("listening on {}:{} (data in {}, {} io threads)", hostText, bound.port(), options.dataDir, threads);
+    spdlog::info("listening on {}:{} (data in {}, {} io threads)", hostText, bound.port(),
+                 options.dataDir, threads);
 
     asio::signal_set signals(ioc, SIGINT, SIGTERM);
     signals.async_wait([&](const boost::system::error_code&, int) {

@@ -13,7 +13,8 @@ std::string Lower(std::string_view s) {
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -22,8 +23,8 @@ std::optional<std::string> HeaderParam(std::string_view header, std::string_view
     size_t pos = 0;
     while (pos < header.size()) {
         size_t semi = header.find(';', pos);
-        std::string_view item = Trim(header.substr(pos, semi == std::string_view::npos ? std::string_view::npos
-                                                                                      : semi - pos));
+        std::string_view item = Trim(header.substr(
+            pos, semi == std::string_view::npos ? std::string_view::npos : semi - pos));
         pos = semi == std::string_view::npos ? header.size() : semi + 1;
         size_t eq = item.find('=');
         if (eq == std::string_view::npos) continue;
@@ -46,7 +47,8 @@ std::optional<std::string> MultipartBoundary(std::string_view contentType) {
     return boundary;
 }
 
-std::optional<FormPart> FindFormPart(std::string_view body, std::string_view boundary, std::string_view field) {
+std::optional<FormPart> FindFormPart(std::string_view body, std::string_view boundary,
+                                     std::string_view field) {
     const std::string delimiter = "--" + std::string(boundary);
     size_t pos = body.find(delimiter);
     if (pos == std::string_view::npos) return std::nullopt;
@@ -75,8 +77,8 @@ std::optional<FormPart> FindFormPart(std::string_view body, std::string_view bou
         size_t line = 0;
         while (line <= headers.size()) {
             size_t eol = headers.find("\r\n", line);
-            std::string_view h = headers.substr(line, eol == std::string_view::npos ? std::string_view::npos
-                                                                                   : eol - line);
+            std::string_view h = headers.substr(
+                line, eol == std::string_view::npos ? std::string_view::npos : eol - line);
             size_t colon = h.find(':');
             if (colon != std::string_view::npos) {
                 std::string key = Lower(Trim(h.substr(0, colon)));

@@ -17,6 +17,7 @@ struct FormPart {
 std::optional<std::string> MultipartBoundary(std::string_view contentType);
 
 // The first part named `field`; nullopt when the body is malformed or has no such part.
-std::optional<FormPart> FindFormPart(std::string_view body, std::string_view boundary, std::string_view field);
+std::optional<FormPart> FindFormPart(std::string_view body, std::string_view boundary,
+                                     std::string_view field);
 
 }  // namespace narvo::server

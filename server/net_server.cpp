@@ -1,5 +1,6 @@
 #include "server/net_server.h"
 
+#include <spdlog/spdlog.h>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -7,7 +8,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-#include <spdlog/spdlog.h>
 
 #include <chrono>
 #include <deque>
@@ -36,7 +36,8 @@ double MillisSince(Clock::time_point start) {
 std::string LoggableCid(std::string_view cid) {
     if (cid.empty() || cid.size() > 40) return "(unprintable)";
     for (char c : cid) {
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_')) return "(unprintable)";
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+            return "(unprintable)";
     }
     return std::string(cid);
 }
@@ -68,7 +69,8 @@ public:
         ws_.read_message_max(64 * kMaxMessageBytes);
         ws_.auto_fragment(false);
         ws_.binary(true);
-        ws_.async_accept(request, beast::bind_front_handler(&WsSession::OnAccept, shared_from_this()));
+        ws_.async_accept(request,
+                         beast::bind_front_handler(&WsSession::OnAccept, shared_from_this()));
     }
 
 private:
@@ -133,16 +135,21 @@ private:
         auto command = ParseEnvelope(text, error);
         if (!command) {
             switch (error) {
-                case EnvelopeError::Rpc: spdlog::warn("rpc request from {} ignored", connection_.username); break;
+                case EnvelopeError::Rpc:
+                    spdlog::warn("rpc request from {} ignored", connection_.username);
+                    break;
                 case EnvelopeError::NotJson:
                     spdlog::warn("non-JSON message from {} ignored", connection_.username);
                     break;
-                default: spdlog::warn("malformed command from {} ignored", connection_.username); break;
+                default:
+                    spdlog::warn("malformed command from {} ignored", connection_.username);
+                    break;
             }
             return;
         }
         if (!IsKnownCommand(command->cid)) {
-            spdlog::warn("unknown command {} from {} ignored", LoggableCid(command->cid), connection_.username);
+            spdlog::warn("unknown command {} from {} ignored", LoggableCid(command->cid),
+                         connection_.username);
             return;
         }
         ++pending_;
@@ -150,9 +157,11 @@ private:
         auto cmd = std::make_shared<Command>(std::move(*command));
         shared_.storage.Post(
             [self, cmd](StorageContext& ctx) -> Storage::Completion {
-                auto frames = std::make_shared<std::vector<Frame>>(RunCommand(ctx, self->connection_, *cmd));
+                auto frames =
+                    std::make_shared<std::vector<Frame>>(RunCommand(ctx, self->connection_, *cmd));
                 return [self, frames] {
-                    asio::post(self->ws_.get_executor(), [self, frames] { self->OnCommandDone(std::move(*frames)); });
+                    asio::post(self->ws_.get_executor(),
+                               [self, frames] { self->OnCommandDone(std::move(*frames)); });
                 };
             },
             [self] { asio::post(self->ws_.get_executor(), [self] { self->OnCommandDone({}); }); });
@@ -218,10 +227,12 @@ private:
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(tcp::socket&& socket, NetShared& shared) : stream_(std::move(socket)), shared_(shared) {}
+    HttpSession(tcp::socket&& socket, NetShared& shared)
+        : stream_(std::move(socket)), shared_(shared) {}
 
     void Run() {
-        asio::dispatch(stream_.get_executor(), beast::bind_front_handler(&HttpSession::ReadHeader, shared_from_this()));
+        asio::dispatch(stream_.get_executor(),
+                       beast::bind_front_handler(&HttpSession::ReadHeader, shared_from_this()));
     }
 
 private:
@@ -232,16 +243,18 @@ private:
         // is applied once the target is known.
         parser_->body_limit(kMaxAvatarRequestBytes);
         stream_.expires_after(std::chrono::seconds(30));
-        http::async_read_header(stream_, buffer_, *parser_,
-                                beast::bind_front_handler(&HttpSession::OnHeader, shared_from_this()));
+        http::async_read_header(
+            stream_, buffer_, *parser_,
+            beast::bind_front_handler(&HttpSession::OnHeader, shared_from_this()));
     }
 
     void OnHeader(beast::error_code ec, size_t) {
         if (ec) return Close(ec);
         start_ = Clock::now();
         auto& req = parser_->get();
-        const size_t limit =
-            TargetPath(SV(req.target())) == "/avatar/change-avatar" ? kMaxAvatarRequestBytes : kMaxMessageBytes;
+        const size_t limit = TargetPath(SV(req.target())) == "/avatar/change-avatar"
+                                 ? kMaxAvatarRequestBytes
+                                 : kMaxMessageBytes;
         if (auto length = parser_->content_length(); length && *length > limit) return TooLarge();
         parser_->body_limit(limit);
         http::async_read(stream_, buffer_, *parser_,
@@ -257,9 +270,11 @@ private:
         rest.method = std::string(req.method_string());
         rest.path = std::string(TargetPath(SV(req.target())));
         if (rest.path.rfind("/avatars/", 0) == 0) {
-            rest.path = "/avatars/" + PercentDecode(std::string_view(rest.path).substr(9)).value_or("");
+            rest.path =
+                "/avatars/" + PercentDecode(std::string_view(rest.path).substr(9)).value_or("");
         }
-        if (auto it = req.find("username"); it != req.end()) rest.username = std::string(it->value());
+        if (auto it = req.find("username"); it != req.end())
+            rest.username = std::string(it->value());
         if (auto it = req.find("token"); it != req.end()) rest.token = std::string(it->value());
         rest.contentType = std::string(req[http::field::content_type]);
         rest.host = std::string(req[http::field::host]);
@@ -277,9 +292,10 @@ private:
                 response = {500, "application/json", JsonRefusal("terjadi kesalahan pada server")};
             }
             if (head) response.body.clear();
-            asio::post(self->stream_.get_executor(), [self, request, response = std::move(response), keepAlive] {
-                self->Reply(request->method, request->path, response, keepAlive);
-            });
+            asio::post(self->stream_.get_executor(),
+                       [self, request, response = std::move(response), keepAlive] {
+                           self->Reply(request->method, request->path, response, keepAlive);
+                       });
         });
     }
 
@@ -294,11 +310,13 @@ private:
     void Drain() {
         stream_.expires_after(std::chrono::seconds(10));
         drain_.resize(64 * 1024);
-        stream_.async_read_some(asio::buffer(drain_), [self = shared_from_this()](beast::error_code ec, size_t n) {
-            self->drained_ += n;
-            if (ec || self->drained_ > 64 * kMaxMessageBytes) return self->Close({});
-            self->Drain();
-        });
+        stream_.async_read_some(asio::buffer(drain_),
+                                [self = shared_from_this()](beast::error_code ec, size_t n) {
+                                    self->drained_ += n;
+                                    if (ec || self->drained_ > 64 * kMaxMessageBytes)
+                                        return self->Close({});
+                                    self->Drain();
+                                });
     }
 
     void Upgrade() {
@@ -312,7 +330,8 @@ private:
         std::string avatarBase = AvatarBase(SV(req[http::field::host]), shared_.fallbackHost);
         auto self = shared_from_this();
         auto refuse = [self] {
-            self->Reply("GET", "/ws", {401, "application/json", JsonRefusal(kSessionInvalid)}, false);
+            self->Reply("GET", "/ws", {401, "application/json", JsonRefusal(kSessionInvalid)},
+                        false);
         };
         if (!username || !token) return refuse();
         std::string name = NormalizeUsername(*username);
@@ -323,7 +342,8 @@ private:
                 return [self, id, name, avatarBase] {
                     asio::post(self->stream_.get_executor(), [self, id, name, avatarBase] {
                         if (!id) {
-                            self->Reply("GET", "/ws", {401, "application/json", JsonRefusal(kSessionInvalid)},
+                            self->Reply("GET", "/ws",
+                                        {401, "application/json", JsonRefusal(kSessionInvalid)},
                                         false);
                             return;
                         }
@@ -335,12 +355,13 @@ private:
     }
 
     void StartWebsocket(Connection connection) {
-        auto session = std::make_shared<WsSession>(std::move(stream_), shared_, std::move(connection));
+        auto session =
+            std::make_shared<WsSession>(std::move(stream_), shared_, std::move(connection));
         session->Accept(parser_->release());
     }
 
-    void Reply(const std::string& method, const std::string& path, const RestResponse& r, bool keepAlive,
-               bool drain = false) {
+    void Reply(const std::string& method, const std::string& path, const RestResponse& r,
+               bool keepAlive, bool drain = false) {
         auto res = std::make_shared<http::response<http::string_body>>(http::status(r.status), 11);
         res->set(http::field::server, "narvo-server");
         res->set(http::field::content_type, r.contentType);
@@ -349,13 +370,15 @@ private:
         res->body() = r.body;
         res->prepare_payload();
         auto self = shared_from_this();
-        http::async_write(stream_, *res, [self, res, method, path, drain](beast::error_code ec, size_t) {
-            spdlog::info("{} {} {} {:.2f} ms", method, path, res->result_int(), MillisSince(self->start_));
-            if (!ec && drain) return self->Drain();
-            if (ec || !res->keep_alive()) return self->Close({});
-            self->buffer_.consume(self->buffer_.size());
-            self->ReadHeader();
-        });
+        http::async_write(stream_, *res,
+                          [self, res, method, path, drain](beast::error_code ec, size_t) {
+                              spdlog::info("{} {} {} {:.2f} ms", method, path, res->result_int(),
+                                           MillisSince(self->start_));
+                              if (!ec && drain) return self->Drain();
+                              if (ec || !res->keep_alive()) return self->Close({});
+                              self->buffer_.consume(self->buffer_.size());
+                              self->ReadHeader();
+                          });
     }
 
     void Close(beast::error_code) {
@@ -397,22 +420,26 @@ void NetServer::Stop() {
 }
 
 void NetServer::Accept() {
-    acceptor_.async_accept(asio::make_strand(ioc_), [this](beast::error_code ec, tcp::socket socket) {
-        if (ec) {
-            if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
-            // Out of descriptors or similar: wait a moment instead of spinning on the error.
-            spdlog::warn("accept failed: {}", ec.message());
-            auto timer = std::make_shared<asio::steady_timer>(acceptor_.get_executor(), std::chrono::milliseconds(100));
-            timer->async_wait([this, timer](beast::error_code) {
-                if (acceptor_.is_open()) Accept();
-            });
-            return;
-        } else {
-            socket.set_option(tcp::no_delay(true));
-            std::make_shared<HttpSession>(std::move(socket), shared_)->Run();
-        }
-        if (acceptor_.is_open()) Accept();
-    });
+    acceptor_.async_accept(asio::make_strand(ioc_),
+                           [this](beast::error_code ec, tcp::socket socket) {
+                               if (ec) {
+                                   if (ec == asio::error::operation_aborted || !acceptor_.is_open())
+                                       return;
+                                   // Out of descriptors or similar: wait a moment instead of
+                                   // spinning on the error.
+                                   spdlog::warn("accept failed: {}", ec.message());
+                                   auto timer = std::make_shared<asio::steady_timer>(
+                                       acceptor_.get_executor(), std::chrono::milliseconds(100));
+                                   timer->async_wait([this, timer](beast::error_code) {
+                                       if (acceptor_.is_open()) Accept();
+                                   });
+                                   return;
+                               } else {
+                                   socket.set_option(tcp::no_delay(true));
+                                   std::make_shared<HttpSession>(std::move(socket), shared_)->Run();
+                               }
+                               if (acceptor_.is_open()) Accept();
+                           });
 }
 
 }  // namespace narvo::server

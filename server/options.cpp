@@ -9,7 +9,8 @@ template <typename T>
 bool ParseNumber(const std::string& text, T& out, T min, T max) {
     T value{};
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max) return false;
+    if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
+        return false;
     out = value;
     return true;
 }
@@ -19,7 +20,8 @@ const char* UsageText() {
     return "usage: narvo-server [--listen HOST:PORT] [--data-dir DIR] [--seed N]\n"
            "                    [--threads N] [--start-energy N] [--recharge-seconds N]\n"
            "                    [--minimum-version V] [--latest-version V] [--weak-password-hash]\n"
-           "  --listen HOST:PORT    address to serve on (default 127.0.0.1:8088; port 0 picks a free one)\n"
+           "  --listen HOST:PORT    address to serve on (default 127.0.0.1:8088; port 0 picks a "
+           "free one)\n"
            "  --data-dir DIR        directory of the database file (default server-data)\n"
            "  --seed N              fixed seed of the game's random source\n"
            "  --threads N           io threads (default: up to 4)\n"
@@ -51,7 +53,8 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             if (o.host.size() > 2 && o.host.front() == '[' && o.host.back() == ']') {
                 o.host = o.host.substr(1, o.host.size() - 2);
             }
-            if (!ParseNumber<uint16_t>(v->substr(colon + 1), o.port, 0, 65535)) return "bad port in --listen";
+            if (!ParseNumber<uint16_t>(v->substr(colon + 1), o.port, 0, 65535))
+                return "bad port in --listen";
         } else if (a == "--data-dir") {
             auto v = value();
             if (!v || v->empty()) return "--data-dir needs a directory";
@@ -59,17 +62,20 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
         } else if (a == "--seed") {
             auto v = value();
             uint64_t seed = 0;
-            if (!v || !ParseNumber<uint64_t>(*v, seed, 0, UINT64_MAX)) return "--seed needs a number";
+            if (!v || !ParseNumber<uint64_t>(*v, seed, 0, UINT64_MAX))
+                return "--seed needs a number";
             o.seed = seed;
         } else if (a == "--threads") {
             auto v = value();
             if (!v || !ParseNumber<int>(*v, o.threads, 1, 64)) return "--threads needs 1 to 64";
         } else if (a == "--start-energy") {
             auto v = value();
-            if (!v || !ParseNumber<int64_t>(*v, o.startEnergy, 0, 1'000'000'000)) return "--start-energy needs a number";
+            if (!v || !ParseNumber<int64_t>(*v, o.startEnergy, 0, 1'000'000'000))
+                return "--start-energy needs a number";
         } else if (a == "--recharge-seconds") {
             auto v = value();
-            if (!v || !ParseNumber<int64_t>(*v, o.rechargeSeconds, 1, 86400)) return "--recharge-seconds needs 1 to 86400";
+            if (!v || !ParseNumber<int64_t>(*v, o.rechargeSeconds, 1, 86400))
+                return "--recharge-seconds needs 1 to 86400";
         } else if (a == "--minimum-version") {
             auto v = value();
             if (!v || v->empty()) return "--minimum-version needs a version";

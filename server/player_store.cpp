@@ -4,7 +4,8 @@ namespace narvo::server {
 
 namespace {
 constexpr const char* kPlayerColumns =
-    "id, username, coin, energy, max_energy, shield, video_count, hammer, activity_poin, recharge_at, "
+    "id, username, coin, energy, max_energy, shield, video_count, hammer, activity_poin, "
+    "recharge_at, "
     "spin_count, bajak_count";
 
 Player ReadPlayer(Statement& st) {
@@ -80,13 +81,20 @@ CREATE TABLE IF NOT EXISTS settings (
 }
 
 std::optional<int64_t> PlayerStore::Insert(std::string_view username, std::string_view passwordHash,
-                                           std::string_view tokenDigest, const Counters& c, int64_t now) {
+                                           std::string_view tokenDigest, const Counters& c,
+                                           int64_t now) {
     auto q = db_.Prepare(
-        "INSERT INTO players (username, password_hash, token_digest, coin, energy, max_energy, shield, "
+        "INSERT INTO players (username, password_hash, token_digest, coin, energy, max_energy, "
+        "shield, "
         "video_count, hammer, activity_poin, recharge_at, created_at) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12) ON CONFLICT(username) DO NOTHING");
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12) ON CONFLICT(username) DO "
+        "NOTHING");
     q->Bind(1, username).Bind(2, passwordHash).Bind(3, tokenDigest);
-    q->Bind(4, c.coin).Bind(5, c.energy).Bind(6, c.maxEnergy).Bind(7, c.shield).Bind(8, c.videoCount);
+    q->Bind(4, c.coin)
+        .Bind(5, c.energy)
+        .Bind(6, c.maxEnergy)
+        .Bind(7, c.shield)
+        .Bind(8, c.videoCount);
     q->Bind(9, c.hammer).Bind(10, c.activityPoin).Bind(11, c.rechargeAt).Bind(12, now);
     q->Run();
     if (db_.Changes() == 0) return std::nullopt;
@@ -124,8 +132,10 @@ std::optional<Player> PlayerStore::FindByName(std::string_view username) {
 
 void PlayerStore::SaveCounters(const Player& p) {
     auto q = db_.Prepare(
-        "UPDATE players SET coin = ?2, energy = ?3, max_energy = ?4, shield = ?5, video_count = ?6, "
-        "hammer = ?7, activity_poin = ?8, recharge_at = ?9, spin_count = ?10, bajak_count = ?11 WHERE id = ?1");
+        "UPDATE players SET coin = ?2, energy = ?3, max_energy = ?4, shield = ?5, video_count = "
+        "?6, "
+        "hammer = ?7, activity_poin = ?8, recharge_at = ?9, spin_count = ?10, bajak_count = ?11 "
+        "WHERE id = ?1");
     const Counters& c = p.counters;
     q->Bind(1, p.id).Bind(2, c.coin).Bind(3, c.energy).Bind(4, c.maxEnergy).Bind(5, c.shield);
     q->Bind(6, c.videoCount).Bind(7, c.hammer).Bind(8, c.activityPoin).Bind(9, c.rechargeAt);
@@ -136,7 +146,8 @@ void PlayerStore::SaveCounters(const Player& p) {
 std::optional<Player> PlayerStore::FindRaidTarget(int64_t excludeId, int64_t fromId) {
     static const std::string atOrAfter =
         SelectPlayer("WHERE id >= ?1 AND id <> ?2 AND coin > 0 ORDER BY id LIMIT 1");
-    static const std::string fromStart = SelectPlayer("WHERE id <> ?1 AND coin > 0 ORDER BY id LIMIT 1");
+    static const std::string fromStart =
+        SelectPlayer("WHERE id <> ?1 AND coin > 0 ORDER BY id LIMIT 1");
     {
         auto q = db_.Prepare(atOrAfter);
         q->Bind(1, fromId).Bind(2, excludeId);
@@ -179,8 +190,9 @@ void PlayerStore::SaveFcmToken(int64_t id, std::string_view token) {
     q->Run();
 }
 
-void PlayerStore::AddNotification(int64_t playerId, std::string_view iconName, std::string_view content,
-                                  std::string_view otherUsername, int64_t now) {
+void PlayerStore::AddNotification(int64_t playerId, std::string_view iconName,
+                                  std::string_view content, std::string_view otherUsername,
+                                  int64_t now) {
     auto q = db_.Prepare(
         "INSERT INTO notifications (player_id, icon_name, content, other_username, created_at) "
         "VALUES (?1, ?2, ?3, ?4, ?5)");
@@ -201,7 +213,8 @@ std::vector<Notification> PlayerStore::LatestNotifications(int64_t playerId, int
 void PlayerStore::SaveAvatar(int64_t playerId, std::span<const uint8_t> jpeg, int64_t now) {
     auto q = db_.Prepare(
         "INSERT INTO avatars (player_id, jpeg, updated_at) VALUES (?1, ?2, ?3) "
-        "ON CONFLICT(player_id) DO UPDATE SET jpeg = excluded.jpeg, updated_at = excluded.updated_at");
+        "ON CONFLICT(player_id) DO UPDATE SET jpeg = excluded.jpeg, updated_at = "
+        "excluded.updated_at");
     q->Bind(1, playerId).BindBlob(2, jpeg).Bind(3, now);
     q->Run();
 }
@@ -213,10 +226,11 @@ std::optional<std::vector<uint8_t>> PlayerStore::FindAvatar(int64_t playerId) {
     return q->Blob(0);
 }
 
-void PlayerStore::AddReport(int64_t reporterId, std::string_view targetUsername, std::string_view reason,
-                            int64_t now) {
+void PlayerStore::AddReport(int64_t reporterId, std::string_view targetUsername,
+                            std::string_view reason, int64_t now) {
     auto q = db_.Prepare(
-        "INSERT INTO reports (reporter_id, target_username, reason, created_at) VALUES (?1, ?2, ?3, ?4)");
+        "INSERT INTO reports (reporter_id, target_username, reason, created_at) VALUES (?1, ?2, "
+        "?3, ?4)");
     q->Bind(1, reporterId).Bind(2, targetUsername).Bind(3, reason).Bind(4, now);
     q->Run();
 }
@@ -236,13 +250,15 @@ std::optional<std::string> PlayerStore::Setting(std::string_view key) {
 
 void PlayerStore::SetSetting(std::string_view key, std::string_view value) {
     auto q = db_.Prepare(
-        "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+        "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = "
+        "excluded.value");
     q->Bind(1, key).Bind(2, value);
     q->Run();
 }
 
 void PlayerStore::SetSettingDefault(std::string_view key, std::string_view value) {
-    auto q = db_.Prepare("INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO NOTHING");
+    auto q = db_.Prepare(
+        "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO NOTHING");
     q->Bind(1, key).Bind(2, value);
     q->Run();
 }

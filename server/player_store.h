@@ -86,7 +86,8 @@ public:
     void SaveAvatar(int64_t playerId, std::span<const uint8_t> jpeg, int64_t now);
     std::optional<std::vector<uint8_t>> FindAvatar(int64_t playerId);
 
-    void AddReport(int64_t reporterId, std::string_view targetUsername, std::string_view reason, int64_t now);
+    void AddReport(int64_t reporterId, std::string_view targetUsername, std::string_view reason,
+                   int64_t now);
     int64_t ReportCount();
 
     std::optional<std::string> Setting(std::string_view key);

@@ -1,7 +1,7 @@
 #include "server/rest_api.h"
 
-#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
+#include <nlohmann/json.hpp>
 
 #include "server/avatar.h"
 #include "server/multipart.h"
@@ -31,14 +31,16 @@ std::optional<AccountBody> ParseAccountBody(const std::string& text) {
     json body = json::parse(text, nullptr, false);
     if (body.is_discarded() || !body.is_object()) return std::nullopt;
     AccountBody out;
-    if (auto it = body.find("username"); it != body.end() && it->is_string()) out.username = it->get<std::string>();
-    if (auto it = body.find("password"); it != body.end() && it->is_string()) out.password = it->get<std::string>();
+    if (auto it = body.find("username"); it != body.end() && it->is_string())
+        out.username = it->get<std::string>();
+    if (auto it = body.find("password"); it != body.end() && it->is_string())
+        out.password = it->get<std::string>();
     return out;
 }
 
 bool IsHostChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-           c == ':' || c == '[' || c == ']';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || c == ':' || c == '[' || c == ']';
 }
 }  // namespace
 
@@ -50,10 +52,15 @@ std::string AvatarBase(std::string_view host, std::string_view fallback) {
 
 RestApi::RestApi(Storage& storage, const PasswordHasher& hasher, VersionSettings versions,
                  std::vector<uint8_t> defaultAvatar)
-    : storage_(storage), hasher_(hasher), versions_(std::move(versions)), defaultAvatar_(std::move(defaultAvatar)) {}
+    : storage_(storage),
+      hasher_(hasher),
+      versions_(std::move(versions)),
+      defaultAvatar_(std::move(defaultAvatar)) {}
 
-std::optional<int64_t> RestApi::Authenticate(StorageContext& ctx, std::string_view username, std::string_view token) {
-    if (username.empty() || token.empty() || username.size() > 64 || token.size() > 128) return std::nullopt;
+std::optional<int64_t> RestApi::Authenticate(StorageContext& ctx, std::string_view username,
+                                             std::string_view token) {
+    if (username.empty() || token.empty() || username.size() > 64 || token.size() > 128)
+        return std::nullopt;
     auto creds = ctx.Store().FindCredentials(NormalizeUsername(username));
     if (!creds || !SameDigest(creds->tokenDigest, TokenDigest(token))) return std::nullopt;
     return creds->id;
@@ -65,8 +72,9 @@ RestResponse RestApi::Handle(const RestRequest& req) {
         if (req.method != "GET" && req.method != "HEAD") return Refusal(405, "method not allowed");
         return Avatar(std::string_view(path).substr(9));
     }
-    const bool known = path == "/public/version" || path == "/account/register" || path == "/account/login" ||
-                       path == "/avatar/change-avatar" || path == "/report";
+    const bool known = path == "/public/version" || path == "/account/register" ||
+                       path == "/account/login" || path == "/avatar/change-avatar" ||
+                       path == "/report";
     if (!known) return Refusal(404, "not found");
     if (req.method != "POST") return Refusal(405, "method not allowed");
     if (path == "/public/version") return Version();
@@ -76,22 +84,27 @@ RestResponse RestApi::Handle(const RestRequest& req) {
     // Endpoints called with credentials.
     if (!req.username || !req.token) return Refusal(401, kSessionInvalid);
     std::string username = NormalizeUsername(*req.username);
-    auto playerId = storage_.Call(
-        [&](StorageContext& ctx) { return Authenticate(ctx, username, *req.token); });
+    auto playerId =
+        storage_.Call([&](StorageContext& ctx) { return Authenticate(ctx, username, *req.token); });
     if (!playerId) return Refusal(401, kSessionInvalid);
     if (path == "/avatar/change-avatar") return ChangeAvatar(req, *playerId, username);
     return Report(req, *playerId, username);
 }
 
 RestResponse RestApi::Version() {
-    return Json(200, {{"minimumVersion", versions_.minimumVersion}, {"latestVersion", versions_.latestVersion}});
+    return Json(200, {{"minimumVersion", versions_.minimumVersion},
+                      {"latestVersion", versions_.latestVersion}});
 }
 
 RestResponse RestApi::Register(const RestRequest& req) {
     auto body = ParseAccountBody(req.body);
-    if (!body) return Json(400, {{"success", false}, {"message", kBadRequest}, {"username", ""}, {"token", ""}});
+    if (!body)
+        return Json(
+            400, {{"success", false}, {"message", kBadRequest}, {"username", ""}, {"token", ""}});
     auto refuse = [&](std::string_view message) {
-        return Json(200, {{"success", false}, {"message", message}, {"username", body->username.value_or("")},
+        return Json(200, {{"success", false},
+                          {"message", message},
+                          {"username", body->username.value_or("")},
                           {"token", ""}});
     };
     if (!body->username) return refuse(kUsernameMissing);
@@ -103,11 +116,13 @@ RestResponse RestApi::Register(const RestRequest& req) {
     std::string token = NewSessionToken();
     std::string digest = TokenDigest(token);
     auto id = storage_.Call([&](StorageContext& ctx) {
-        return ctx.Store().Insert(username, hash, digest, ctx.GameRules().StartCounters(), ctx.GameRules().Now());
+        return ctx.Store().Insert(username, hash, digest, ctx.GameRules().StartCounters(),
+                                  ctx.GameRules().Now());
     });
     if (!id) return refuse(kUsernameTaken);
     spdlog::info("player registered: {}", username);
-    return Json(200, {{"success", true}, {"message", ""}, {"username", username}, {"token", token}});
+    return Json(200,
+                {{"success", true}, {"message", ""}, {"username", username}, {"token", token}});
 }
 
 RestResponse RestApi::Login(const RestRequest& req) {
@@ -120,7 +135,8 @@ RestResponse RestApi::Login(const RestRequest& req) {
     std::string password = body->password.value_or("");
     if (body->username->size() > 64 || password.size() > 256) return refuse(kWrongCredentials);
     std::string username = NormalizeUsername(*body->username);
-    auto creds = storage_.Call([&](StorageContext& ctx) { return ctx.Store().FindCredentials(username); });
+    auto creds =
+        storage_.Call([&](StorageContext& ctx) { return ctx.Store().FindCredentials(username); });
     if (!creds) {
         hasher_.VerifyDummy(password);
         return refuse(kWrongCredentials);
@@ -132,7 +148,8 @@ RestResponse RestApi::Login(const RestRequest& req) {
     return Json(200, {{"success", true}, {"message", ""}, {"token", token}});
 }
 
-RestResponse RestApi::ChangeAvatar(const RestRequest& req, int64_t playerId, const std::string& username) {
+RestResponse RestApi::ChangeAvatar(const RestRequest& req, int64_t playerId,
+                                   const std::string& username) {
     auto answer = [&](bool ok, std::string_view message) {
         std::string url = ok ? AvatarBase(req.host, "127.0.0.1") + username : "";
         return Json(200, {{"success", ok}, {"imageUrl", url}, {"message", message}});
@@ -141,24 +158,32 @@ RestResponse RestApi::ChangeAvatar(const RestRequest& req, int64_t playerId, con
     if (!boundary) return answer(false, kAvatarMissing);
     auto part = FindFormPart(req.body, *boundary, "file");
     if (!part || part->body.empty()) return answer(false, kAvatarMissing);
-    std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(part->body.data()), part->body.size());
+    std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(part->body.data()),
+                                   part->body.size());
     switch (CheckAvatar(bytes)) {
-        case AvatarCheck::TooLarge: return answer(false, kAvatarTooLarge);
-        case AvatarCheck::NotJpeg: return answer(false, kAvatarNotJpeg);
-        case AvatarCheck::Ok: break;
+        case AvatarCheck::TooLarge:
+            return answer(false, kAvatarTooLarge);
+        case AvatarCheck::NotJpeg:
+            return answer(false, kAvatarNotJpeg);
+        case AvatarCheck::Ok:
+            break;
     }
     std::vector<uint8_t> jpeg(bytes.begin(), bytes.end());
-    storage_.Call([&](StorageContext& ctx) { ctx.Store().SaveAvatar(playerId, jpeg, ctx.GameRules().Now()); });
+    storage_.Call([&](StorageContext& ctx) {
+        ctx.Store().SaveAvatar(playerId, jpeg, ctx.GameRules().Now());
+    });
     spdlog::info("avatar changed: {}", username);
     return answer(true, kAvatarChanged);
 }
 
-RestResponse RestApi::Report(const RestRequest& req, int64_t playerId, const std::string& username) {
+RestResponse RestApi::Report(const RestRequest& req, int64_t playerId,
+                             const std::string& username) {
     json body = json::parse(req.body, nullptr, false);
     if (body.is_discarded() || !body.is_object()) return Refusal(400, kBadRequest);
     auto target = body.find("targetUsername");
     auto reason = body.find("reason");
-    if (target == body.end() || !target->is_string() || reason == body.end() || !reason->is_string()) {
+    if (target == body.end() || !target->is_string() || reason == body.end() ||
+        !reason->is_string()) {
         return Refusal(200, kReportInvalid);
     }
     std::string targetName = NormalizeUsername(target->get<std::string>());

@@ -12,8 +12,8 @@
 namespace narvo::server {
 
 struct RestRequest {
-    std::string method;  // "POST", "GET", ...
-    std::string path;    // without the query
+    std::string method;                   // "POST", "GET", ...
+    std::string path;                     // without the query
     std::optional<std::string> username;  // the "username" header, when sent
     std::optional<std::string> token;     // the "token" header, when sent
     std::string contentType;
@@ -53,7 +53,8 @@ private:
     RestResponse Version();
     RestResponse Register(const RestRequest& request);
     RestResponse Login(const RestRequest& request);
-    RestResponse ChangeAvatar(const RestRequest& request, int64_t playerId, const std::string& username);
+    RestResponse ChangeAvatar(const RestRequest& request, int64_t playerId,
+                              const std::string& username);
     RestResponse Report(const RestRequest& request, int64_t playerId, const std::string& username);
     RestResponse Avatar(std::string_view username);
 

@@ -4,8 +4,8 @@
 
 namespace narvo::server {
 
-StorageContext::StorageContext(const std::filesystem::path& file, GameSettings settings, uint64_t seed,
-                               Game::Clock clock)
+StorageContext::StorageContext(const std::filesystem::path& file, GameSettings settings,
+                               uint64_t seed, Game::Clock clock)
     : db_(file), store_(db_), game_(store_, settings, seed, std::move(clock)) {
     store_.Migrate();
 }

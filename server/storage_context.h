@@ -12,7 +12,8 @@ namespace narvo::server {
 
 class StorageContext {
 public:
-    StorageContext(const std::filesystem::path& file, GameSettings settings, uint64_t seed, Game::Clock clock);
+    StorageContext(const std::filesystem::path& file, GameSettings settings, uint64_t seed,
+                   Game::Clock clock);
 
     Database& Db() { return db_; }
     PlayerStore& Store() { return store_; }

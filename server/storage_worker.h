@@ -94,8 +94,9 @@ public:
                 }
             },
             [promise, failure] {
-                promise->set_exception(*failure ? *failure
-                                                : std::make_exception_ptr(std::runtime_error("storage failure")));
+                promise->set_exception(
+                    *failure ? *failure
+                             : std::make_exception_ptr(std::runtime_error("storage failure")));
             });
         return future.get();
     }

@@ -2,9 +2,7 @@
 
 namespace narvo::server {
 
-std::string_view TargetPath(std::string_view target) {
-    return target.substr(0, target.find('?'));
-}
+std::string_view TargetPath(std::string_view target) { return target.substr(0, target.find('?')); }
 
 std::optional<std::string> PercentDecode(std::string_view text) {
     auto hex = [](char c) -> int {
@@ -39,7 +37,8 @@ std::optional<std::string> QueryParam(std::string_view target, std::string_view 
         size_t eq = pair.find('=');
         std::string_view name = pair.substr(0, eq);
         if (name == key) {
-            return PercentDecode(eq == std::string_view::npos ? std::string_view{} : pair.substr(eq + 1));
+            return PercentDecode(eq == std::string_view::npos ? std::string_view{}
+                                                              : pair.substr(eq + 1));
         }
         if (amp == std::string_view::npos) break;
         query.remove_prefix(amp + 1);

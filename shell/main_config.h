@@ -13,7 +13,9 @@ public:
     bool IsDevelopment() const { return _isDevelopment; }
     // REST base address, written without a trailing slash: callers append a path beginning "/".
     const std::string& BaseUrl() const { return _isDevelopment ? _developmentUrl : _productionUrl; }
-    const std::string& WSUrl() const { return _isDevelopment ? _developmentWSUrl : _productionWSUrl; }
+    const std::string& WSUrl() const {
+        return _isDevelopment ? _developmentWSUrl : _productionWSUrl;
+    }
     bool StartAsServer() const { return _startAsServer; }
     bool StartAsClient() const { return _startAsClient; }
 

@@ -9,10 +9,11 @@ namespace Trelvani {
 void SettingManager::Construct(SideMenuEvent& onChooseSideMenu) {
     if (_setting) _setting->LoadSetting();
     if (_settingView) _settingView->_settingManager = this;
-    _sideMenuSubscription =
-        onChooseSideMenu.Subscribe([this](const std::string& menuName) { HandleOnChooseSideMenu(menuName); });
+    _sideMenuSubscription = onChooseSideMenu.Subscribe(
+        [this](const std::string& menuName) { HandleOnChooseSideMenu(menuName); });
     if (_setting)
-        _settingSubscription = _setting->OnSettingChanged.Subscribe([this] { HandleOnSettingChanged(); });
+        _settingSubscription =
+            _setting->OnSettingChanged.Subscribe([this] { HandleOnSettingChanged(); });
 }
 
 void SettingManager::HandleOnChooseSideMenu(const std::string& menuName) {

@@ -15,7 +15,8 @@ engine::SecureStore& UserCredentialSO::Store() const {
     return _store != nullptr ? *_store : engine::SecureStore::Default();
 }
 
-void UserCredentialSO::SaveCredential(const std::string& newUsername, const std::string& newPassword) {
+void UserCredentialSO::SaveCredential(const std::string& newUsername,
+                                      const std::string& newPassword) {
     std::string lower = ToLowerAscii(newUsername);
     engine::SecureStore& store = Store();
     store.SetString("username", lower);

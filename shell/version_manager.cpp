@@ -44,7 +44,8 @@ void VersionManager::CheckVersion(const std::string& clientVersion) {
         [clientVersion, finish, finished](std::optional<VersionData> data) {
             if (*finished) return;
             if (!data) throw std::runtime_error("empty version answer");
-            engine::log::Info("{} : {} : {}", clientVersion, data->minimumVersion, data->latestVersion);
+            engine::log::Info("{} : {} : {}", clientVersion, data->minimumVersion,
+                              data->latestVersion);
             finish(IsOlderThanMinimum(clientVersion, data->minimumVersion));
         },
         [finish, finished](const std::string& error) {

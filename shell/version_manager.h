@@ -22,7 +22,8 @@ public:
 
     // The decision on an answer: true (force the update) exactly when both texts are version
     // numbers and the client's is lower. Throws std::runtime_error when either is not one.
-    static bool IsOlderThanMinimum(const std::string& clientVersion, const std::string& minimumVersion);
+    static bool IsOlderThanMinimum(const std::string& clientVersion,
+                                   const std::string& minimumVersion);
 
 private:
     std::string _baseUrl;

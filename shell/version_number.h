@@ -1,7 +1,7 @@
 #pragma once
-// Version numbers of two to four non-negative decimal components ("major.minor[.build[.revision]]").
-// They compare component by component from the left; an absent component ranks below every
-// present one, so 1.2 < 1.2.0 < 1.2.0.0.
+// Version numbers of two to four non-negative decimal components
+// ("major.minor[.build[.revision]]"). They compare component by component from the left; an absent
+// component ranks below every present one, so 1.2 < 1.2.0 < 1.2.0.0.
 #include <array>
 #include <compare>
 #include <optional>

@@ -8,7 +8,8 @@
 
 namespace Trelvani::layout {
 
-engine::Node* Place(engine::Node* parent, const std::string& name, float x, float y, float w, float h) {
+engine::Node* Place(engine::Node* parent, const std::string& name, float x, float y, float w,
+                    float h) {
     engine::Node* node = &parent->InsertChild(IndexBelowOverlays(parent), name);
     // Anchored at the parent's top-left corner; anchored positions count y upwards.
     node->anchorMin = {0, 1};
@@ -60,7 +61,8 @@ engine::Button* AddButton(engine::Node* node, const std::string& sprite, const s
     return button;
 }
 
-engine::InputField* AddInputField(engine::Node* node, const std::string& placeholder, bool password) {
+engine::InputField* AddInputField(engine::Node* node, const std::string& placeholder,
+                                  bool password) {
     AddImage(node, "shell/field", true);
     auto* field = node->AddComponent<engine::InputField>();
     const float w = node->sizeDelta.x;
@@ -70,7 +72,8 @@ engine::InputField* AddInputField(engine::Node* node, const std::string& placeho
     text->wrap = false;
     text->richText = false;
     engine::Node* placeholderNode = Place(node, "Placeholder", 24, 0, w - 48, h);
-    auto* hint = AddText(placeholderNode, placeholder, 30, engine::TextAnchor::MiddleLeft, palette::kFieldHint);
+    auto* hint = AddText(placeholderNode, placeholder, 30, engine::TextAnchor::MiddleLeft,
+                         palette::kFieldHint);
     hint->wrap = false;
     field->textComponent = text;
     field->placeholder = hint;
@@ -90,15 +93,18 @@ engine::Toggle* AddToggle(engine::Node* node) {
 
 std::string ButtonName(const std::string& op) { return op + "Button"; }
 
-engine::Button* AddClickButton(engine::Node* parent, const std::string& op, float x, float y, float w,
-                               float h, const std::string& sprite, const std::string& label, int fontSize,
+engine::Button* AddClickButton(engine::Node* parent, const std::string& op, float x, float y,
+                               float w, float h, const std::string& sprite,
+                               const std::string& label, int fontSize,
                                std::function<void()> onClick) {
-    engine::Button* button = AddButton(Place(parent, ButtonName(op), x, y, w, h), sprite, label, fontSize);
+    engine::Button* button =
+        AddButton(Place(parent, ButtonName(op), x, y, w, h), sprite, label, fontSize);
     if (onClick) button->AddListener(std::move(onClick));
     return button;
 }
 
-engine::Button* BindClick(engine::Node* parent, const std::string& op, std::function<void()> onClick) {
+engine::Button* BindClick(engine::Node* parent, const std::string& op,
+                          std::function<void()> onClick) {
     const std::string name = ButtonName(op);
     engine::Node* node = parent ? parent->FindDescendant(name) : nullptr;
     engine::Button* button = node ? node->GetComponent<engine::Button>() : nullptr;

@@ -27,13 +27,14 @@ class Text;
 class Button;
 class InputField;
 class Toggle;
-}
+}  // namespace engine
 
 namespace Trelvani::layout {
 
 // A child at (x, y) with size (w, h), measured from the parent's top-left corner. Place and Fill
 // add the child last, but below the overlays when the parent holds some (see ui/panel_kit.h).
-engine::Node* Place(engine::Node* parent, const std::string& name, float x, float y, float w, float h);
+engine::Node* Place(engine::Node* parent, const std::string& name, float x, float y, float w,
+                    float h);
 // A child that fills its parent.
 engine::Node* Fill(engine::Node* parent, const std::string& name);
 
@@ -47,7 +48,8 @@ engine::Text* AddText(engine::Node* node, const std::string& text, int fontSize,
 engine::Button* AddButton(engine::Node* node, const std::string& sprite, const std::string& label,
                           int fontSize = 32);
 // An input field on the field sprite, with a child "Text" and a child "Placeholder".
-engine::InputField* AddInputField(engine::Node* node, const std::string& placeholder, bool password);
+engine::InputField* AddInputField(engine::Node* node, const std::string& placeholder,
+                                  bool password);
 // A check box: the box sprite on the node, a child "Checkmark" shown while on.
 engine::Toggle* AddToggle(engine::Node* node);
 
@@ -55,11 +57,13 @@ engine::Toggle* AddToggle(engine::Node* node);
 std::string ButtonName(const std::string& op);
 // A button named ButtonName(op) at (x, y, w, h) in `parent` (see AddButton); a click calls
 // `onClick`.
-engine::Button* AddClickButton(engine::Node* parent, const std::string& op, float x, float y, float w,
-                               float h, const std::string& sprite, const std::string& label, int fontSize,
+engine::Button* AddClickButton(engine::Node* parent, const std::string& op, float x, float y,
+                               float w, float h, const std::string& sprite,
+                               const std::string& label, int fontSize,
                                std::function<void()> onClick);
 // Adds `onClick` to the button on the node named ButtonName(op) in the subtree of `parent`
 // (depth-first, `parent` itself excluded). Null, with a warning, when there is no such button.
-engine::Button* BindClick(engine::Node* parent, const std::string& op, std::function<void()> onClick);
+engine::Button* BindClick(engine::Node* parent, const std::string& op,
+                          std::function<void()> onClick);
 
 }  // namespace Trelvani::layout

@@ -64,7 +64,8 @@ engine::Node* RowList::Build(engine::Node* parent, const std::string& key, int i
     staging_->sizeDelta = parent->RectSize();
     const std::string name = templateName + "#" + key;
     engine::Node* row = nullptr;
-    engine::Guarded([&] { return "building row " + name; }, [&] { row = buildRow(staging_.get(), name); });
+    engine::Guarded([&] { return "building row " + name; },
+                    [&] { row = buildRow(staging_.get(), name); });
     if (!row || row->Parent() != staging_.get()) {
         // Whatever the builder left behind goes; a row it did not put there is not the list's.
         while (staging_->ChildCount() > 0) engine::DestroyImmediate(staging_->Child(0));
@@ -95,7 +96,8 @@ std::vector<bool> RowList::InOrder(const engine::Node* parent, const std::vector
     // (the longest increasing run of their current positions), stay where they are.
     std::unordered_map<const engine::Node*, int> position;
     position.reserve(parent->ChildCount());
-    for (std::size_t i = 0; i < parent->ChildCount(); ++i) position.emplace(parent->Child(i), int(i));
+    for (std::size_t i = 0; i < parent->ChildCount(); ++i)
+        position.emplace(parent->Child(i), int(i));
     std::vector<int> at(slots.size(), -1);
     for (std::size_t k = 0; k < slots.size(); ++k)
         if (slots[k].row) at[k] = position[slots[k].row];
@@ -103,7 +105,8 @@ std::vector<bool> RowList::InOrder(const engine::Node* parent, const std::vector
     std::vector<int> before(slots.size(), -1);
     for (int k = 0; k < int(slots.size()); ++k) {
         if (at[k] < 0) continue;
-        auto it = std::lower_bound(tails.begin(), tails.end(), at[k], [&](int t, int v) { return at[t] < v; });
+        auto it = std::lower_bound(tails.begin(), tails.end(), at[k],
+                                   [&](int t, int v) { return at[t] < v; });
         if (it != tails.begin()) before[k] = *(it - 1);
         if (it == tails.end())
             tails.push_back(k);
@@ -186,10 +189,12 @@ void RowList::RefreshKeys(const std::vector<std::string>& keys,
         for (std::size_t k = 0; k < next.size(); ++k) {
             engine::Node* row = next[k].node.get();
             if (!row || row->IsDestroyPending()) continue;
-            engine::Guarded([&] { return "binding row " + row->name; }, [&] { bind(row, records[k]); });
+            engine::Guarded([&] { return "binding row " + row->name; },
+                            [&] { bind(row, records[k]); });
         }
     }
-    if (duplicate) engine::log::Warning("list {} skipped rows with a key seen before", templateName);
+    if (duplicate)
+        engine::log::Warning("list {} skipped rows with a key seen before", templateName);
     // A binding may have destroyed its row (or a row bound before it).
     std::erase_if(next, [&](const Entry& e) {
         engine::Node* row = e.node.get();
@@ -226,8 +231,9 @@ void AddLayout(engine::Node* container, const RowLayout& layout, bool fitHeight)
 
 }  // namespace
 
-RowList* AddScrollList(engine::Node* parent, const std::string& name, float x, float y, float w, float h,
-                       const RowLayout& layout, const std::string& templateName, RowBuilder buildRow) {
+RowList* AddScrollList(engine::Node* parent, const std::string& name, float x, float y, float w,
+                       float h, const RowLayout& layout, const std::string& templateName,
+                       RowBuilder buildRow) {
     engine::Node* node = Place(parent, name, x, y, w, h);
     // Built inactive, so the scroll view wakes with its viewport and content set.
     node->SetActive(false);
@@ -252,8 +258,9 @@ RowList* AddScrollList(engine::Node* parent, const std::string& name, float x, f
     return list;
 }
 
-RowList* AddRowList(engine::Node* parent, const std::string& name, float x, float y, float w, float h,
-                    const RowLayout& layout, const std::string& templateName, RowBuilder buildRow) {
+RowList* AddRowList(engine::Node* parent, const std::string& name, float x, float y, float w,
+                    float h, const RowLayout& layout, const std::string& templateName,
+                    RowBuilder buildRow) {
     engine::Node* node = Place(parent, name, x, y, w, h);
     AddLayout(node, layout, false);
     auto* list = node->AddComponent<RowList>();

@@ -4,16 +4,19 @@
 // refresh by key that keeps what it can.
 //
 //     RowList* list = AddScrollList(view, "NotificationList", 40, 200, 640, 900, VerticalRows(12),
-//                                   "NotificationListItem", [](Node* parent, const std::string& name) {
+//                                   "NotificationListItem", [](Node* parent, const std::string&
+//                                   name) {
 //         Node* row = Place(parent, name, 0, 0, 640, 120);          // its height is the row's
 //         auto* item = row->AddComponent<NotificationListItem>();
 //         item->_titleText = AddText(Place(row, "TitleText", 20, 10, 600, 50), "", 28);
 //         return row;                                               // item wakes up in the list
 //     });
-//     list->emptyState = AddText(Place(list->node(), "EmptyText", 0, 400, 640, 60), emptyText, 28)->node();
+//     list->emptyState = AddText(Place(list->node(), "EmptyText", 0, 400, 640, 60), emptyText,
+//     28)->node();
 //     ...
 //     list->Refresh(records, [](const Notification& n) { return n.id; },
-//                   [](Node* row, const Notification& n) { row->GetComponent<NotificationListItem>()->Init(n); });
+//                   [](Node* row, const Notification& n) {
+//                   row->GetComponent<NotificationListItem>()->Init(n); });
 //
 // A refresh builds rows for new keys, binds again (without rebuilding) the rows whose key stays,
 // removes the rows whose key went, and makes the records' order the rows' sibling order (moving
@@ -47,11 +50,11 @@ struct RowLayout {
     enum class Kind { Vertical, Grid };
     Kind kind = Kind::Vertical;
     engine::Padding padding;
-    float spacing = 0;                     // Vertical: between rows (each row keeps its height)
-    engine::Vec2f cellSize{100, 100};      // Grid
-    engine::Vec2f cellSpacing{0, 0};       // Grid
-    int columns = 0;                       // Grid: 0 fits as many as the width allows
-    bool centerRows = false;               // Grid: a short last row is centred
+    float spacing = 0;                 // Vertical: between rows (each row keeps its height)
+    engine::Vec2f cellSize{100, 100};  // Grid
+    engine::Vec2f cellSpacing{0, 0};   // Grid
+    int columns = 0;                   // Grid: 0 fits as many as the width allows
+    bool centerRows = false;           // Grid: a short last row is centred
 };
 RowLayout VerticalRows(float spacing = 0, engine::Padding padding = {});
 RowLayout GridCells(engine::Vec2f cellSize, engine::Vec2f spacing = {0, 0}, int columns = 0,
@@ -63,10 +66,7 @@ using RowBuilder = std::function<engine::Node*(engine::Node* parent, const std::
 // The key of a row, as its name shows it.
 inline std::string RowKey(std::string_view key) { return std::string(key); }
 template <typename T>
-    requires std::is_integral_v<T>
-std::string RowKey(T key) {
-    return std::to_string(key);
-}
+requires std::is_integral_v<T> std::string RowKey(T key) { return std::to_string(key); }
 
 // The rows of one list, on the list's node.
 class RowList : public engine::Component {
@@ -75,10 +75,10 @@ public:
     RowList();
     ~RowList() override;
 
-    std::string templateName;              // rows are named templateName + "#" + key
+    std::string templateName;  // rows are named templateName + "#" + key
     RowBuilder buildRow;
-    engine::Weak<engine::Node> content;    // the rows' parent; the list's own node when unset
-    engine::Weak<engine::Node> emptyState; // shown after a refresh without rows, hidden otherwise
+    engine::Weak<engine::Node> content;     // the rows' parent; the list's own node when unset
+    engine::Weak<engine::Node> emptyState;  // shown after a refresh without rows, hidden otherwise
 
     // Shows `records` (a vector), one row per key of keyOf(record) (a text or a whole number; a
     // key seen again is skipped), and calls bind(row, record) for each row, new or kept.
@@ -92,7 +92,8 @@ public:
     // The same for records without a key: the row of record i is named templateName#i.
     template <typename Records, typename Bind>
     void RefreshByIndex(const Records& records, Bind&& bind) {
-        RefreshKeys(IndexKeys(records.size()), [&](engine::Node* row, std::size_t i) { bind(row, records[i]); });
+        RefreshKeys(IndexKeys(records.size()),
+                    [&](engine::Node* row, std::size_t i) { bind(row, records[i]); });
     }
     // The keyed refresh itself; bind gets the index of the key in `keys`.
     void RefreshKeys(const std::vector<std::string>& keys,
@@ -131,11 +132,13 @@ private:
 
 // A vertical scroll view `name` at (x, y, w, h) in `parent`: a ScrollRect on the node, a clipping
 // "Viewport" filling it and the rows' "Content" at the viewport's top, as high as its rows.
-RowList* AddScrollList(engine::Node* parent, const std::string& name, float x, float y, float w, float h,
-                       const RowLayout& layout, const std::string& templateName, RowBuilder buildRow);
+RowList* AddScrollList(engine::Node* parent, const std::string& name, float x, float y, float w,
+                       float h, const RowLayout& layout, const std::string& templateName,
+                       RowBuilder buildRow);
 // A box `name` at (x, y, w, h) that holds its rows itself, without scrolling (a fixed set such as
 // the 16 magic pots).
-RowList* AddRowList(engine::Node* parent, const std::string& name, float x, float y, float w, float h,
-                    const RowLayout& layout, const std::string& templateName, RowBuilder buildRow);
+RowList* AddRowList(engine::Node* parent, const std::string& name, float x, float y, float w,
+                    float h, const RowLayout& layout, const std::string& templateName,
+                    RowBuilder buildRow);
 
 }  // namespace Trelvani::layout

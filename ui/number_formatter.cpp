@@ -37,8 +37,8 @@ void AppendGroupedDigits(std::string& out, std::string_view digits, char sep) {
 }  // namespace
 
 char* NumberCulture::WriteN0Backwards(char* end, std::int64_t value) const {
-    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                        : static_cast<std::uint64_t>(value);
+    std::uint64_t magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     char* p = WriteGroupedBackwards(end, magnitude, groupSeparator);
     if (value < 0) *--p = negativeSign;
     return p;

@@ -10,7 +10,9 @@
 namespace Trelvani::layout {
 namespace {
 
-const OverlayLayer* OverlayOf(const engine::Node* node) { return node->GetComponent<OverlayLayer>(); }
+const OverlayLayer* OverlayOf(const engine::Node* node) {
+    return node->GetComponent<OverlayLayer>();
+}
 
 }  // namespace
 
@@ -47,7 +49,8 @@ engine::Node* AddDimmed(engine::Node* parent, const std::string& name, const cha
     return node;
 }
 
-engine::Node* AddWindow(engine::Node* parent, float x, float y, float w, float h, const PanelSkin& skin) {
+engine::Node* AddWindow(engine::Node* parent, float x, float y, float w, float h,
+                        const PanelSkin& skin) {
     engine::Node* window = Place(parent, "Window", x, y, w, h);
     AddImage(window, skin.window, true);
     return window;
@@ -60,8 +63,8 @@ Modal AddModal(engine::Node* parent, const std::string& name, float x, float y, 
     return {panel, AddWindow(panel, x, y, w, h, skin)};
 }
 
-GeneralPanel AddGeneralPanel(engine::Node* parent, const std::string& name, float x, float y, float w, float h,
-                             const PanelSkin& skin) {
+GeneralPanel AddGeneralPanel(engine::Node* parent, const std::string& name, float x, float y,
+                             float w, float h, const PanelSkin& skin) {
     engine::Node* panel = AddDimmed(parent, name, skin.dim);
     // Hidden before the animation joins, so the first slide-in is the first showing's.
     panel->SetActive(false);
@@ -71,17 +74,20 @@ GeneralPanel AddGeneralPanel(engine::Node* parent, const std::string& name, floa
     return {panel, animation, container, AddWindow(container, x, y, w, h, skin)};
 }
 
-engine::Button* AddCloseButton(engine::Node* parent, GeneralPanelAnimation* panel, float x, float y, float w,
-                               float h, const std::string& sprite, const std::string& label, int fontSize) {
+engine::Button* AddCloseButton(engine::Node* parent, GeneralPanelAnimation* panel, float x, float y,
+                               float w, float h, const std::string& sprite,
+                               const std::string& label, int fontSize) {
     engine::Node* node = Place(parent, "CloseButton", x, y, w, h);
     engine::Button* button = AddButton(node, sprite, label, fontSize);
     node->AddComponent<CloseGeneralPanelBtn>()->_generalPanelAnimation = panel;
     return button;
 }
 
-engine::Button* AddCloseButton(engine::Node* parent, engine::Node* panel, float x, float y, float w, float h,
-                               const std::string& sprite, const std::string& label, int fontSize) {
-    engine::Button* button = AddButton(Place(parent, "CloseButton", x, y, w, h), sprite, label, fontSize);
+engine::Button* AddCloseButton(engine::Node* parent, engine::Node* panel, float x, float y, float w,
+                               float h, const std::string& sprite, const std::string& label,
+                               int fontSize) {
+    engine::Button* button =
+        AddButton(Place(parent, "CloseButton", x, y, w, h), sprite, label, fontSize);
     button->AddListener([panel = engine::Weak<engine::Node>(panel)] {
         if (auto* p = panel.get()) p->SetActive(false);
     });
@@ -93,8 +99,8 @@ LoadingManager* AddLoadingIndicator(engine::Node* sceneRoot) {
     auto* loading = node->AddComponent<LoadingManager>();
     engine::Node* panel = AddDimmed(node, "LoadingPanel", kShellSkin.dim);
     AddImage(Place(panel, "Spinner", 296, 560, 128, 128), "shell/spinner");
-    AddText(Place(panel, "Label", 160, 700, 400, 50), "Memuat...", 30, engine::TextAnchor::MiddleCenter,
-            palette::kCream);
+    AddText(Place(panel, "Label", 160, 700, 400, 50), "Memuat...", 30,
+            engine::TextAnchor::MiddleCenter, palette::kCream);
     panel->SetActive(false);
     loading->_loadingPanel = panel;
     return loading;

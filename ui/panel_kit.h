@@ -31,12 +31,12 @@ namespace engine {
 class Node;
 class Button;
 class Image;
-}
+}  // namespace engine
 
 namespace Trelvani {
 class GeneralPanelAnimation;
 class LoadingManager;
-}
+}  // namespace Trelvani
 
 namespace Trelvani::layout {
 
@@ -68,7 +68,8 @@ int IndexBelowOverlays(const engine::Node* parent);
 // Puts the dim sprite on `node`; the dim takes the taps meant for what lies under it.
 engine::Image* Dim(engine::Node* node, const char* dimSprite = kGameSkin.dim);
 // A full-canvas child named `name`, dimmed.
-engine::Node* AddDimmed(engine::Node* parent, const std::string& name, const char* dimSprite = kGameSkin.dim);
+engine::Node* AddDimmed(engine::Node* parent, const std::string& name,
+                        const char* dimSprite = kGameSkin.dim);
 // A framed box named "Window" at (x, y, w, h) on the skin's window sprite, sliced.
 engine::Node* AddWindow(engine::Node* parent, float x, float y, float w, float h,
                         const PanelSkin& skin = kGameSkin);
@@ -91,17 +92,18 @@ struct GeneralPanel {
     engine::Node* container;
     engine::Node* window;
 };
-GeneralPanel AddGeneralPanel(engine::Node* parent, const std::string& name, float x, float y, float w, float h,
-                             const PanelSkin& skin = kGameSkin);
+GeneralPanel AddGeneralPanel(engine::Node* parent, const std::string& name, float x, float y,
+                             float w, float h, const PanelSkin& skin = kGameSkin);
 
 // A button named "CloseButton" at (x, y, w, h) in `parent` (see AddButton; an empty label makes
 // an icon button). This one closes the general panel of `panel` with its slide-out animation.
-engine::Button* AddCloseButton(engine::Node* parent, GeneralPanelAnimation* panel, float x, float y, float w,
+engine::Button* AddCloseButton(engine::Node* parent, GeneralPanelAnimation* panel, float x, float y,
+                               float w, float h, const std::string& sprite,
+                               const std::string& label = "", int fontSize = 32);
+// This one hides `panel` at once.
+engine::Button* AddCloseButton(engine::Node* parent, engine::Node* panel, float x, float y, float w,
                                float h, const std::string& sprite, const std::string& label = "",
                                int fontSize = 32);
-// This one hides `panel` at once.
-engine::Button* AddCloseButton(engine::Node* parent, engine::Node* panel, float x, float y, float w, float h,
-                               const std::string& sprite, const std::string& label = "", int fontSize = 32);
 
 // The loading indicator: the overlay "LoadingManager" carrying the LoadingManager, and its hidden
 // "LoadingPanel" (dimmed) with a "Spinner" and the "Memuat..." "Label".

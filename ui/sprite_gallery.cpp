@@ -12,11 +12,13 @@ std::string ToLowerAscii(std::string_view s) {
 
 }  // namespace
 
-const std::string& SpriteGallery::FindImage(std::optional<std::string_view> name, bool exactName) const {
+const std::string& SpriteGallery::FindImage(std::optional<std::string_view> name,
+                                            bool exactName) const {
     if (!name) return _defaultItem.sprite;
     const std::string lowered = ToLowerAscii(*name);
     for (const SpriteItem& item : _spriteItems) {
-        const bool match = exactName ? item.name == lowered : item.name.find(lowered) != std::string::npos;
+        const bool match =
+            exactName ? item.name == lowered : item.name.find(lowered) != std::string::npos;
         if (match) return item.sprite;
     }
     return _defaultItem.sprite;

@@ -28,7 +28,8 @@ void FlipAnimation::OnEnable() {
 
 void FloatingTween::OnEnable() {
     engine::Node* n = node();
-    _tween = tw::AnchorPosY(n, n->anchoredPosition.y + _jumpPower, 0.5f).SetLoops(-1, LoopType::Yoyo);
+    _tween =
+        tw::AnchorPosY(n, n->anchoredPosition.y + _jumpPower, 0.5f).SetLoops(-1, LoopType::Yoyo);
 }
 
 void JumpTween::OnEnable() {
@@ -53,7 +54,8 @@ void MoveLeftRight::Start() {
 
 void RotateLoopTween::Start() {
     engine::Node* n = node();
-    _tween = tw::RotateZ(n, ShortestAngle(n->localRotationZ, _toVector.z), _duration).SetLoops(-1, _loopType);
+    _tween = tw::RotateZ(n, ShortestAngle(n->localRotationZ, _toVector.z), _duration)
+                 .SetLoops(-1, _loopType);
 }
 
 void RotateLoopWithIntervalTween::Start() {
@@ -70,7 +72,9 @@ void RotateLoopWithIntervalTween::Start() {
 void SimpleZoomTween::OnEnable() {
     engine::Node* n = node();
     n->localScale = {0, 0, 0};
-    _tween = tw::Scale(n, engine::Vec3{1, 1, 1}, _duration).SetDelay(_delayStart).SetEase(engine::Ease::InQuad);
+    _tween = tw::Scale(n, engine::Vec3{1, 1, 1}, _duration)
+                 .SetDelay(_delayStart)
+                 .SetEase(engine::Ease::InQuad);
 }
 
 void ZoomTween::Start() {

@@ -5,12 +5,12 @@
 // tree allocate nothing) and the process's resident memory.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
-#include <unistd.h>
 
 #include "app/widget_demo.h"
 #include "engine/gfx_layer.h"

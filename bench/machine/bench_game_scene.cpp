@@ -212,7 +212,9 @@ struct Child {
                 buffer.erase(0, nl + 1);
                 return true;
             }
-            const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
+            const int left =
+                int(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now())
+                        .count());
             if (left <= 0) return false;
             pollfd p{out, POLLIN, 0};
             if (poll(&p, 1, left) <= 0) return false;
@@ -301,7 +303,9 @@ BENCHMARK(BM_GameScenePeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 double StartToSplashMs(const std::string& dataDir, double& peakMb) {
     Child c;
     const auto t0 = Clock::now();
-    if (!c.Spawn({ClientBinary(), "--headless", "--fixed-step", "--automation", "--data-dir", dataDir})) return -1;
+    if (!c.Spawn(
+            {ClientBinary(), "--headless", "--fixed-step", "--automation", "--data-dir", dataDir}))
+        return -1;
     double ms = -1;
     std::string line;
     // Frames run only when asked for: one at a time until the splash scene is the scene, then

@@ -12,8 +12,8 @@
 #include <boost/beast/websocket.hpp>
 
 #include "net/client_commands.h"
-#include "player/gameplay_network_listener.h"
 #include "net/websocket_manager.h"
+#include "player/gameplay_network_listener.h"
 #include "schema/frame.h"
 #include "schema/network_message_generated.h"
 #include "tests/net/ws_test_server.h"
@@ -28,7 +28,8 @@ constexpr std::size_t kFrames = 200000;
 std::vector<uint8_t> GameDataFrame() {
     flatbuffers::FlatBufferBuilder b;
     b.Finish(NetworkMessage::CreatePlayerGameData(b, 123456, 50, 50, 3, 1, 2, 340));
-    return NetworkMessage::BuildFrame(4, std::span<const uint8_t>(b.GetBufferPointer(), b.GetSize()));
+    return NetworkMessage::BuildFrame(4,
+                                      std::span<const uint8_t>(b.GetBufferPointer(), b.GetSize()));
 }
 
 void BareBeastReadLoop(benchmark::State& state) {
@@ -65,7 +66,8 @@ void ChannelPipeline(benchmark::State& state) {
     GameplayNetworkListener listener(&manager, &model);
     listener.StartListening();
     std::size_t changes = 0;
-    auto sub = UserModel::OnUserItemChanged.Subscribe([&](const UserItemChangedArgs&) { ++changes; });
+    auto sub =
+        UserModel::OnUserItemChanged.Subscribe([&](const UserItemChangedArgs&) { ++changes; });
     bool open = false;
     auto s = manager.OnOpen.Subscribe([&] { open = true; });
     manager._wsUrl = server.Url();

@@ -44,7 +44,8 @@ struct ServerProcess {
     pid_t pid = -1;
     uint16_t port = 0;
 
-    void Start(const std::string& binary, const std::string& dataDir, const std::vector<std::string>& extra) {
+    void Start(const std::string& binary, const std::string& dataDir,
+               const std::vector<std::string>& extra) {
         int out[2];
         if (pipe(out) != 0) throw std::runtime_error("pipe");
         pid = fork();
@@ -53,8 +54,9 @@ struct ServerProcess {
             int devnull = ::open("/dev/null", O_WRONLY);
             if (devnull >= 0) dup2(devnull, 2);
             close(out[0]);
-            std::vector<std::string> args = {binary, "--listen", "127.0.0.1:0", "--data-dir", dataDir,
-                                             "--weak-password-hash", "--seed", "1"};
+            std::vector<std::string> args = {binary,       "--listen", "127.0.0.1:0",
+                                             "--data-dir", dataDir,    "--weak-password-hash",
+                                             "--seed",     "1"};
             args.insert(args.end(), extra.begin(), extra.end());
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(a.data());
@@ -114,7 +116,8 @@ std::string Register(uint16_t port, const std::string& name, beast::tcp_stream& 
     return answer["token"].get<std::string>();
 }
 
-std::vector<std::pair<std::string, std::string>> RegisterPlayers(uint16_t port, const std::string& prefix, int n) {
+std::vector<std::pair<std::string, std::string>> RegisterPlayers(uint16_t port,
+                                                                 const std::string& prefix, int n) {
     asio::io_context ioc;
     beast::tcp_stream stream(ioc);
     stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
@@ -139,14 +142,15 @@ struct Shared {
     std::atomic<int> errors{0};
 };
 
-asio::awaitable<void> LoadClient(tcp::endpoint at, std::string user, std::string token, std::string command,
-                                 int32_t expectedTag, Shared& shared) {
+asio::awaitable<void> LoadClient(tcp::endpoint at, std::string user, std::string token,
+                                 std::string command, int32_t expectedTag, Shared& shared) {
     try {
         auto ex = co_await asio::this_coro::executor;
         websocket::stream<beast::tcp_stream> ws(ex);
         co_await beast::get_lowest_layer(ws).async_connect(at, use_awaitable);
         beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true));
-        co_await ws.async_handshake("127.0.0.1", "/ws?temp=temp&username=" + user + "&token=" + token, use_awaitable);
+        co_await ws.async_handshake(
+            "127.0.0.1", "/ws?temp=temp&username=" + user + "&token=" + token, use_awaitable);
         ws.binary(true);
         beast::flat_buffer buffer;
         co_await ws.async_read(buffer, use_awaitable);
@@ -169,13 +173,14 @@ asio::awaitable<void> LoadClient(tcp::endpoint at, std::string user, std::string
     }
 }
 
-asio::awaitable<void> IdleClient(tcp::endpoint at, std::string user, std::string token, Shared& shared) {
+asio::awaitable<void> IdleClient(tcp::endpoint at, std::string user, std::string token,
+                                 Shared& shared) {
     try {
         auto ex = co_await asio::this_coro::executor;
         auto ws = std::make_shared<websocket::stream<beast::tcp_stream>>(ex);
         co_await beast::get_lowest_layer(*ws).async_connect(at, use_awaitable);
-        co_await ws->async_handshake("127.0.0.1", "/ws?temp=temp&username=" + user + "&token=" + token,
-                                     use_awaitable);
+        co_await ws->async_handshake(
+            "127.0.0.1", "/ws?temp=temp&username=" + user + "&token=" + token, use_awaitable);
         beast::flat_buffer buffer;
         co_await ws->async_read(buffer, use_awaitable);
         if (Tag(buffer) != 3) shared.errors++;
@@ -198,7 +203,8 @@ Rate RunLoad(uint16_t port, const std::vector<std::pair<std::string, std::string
     Shared shared;
     tcp::endpoint at(asio::ip::make_address("127.0.0.1"), port);
     for (const auto& [user, token] : players) {
-        asio::co_spawn(asio::make_strand(ioc), LoadClient(at, user, token, command, tag, shared), asio::detached);
+        asio::co_spawn(asio::make_strand(ioc), LoadClient(at, user, token, command, tag, shared),
+                       asio::detached);
     }
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; ++i) threads.emplace_back([&] { ioc.run(); });
@@ -225,7 +231,8 @@ int64_t CommittedSpins(const std::filesystem::path& file) {
     int64_t total = -1;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT COALESCE(SUM(spin_count), 0) FROM players", -1, &st, nullptr) == SQLITE_OK &&
+        if (sqlite3_prepare_v2(db, "SELECT COALESCE(SUM(spin_count), 0) FROM players", -1, &st,
+                               nullptr) == SQLITE_OK &&
             sqlite3_step(st) == SQLITE_ROW) {
             total = sqlite3_column_int64(st, 0);
         }
@@ -243,10 +250,14 @@ int main(int argc, char** argv) {
     double seconds = 5;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--clients" && i + 1 < argc) clients = std::stoi(argv[++i]);
-        else if (a == "--seconds" && i + 1 < argc) seconds = std::stod(argv[++i]);
-        else if (a == "--idle" && i + 1 < argc) idle = std::stoi(argv[++i]);
-        else if (a == "--server" && i + 1 < argc) binary = argv[++i];
+        if (a == "--clients" && i + 1 < argc)
+            clients = std::stoi(argv[++i]);
+        else if (a == "--seconds" && i + 1 < argc)
+            seconds = std::stod(argv[++i]);
+        else if (a == "--idle" && i + 1 < argc)
+            idle = std::stoi(argv[++i]);
+        else if (a == "--server" && i + 1 < argc)
+            binary = argv[++i];
         // Other arguments (the benchmark runner's) are ignored.
     }
     rlimit limit{};
@@ -254,7 +265,8 @@ int main(int argc, char** argv) {
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_NOFILE, &limit);
     }
-    auto base = std::filesystem::temp_directory_path() / ("narvo-bench-" + std::to_string(std::random_device{}()));
+    auto base = std::filesystem::temp_directory_path() /
+                ("narvo-bench-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(base);
     int status = 0;
     try {
@@ -262,18 +274,23 @@ int main(int argc, char** argv) {
             ServerProcess server;
             server.Start(binary, (base / "load").string(), {"--start-energy", "100000000"});
             auto players = RegisterPlayers(server.port, "loader", clients);
-            Rate baseline = RunLoad(server.port, players, R"({"cid":"fetch-game-data","data":"{}"})", 4, seconds);
-            Rate spins = RunLoad(server.port, players, R"({"cid":"spin","data":"{\"multiplier\":1}"})", 2, seconds);
+            Rate baseline = RunLoad(server.port, players,
+                                    R"({"cid":"fetch-game-data","data":"{}"})", 4, seconds);
+            Rate spins = RunLoad(server.port, players,
+                                 R"({"cid":"spin","data":"{\"multiplier\":1}"})", 2, seconds);
             server.Stop();
             int64_t committed = CommittedSpins(base / "load" / "narvo.sqlite3");
             std::printf("spin throughput, %d clients, %.0f s\n", clients, seconds);
             std::printf("  fetch-game-data round trips/s (baseline): %10.0f\n", baseline.perSecond);
-            std::printf("  spins/s, each committed before its answer: %10.0f  (target >= 20000)\n", spins.perSecond);
-            std::printf("  spins/s relative to the baseline:          %10.2f\n", spins.perSecond / baseline.perSecond);
+            std::printf("  spins/s, each committed before its answer: %10.0f  (target >= 20000)\n",
+                        spins.perSecond);
+            std::printf("  spins/s relative to the baseline:          %10.2f\n",
+                        spins.perSecond / baseline.perSecond);
             std::printf("  spin results received %llu, spins committed %lld, errors %d\n",
-                        static_cast<unsigned long long>(spins.answers), static_cast<long long>(committed),
-                        spins.errors + baseline.errors);
-            if (committed < static_cast<int64_t>(spins.answers) || spins.errors || baseline.errors) status = 1;
+                        static_cast<unsigned long long>(spins.answers),
+                        static_cast<long long>(committed), spins.errors + baseline.errors);
+            if (committed < static_cast<int64_t>(spins.answers) || spins.errors || baseline.errors)
+                status = 1;
         }
         {
             ServerProcess server;
@@ -285,7 +302,8 @@ int main(int argc, char** argv) {
             Shared shared;
             tcp::endpoint at(asio::ip::make_address("127.0.0.1"), server.port);
             for (const auto& [user, token] : players) {
-                asio::co_spawn(asio::make_strand(ioc), IdleClient(at, user, token, shared), asio::detached);
+                asio::co_spawn(asio::make_strand(ioc), IdleClient(at, user, token, shared),
+                               asio::detached);
             }
             std::thread runner([&] { ioc.run(); });
             auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -296,9 +314,11 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             long with = server.RssKb();
             std::printf("idle connections\n");
-            std::printf("  signed-in connections:             %10d of %d\n", shared.connected.load(), idle);
+            std::printf("  signed-in connections:             %10d of %d\n",
+                        shared.connected.load(), idle);
             std::printf("  server RSS before connections:     %10.1f MB\n", before / 1024.0);
-            std::printf("  server RSS with the connections:   %10.1f MB  (target <= 100 MB)\n", with / 1024.0);
+            std::printf("  server RSS with the connections:   %10.1f MB  (target <= 100 MB)\n",
+                        with / 1024.0);
             std::printf("  per connection:                    %10.1f KB\n",
                         double(with - before) / std::max(1, shared.connected.load()));
             if (shared.connected.load() != idle) status = 1;

@@ -50,8 +50,9 @@ void BM_ToIntegerString(benchmark::State& state) {
         benchmark::DoNotOptimize(s.data());
         benchmark::ClobberMemory();
     }
-    state.counters["allocs_per_call"] = benchmark::Counter(
-        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs_per_call"] =
+        benchmark::Counter(static_cast<double>(g_allocations.load() - before) /
+                           static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_ToIntegerString);
 
@@ -66,8 +67,9 @@ void BM_Snprintf(benchmark::State& state) {
         benchmark::DoNotOptimize(n);
         benchmark::ClobberMemory();
     }
-    state.counters["allocs_per_call"] = benchmark::Counter(
-        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs_per_call"] =
+        benchmark::Counter(static_cast<double>(g_allocations.load() - before) /
+                           static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_Snprintf);
 
@@ -82,8 +84,9 @@ void BM_ToIntegerStringWithPostfix(benchmark::State& state) {
         benchmark::DoNotOptimize(s.data());
         benchmark::ClobberMemory();
     }
-    state.counters["allocs_per_call"] = benchmark::Counter(
-        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs_per_call"] =
+        benchmark::Counter(static_cast<double>(g_allocations.load() - before) /
+                           static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_ToIntegerStringWithPostfix);
 

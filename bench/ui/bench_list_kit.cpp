@@ -37,24 +37,28 @@ struct ListWorld {
         engine::Node* view = Fill(&engine.Root(), "BenchView");
         list = AddScrollList(view, "List", 40, 100, 640, 1000, VerticalRows(8), "Row",
                              [](engine::Node* parent, const std::string& name) {
-            engine::Node* row = Place(parent, name, 0, 0, 640, 100);
-            AddImage(row, "game/pill", true);
-            AddText(Place(row, "TitleText", 20, 0, 400, 100), "", 28);
-            AddButton(Place(row, "ClaimButton", 440, 10, 180, 80), "game/button_gold", "KLAIM", 30);
-            return row;
-        });
+                                 engine::Node* row = Place(parent, name, 0, 0, 640, 100);
+                                 AddImage(row, "game/pill", true);
+                                 AddText(Place(row, "TitleText", 20, 0, 400, 100), "", 28);
+                                 AddButton(Place(row, "ClaimButton", 440, 10, 180, 80),
+                                           "game/button_gold", "KLAIM", 30);
+                                 return row;
+                             });
     }
     void Show(const std::vector<Record>& records) {
-        list->Refresh(records, [](const Record& r) { return r.id; }, [](engine::Node* row, const Record& r) {
-            row->Find("TitleText")->GetComponent<engine::Text>()->text = r.title;
-        });
+        list->Refresh(
+            records, [](const Record& r) { return r.id; },
+            [](engine::Node* row, const Record& r) {
+                row->Find("TitleText")->GetComponent<engine::Text>()->text = r.title;
+            });
         engine.StepFrame();
     }
 };
 
 std::vector<Record> Records(int first) {
     std::vector<Record> records;
-    for (int i = 0; i < kRows; ++i) records.push_back({first + i, "Hadiah " + std::to_string(first + i)});
+    for (int i = 0; i < kRows; ++i)
+        records.push_back({first + i, "Hadiah " + std::to_string(first + i)});
     return records;
 }
 
@@ -120,12 +124,14 @@ public:
         ConsoleReporter::Finalize();
         auto base = times_.find("BM_RebuildAllRows");
         if (base == times_.end() || base->second <= 0) return;
-        const std::pair<const char*, double> sides[] = {
-            {"BM_RefreshKeptRows", 0.25}, {"BM_RefreshRotatedRows", 0.25}, {"BM_RefreshChangedTenth", 0.40}};
+        const std::pair<const char*, double> sides[] = {{"BM_RefreshKeptRows", 0.25},
+                                                        {"BM_RefreshRotatedRows", 0.25},
+                                                        {"BM_RefreshChangedTenth", 0.40}};
         for (const auto& [name, target] : sides) {
             auto it = times_.find(name);
             if (it == times_.end()) continue;
-            std::printf("ratio %s / rebuild: %.2f (target <= %.2f)\n", name + 3, it->second / base->second, target);
+            std::printf("ratio %s / rebuild: %.2f (target <= %.2f)\n", name + 3,
+                        it->second / base->second, target);
         }
     }
 

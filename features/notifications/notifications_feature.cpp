@@ -12,11 +12,14 @@ void NotificationsFeature::Build(FeatureScene& scene) {
     _popup = notifications_layout::BuildGeneralPopup(scene.root);
 }
 
-void NotificationsFeature::RegisterHandlers(Networking::NetworkListener& listener, const FeatureContext&) {
-    listener.On<MessageTag::GlobalSimpleNotif>([popup = _popup](const NetworkMessage::GlobalSimpleNotif& notif) {
-        engine::log::Info("global simple notif!");
-        if (auto* manager = popup.get()) manager->Show(notif.Message() ? notif.Message()->str() : std::string());
-    });
+void NotificationsFeature::RegisterHandlers(Networking::NetworkListener& listener,
+                                            const FeatureContext&) {
+    listener.On<MessageTag::GlobalSimpleNotif>(
+        [popup = _popup](const NetworkMessage::GlobalSimpleNotif& notif) {
+            engine::log::Info("global simple notif!");
+            if (auto* manager = popup.get())
+                manager->Show(notif.Message() ? notif.Message()->str() : std::string());
+        });
 }
 
 }  // namespace Trelvani

@@ -19,7 +19,8 @@ class NotificationsFeature final : public GameFeature {
 public:
     std::string_view Name() const override { return "notifications"; }
     void Build(FeatureScene& scene) override;
-    void RegisterHandlers(Networking::NetworkListener& listener, const FeatureContext& context) override;
+    void RegisterHandlers(Networking::NetworkListener& listener,
+                          const FeatureContext& context) override;
 
 private:
     engine::Weak<GeneralPopupManager> _popup;

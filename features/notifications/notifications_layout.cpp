@@ -16,8 +16,8 @@ GeneralPopupManager* BuildGeneralPopup(Node* root) {
     Node* node = AddOverlay(root, Overlay::Popup, "GeneralPopupManager");
     auto* manager = node->AddComponent<GeneralPopupManager>();
     Modal modal = AddModal(node, "Panel", 70, 440, 580, 400);
-    manager->_text = AddText(Place(modal.window, "Text", 40, 50, 500, 210), "", 30, engine::TextAnchor::MiddleCenter,
-                             palette::kCream);
+    manager->_text = AddText(Place(modal.window, "Text", 40, 50, 500, 210), "", 30,
+                             engine::TextAnchor::MiddleCenter, palette::kCream);
     AddCloseButton(modal.window, modal.panel, 170, 280, 240, 90, "game/button_gold", "OK", 36);
     manager->_panel = modal.panel;
     return manager;

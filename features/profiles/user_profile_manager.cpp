@@ -17,9 +17,10 @@ std::string UserProfileManager::PublicAvatarUrl(const std::string& username) {
 void UserProfileManager::LoadPublicAvatar(const std::string& usernameTarget, engine::Image* image) {
     if (usernameTarget.empty() || !image) return;
     try {
-        ImageLoader::Load(PublicAvatarUrl(usernameTarget), image, 0.5f, [](const std::string& error) {
-            engine::log::Info("Load image, Got error : " + error);
-        });
+        ImageLoader::Load(PublicAvatarUrl(usernameTarget), image, 0.5f,
+                          [](const std::string& error) {
+                              engine::log::Info("Load image, Got error : " + error);
+                          });
     } catch (const std::exception&) {
         // A load that cannot even be set up leaves the image as it was.
     }

@@ -14,8 +14,10 @@ void RewardsFeature::Build(FeatureScene& scene) {
     _generalReward = rewards_layout::BuildGeneralReward(scene.root, scene.gallery);
 }
 
-void RewardsFeature::RegisterHandlers(Networking::NetworkListener& listener, const FeatureContext&) {
-    listener.On<MessageTag::GlobalReward>([manager = _generalReward](const NetworkMessage::GlobalReward& reward) {
+void RewardsFeature::RegisterHandlers(Networking::NetworkListener& listener,
+                                      const FeatureContext&) {
+    listener.On<MessageTag::GlobalReward>([manager = _generalReward](
+                                              const NetworkMessage::GlobalReward& reward) {
         engine::log::Info("global reward!");
         const std::string badgeStr = IntExtensions::ToIntegerString(reward.Amount(), false, "");
         const std::string detail = reward.Detail() ? reward.Detail()->str() : std::string();

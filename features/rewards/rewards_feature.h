@@ -11,7 +11,8 @@ class GeneralAnimateRewardManager;
 
 namespace rewards_layout {
 // "GeneralAnimateRewardManager", an overlay of the scene root, its panel hidden.
-GeneralAnimateRewardManager* BuildAnimateReward(engine::Node* root, const SpritesGallerySO* gallery);
+GeneralAnimateRewardManager* BuildAnimateReward(engine::Node* root,
+                                                const SpritesGallerySO* gallery);
 // "GeneralRewardManager", an overlay of the scene root, its panel hidden.
 GeneralRewardManager* BuildGeneralReward(engine::Node* root, const SpritesGallerySO* gallery);
 }  // namespace rewards_layout
@@ -20,7 +21,8 @@ class RewardsFeature final : public GameFeature {
 public:
     std::string_view Name() const override { return "rewards"; }
     void Build(FeatureScene& scene) override;
-    void RegisterHandlers(Networking::NetworkListener& listener, const FeatureContext& context) override;
+    void RegisterHandlers(Networking::NetworkListener& listener,
+                          const FeatureContext& context) override;
 
 private:
     engine::Weak<GeneralRewardManager> _generalReward;

@@ -21,7 +21,8 @@ GeneralAnimateRewardManager* BuildAnimateReward(Node* root, const SpritesGallery
     auto* manager = node->AddComponent<GeneralAnimateRewardManager>();
     Node* panel = Fill(node, "Panel");
     AddImage(Place(panel, "Burst", 160, 250, 400, 400), "game/reward_burst")->raycastTarget = false;
-    manager->_itemImage = AddImage(Place(panel, "ItemImage", 260, 350, 200, 200), "game/shield_icon");
+    manager->_itemImage =
+        AddImage(Place(panel, "ItemImage", 260, 350, 200, 200), "game/shield_icon");
     manager->_itemImage->raycastTarget = false;
     AddImage(Place(panel, "Badge", 400, 340, 96, 96), "game/badge")->raycastTarget = false;
     manager->_badgeText = AddText(Place(panel, "BadgeText", 400, 340, 96, 96), "", 40,

@@ -20,9 +20,12 @@ protected:
     void SetUp() override {
         http_.Awake();
         server_.Route("/account/login", [this](const TestHttpServer::Request&) { return reply_; });
-        server_.Route("/account/register", [this](const TestHttpServer::Request&) { return reply_; });
+        server_.Route("/account/register",
+                      [this](const TestHttpServer::Request&) { return reply_; });
     }
-    void Drain() { narvo_test::PumpUntil(http_, [] { return false; }); }
+    void Drain() {
+        narvo_test::PumpUntil(http_, [] { return false; });
+    }
 
     std::vector<LoginResult> Login(const std::string& user, const std::string& pass,
                                    const std::string& base) {
@@ -38,7 +41,8 @@ protected:
 };
 
 TEST_F(AuthModelTest, LoginSendsTheTwoKeysAndPassesTheAnswerOn) {
-    reply_ = {200, "application/json", R"({"success":true,"message":"","token":"tok-1","extra":[1]})"};
+    reply_ = {200, "application/json",
+              R"({"success":true,"message":"","token":"tok-1","extra":[1]})"};
     auto got = Login("playerone", "Rahasia99", server_.Url(""));
     ASSERT_EQ(got.size(), 1u);
     EXPECT_TRUE(got[0].success);
@@ -59,7 +63,9 @@ TEST_F(AuthModelTest, LoginOutcomeTable) {
         const char* message;
     };
     const Case cases[] = {
-        {{200, "application/json", R"({"success":false,"message":"password salah"})"}, false, "password salah"},
+        {{200, "application/json", R"({"success":false,"message":"password salah"})"},
+         false,
+         "password salah"},
         {{200, "application/json", R"({"Success":false,"Message":""})"}, false, ""},
         {{500, "application/json", R"({"success":true,"token":"t"})"}, true, ""},
         {{502, "text/html", "<html><h1>Bad Gateway</h1></html>"}, false, "Connection Error"},
@@ -85,22 +91,28 @@ TEST_F(AuthModelTest, ValidationFailuresAnswerBeforeReturningAndSendNothing) {
     AuthModel model(server_.Url(""));
     model.DoLogin("abc", "sandi123", [&](const LoginResult& r) { messages.push_back(r.message); });
     model.DoLogin("pemain", "abc", [&](const LoginResult& r) { messages.push_back(r.message); });
-    model.DoRegister("ab", "x1", "x2", [&](const RegisterResult& r) { messages.push_back(r.message); });
-    model.DoRegister("pemain", "sandi1", "Sandi1", [&](const RegisterResult& r) { messages.push_back(r.message); });
-    model.DoRegister("pemain", "abc", "abd", [&](const RegisterResult& r) { messages.push_back(r.message); });
-    EXPECT_EQ(messages, (std::vector<std::string>{
-                            "username harus lebih dari 3 huruf", "password harus lebih dari 3 huruf",
-                            "username harus lebih dari 3 huruf", "password tidak sama",
-                            "password harus lebih dari 3 huruf"}));
+    model.DoRegister("ab", "x1", "x2",
+                     [&](const RegisterResult& r) { messages.push_back(r.message); });
+    model.DoRegister("pemain", "sandi1", "Sandi1",
+                     [&](const RegisterResult& r) { messages.push_back(r.message); });
+    model.DoRegister("pemain", "abc", "abd",
+                     [&](const RegisterResult& r) { messages.push_back(r.message); });
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{"username harus lebih dari 3 huruf",
+                                        "password harus lebih dari 3 huruf",
+                                        "username harus lebih dari 3 huruf", "password tidak sama",
+                                        "password harus lebih dari 3 huruf"}));
     Drain();
     EXPECT_TRUE(server_.Requests().empty());
 }
 
 TEST_F(AuthModelTest, RegisterSendsNoRepeatAndReportsFailuresWithTheName) {
-    reply_ = {200, "application/json", R"({"success":true,"username":"dari_server","token":"tok-9"})"};
+    reply_ = {200, "application/json",
+              R"({"success":true,"username":"dari_server","token":"tok-9"})"};
     std::vector<RegisterResult> got;
     AuthModel model(server_.Url(""));
-    model.DoRegister("pemainbaru", "Sandi-12", "Sandi-12", [&](const RegisterResult& r) { got.push_back(r); });
+    model.DoRegister("pemainbaru", "Sandi-12", "Sandi-12",
+                     [&](const RegisterResult& r) { got.push_back(r); });
     Drain();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_TRUE(got[0].success);
@@ -111,7 +123,8 @@ TEST_F(AuthModelTest, RegisterSendsNoRepeatAndReportsFailuresWithTheName) {
 
     got.clear();
     reply_ = {404, "text/html", "<html>not here</html>"};
-    model.DoRegister("pemainbaru", "Sandi-12", "Sandi-12", [&](const RegisterResult& r) { got.push_back(r); });
+    model.DoRegister("pemainbaru", "Sandi-12", "Sandi-12",
+                     [&](const RegisterResult& r) { got.push_back(r); });
     Drain();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_FALSE(got[0].success);

@@ -29,11 +29,11 @@ TEST(AuthValidationTest, UsernameTable) {
         {"abcd", true, ""},
         {Repeat("a", 20), true, ""},
         {Repeat("a", 21), false, "username maximal 20 huruf"},
-        {"   ", false, "username harus lebih dari 3 huruf"},     // not trimmed, counted as is
+        {"   ", false, "username harus lebih dari 3 huruf"},  // not trimmed, counted as is
         {"  a ", true, ""},
-        {Repeat("\xC3\xA9", 3), false, "username harus lebih dari 3 huruf"},  // é: one unit each
-        {Repeat("\xC3\xA9", 20), true, ""},                          // 40 bytes, 20 units
-        {Repeat("\xF0\x9F\x98\x80", 2), true, ""},                   // two emoji: 4 units
+        {Repeat("\xC3\xA9", 3), false, "username harus lebih dari 3 huruf"},   // é: one unit each
+        {Repeat("\xC3\xA9", 20), true, ""},                                    // 40 bytes, 20 units
+        {Repeat("\xF0\x9F\x98\x80", 2), true, ""},                             // two emoji: 4 units
         {Repeat("\xF0\x9F\x98\x80", 11), false, "username maximal 20 huruf"},  // 22 units
     };
     AuthModel model("http://127.0.0.1:1");
@@ -65,11 +65,13 @@ TEST(AuthValidationTest, PasswordTable) {
 
 TEST(AuthValidationTest, Utf16LengthCountsBrokenBytesAsOneUnit) {
     EXPECT_EQ(Utf16Length(""), 0u);
-    EXPECT_EQ(Utf16Length("a\xF0\x9F\x98\x80" "b"), 4u);
+    EXPECT_EQ(Utf16Length("a\xF0\x9F\x98\x80"
+                          "b"),
+              4u);
     EXPECT_EQ(Utf16Length("\xFF\xFE"), 2u);
-    EXPECT_EQ(Utf16Length("\xE2\x82"), 2u);          // truncated sequence
-    EXPECT_EQ(Utf16Length("\xC0\xAF"), 2u);          // overlong form
-    EXPECT_EQ(Utf16Length("\xED\xA0\x80"), 3u);      // encoded surrogate
+    EXPECT_EQ(Utf16Length("\xE2\x82"), 2u);      // truncated sequence
+    EXPECT_EQ(Utf16Length("\xC0\xAF"), 2u);      // overlong form
+    EXPECT_EQ(Utf16Length("\xED\xA0\x80"), 3u);  // encoded surrogate
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ namespace audio = engine::audio;
 class TempStore {
 public:
     TempStore() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "narvo-audio-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "narvo-audio-XXXXXX").string();
         dir_ = mkdtemp(pattern.data());
         store_ = std::make_unique<engine::KeyValueStore>(dir_ + "/prefs.sqlite3");
     }
@@ -85,7 +86,9 @@ TEST_F(AudioManagerTest, ClipsAreNamedAfterTheirFieldsAndHaveSound) {
         const char* name;
         float minLength, maxLength;
     };
-    const Case cases[] = {{mainBGM_, "mainBGM", 4, 20}, {arenaBGM_, "arenaBGM", 4, 20}, {click_, "clickClip", 0.01f, 0.2f}};
+    const Case cases[] = {{mainBGM_, "mainBGM", 4, 20},
+                          {arenaBGM_, "arenaBGM", 4, 20},
+                          {click_, "clickClip", 0.01f, 0.2f}};
     for (const auto& c : cases) {
         EXPECT_EQ(c.clip.Name(), c.name);
         EXPECT_GE(c.clip.Length(), c.minLength) << c.name;
@@ -102,7 +105,8 @@ TEST_F(AudioManagerTest, CreationBecomesInstancePersistsAndStartsTheMainTheme) {
     EXPECT_EQ(AudioManager::Instance, m);
     EXPECT_EQ(m->node()->Parent(), nullptr);  // moved to the persistent roots
     bool persistent = false;
-    for (auto& root : engine::SceneManager::PersistentRoots()) persistent |= root.get() == m->node();
+    for (auto& root : engine::SceneManager::PersistentRoots())
+        persistent |= root.get() == m->node();
     EXPECT_TRUE(persistent);
     EXPECT_TRUE(audio::Music().IsPlaying());
     EXPECT_EQ(PlaysSince(since), (Plays{{"mainBGM", true}}));
@@ -137,10 +141,10 @@ TEST_F(AudioManagerTest, NestedPausesAndSurplusResumes) {
         bool playing;
     };
     const Step steps[] = {
-        {true, 1, false}, {true, 2, false}, {true, 3, false},
+        {true, 1, false},  {true, 2, false},  {true, 3, false},
         {false, 2, false}, {false, 1, false}, {false, 0, true},  // the last lifted pause resumes
-        {false, 0, true}, {false, 0, true},                      // surplus resumes stay at 0
-        {true, 1, false}, {false, 0, true},                      // so one pause needs one resume
+        {false, 0, true},  {false, 0, true},                     // surplus resumes stay at 0
+        {true, 1, false},  {false, 0, true},                     // so one pause needs one resume
     };
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         if (steps[i].pause)
@@ -197,7 +201,7 @@ TEST_F(AudioManagerTest, EffectsFollowTheirSwitch) {
         std::size_t plays;
     };
     const Case cases[] = {
-        {true, false, 0.5f, 1}, {true, true, 0.8f, 1}, {true, false, 10.0f, 1},
+        {true, false, 0.5f, 1},  {true, true, 0.8f, 1},  {true, false, 10.0f, 1},
         {false, false, 0.5f, 0}, {false, true, 1.0f, 0},
     };
     for (const auto& c : cases) {

@@ -22,7 +22,8 @@ namespace {
 class SettingPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "narvo-settings-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "narvo-settings-XXXXXX").string();
         dir_ = mkdtemp(pattern.data());
         store_ = std::make_unique<engine::KeyValueStore>(dir_ + "/prefs.sqlite3");
         setting_.UseStore(store_.get());
@@ -60,12 +61,13 @@ protected:
         bool operator==(const Faces&) const = default;
     };
     Faces CurrentFaces() const {
-        return {view_->_sfxIcon->sprite, view_->_sfxSwitchBtn->GetComponent<engine::Image>()->sprite,
-                view_->_bgmIcon->sprite, view_->_bgmSwitchBtn->GetComponent<engine::Image>()->sprite};
+        return {
+            view_->_sfxIcon->sprite, view_->_sfxSwitchBtn->GetComponent<engine::Image>()->sprite,
+            view_->_bgmIcon->sprite, view_->_bgmSwitchBtn->GetComponent<engine::Image>()->sprite};
     }
     static Faces FacesOf(bool sfx, bool bgm) {
-        return {sfx ? "sfx_on" : "sfx_off", sfx ? "switch_on" : "switch_off", bgm ? "bgm_on" : "bgm_off",
-                bgm ? "switch_on" : "switch_off"};
+        return {sfx ? "sfx_on" : "sfx_off", sfx ? "switch_on" : "switch_off",
+                bgm ? "bgm_on" : "bgm_off", bgm ? "switch_on" : "switch_off"};
     }
 
     AudioManager* CreateAudioManager() {
@@ -91,7 +93,10 @@ TEST_F(SettingPanelTest, SideMenuChoiceShowsTheStoredSwitchesBeforeThePanelOpens
         int sfx, bgm;  // stored values
         bool sfxOn, bgmOn;
     };
-    const Case cases[] = {{1, 1, true, true}, {0, 1, false, true}, {1, 0, true, false}, {0, 0, false, false},
+    const Case cases[] = {{1, 1, true, true},
+                          {0, 1, false, true},
+                          {1, 0, true, false},
+                          {0, 0, false, false},
                           {2, 1, false, true}};
     for (const auto& c : cases) {
         view_->node()->SetActive(false);
@@ -137,7 +142,8 @@ TEST_F(SettingPanelTest, SwitchButtonsFlipStoreAndFacesAndTheMusicFollows) {
         bool sfxButton;  // else the music button
         bool sfx, bgm;   // afterwards
     };
-    const Step steps[] = {{true, false, true}, {false, false, false}, {true, true, false}, {false, true, true}};
+    const Step steps[] = {
+        {true, false, true}, {false, false, false}, {true, true, false}, {false, true, true}};
     for (const auto& s : steps) {
         int changed = 0;
         auto sub = setting_.OnSettingChanged.Subscribe([&] { ++changed; });

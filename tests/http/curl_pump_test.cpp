@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <optional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/http/test_http_server.h"
@@ -71,7 +71,8 @@ TEST(CurlPumpTest, RefusedConnectionIsATransportFailureWithEmptyBody) {
 TEST(CurlPumpTest, OversizedAnswerEndsAsTransportFailure) {
     TestHttpServer server;
     server.Route("/big", [](const TestHttpServer::Request&) {
-        return TestHttpServer::Reply{200, "text/plain", std::string(CurlPump::kMaxBodyBytes + 1, 'x')};
+        return TestHttpServer::Reply{200, "text/plain",
+                                     std::string(CurlPump::kMaxBodyBytes + 1, 'x')};
     });
     CurlPump pump;
     std::optional<HttpResponse> answer;

@@ -46,7 +46,9 @@ using demo::TipsResult;
 using narvo_test::TestHttpServer;
 using Reply = TestHttpServer::Reply;
 
-Reply Json(int status, std::string body) { return Reply{status, "application/json", std::move(body)}; }
+Reply Json(int status, std::string body) {
+    return Reply{status, "application/json", std::move(body)};
+}
 
 class HttpClientTest : public ::testing::Test {
 protected:
@@ -102,7 +104,8 @@ TEST_F(HttpClientTest, DecodingOutcomesOfPost) {
     server_.Route("/html", [](auto&) {
         return Reply{502, "text/html", "<html><body><h1>502 Bad Gateway</h1></body></html>"};
     });
-    server_.Route("/error500", [](auto&) { return Json(500, R"({"success":false,"message":"Gagal"})"); });
+    server_.Route("/error500",
+                  [](auto&) { return Json(500, R"({"success":false,"message":"Gagal"})"); });
     const std::string down = narvo_test::UnusedLoopbackUrl("/account/login");
 
     struct Case {
@@ -156,7 +159,8 @@ TEST_F(HttpClientTest, DecodedFieldsFollowTheKeyRule) {
         return Json(200, R"({"SUCCESS":true,"Message":"Berhasil","token":"t0k","extra":{"a":1}})");
     });
     Outcome<LoginResult> login;
-    client_.SendPostHttp<LoginResult>(server_.Url("/keys"), nullptr, login.Callback(), login.OnError());
+    client_.SendPostHttp<LoginResult>(server_.Url("/keys"), nullptr, login.Callback(),
+                                      login.OnError());
     RunUntilIdle();
     ASSERT_TRUE(login.answer.has_value());
     EXPECT_TRUE(login.answer->success);
@@ -202,7 +206,8 @@ TEST_F(HttpClientTest, GetFailureReportsExceptionTextAndAnalyticsHook) {
             reported = {url, msg, detail};
         });
     Outcome<TipsResult> bad, good;
-    client_.SendGetHttp<TipsResult>(server_.Url("/page?token=s3cret"), bad.Callback(), bad.OnError());
+    client_.SendGetHttp<TipsResult>(server_.Url("/page?token=s3cret"), bad.Callback(),
+                                    bad.OnError());
     client_.SendGetHttp<TipsResult>(server_.Url("/ok"), good.Callback(), good.OnError());
     RunUntilIdle();
 
@@ -269,7 +274,8 @@ TEST_F(HttpClientTest, CredentialHeaders) {
         {{"", ""}, true},
         {{"budi", "tok123"}, true},
     };
-    for (const Case& c : cases) client_.SendPostHttp<TipsResult>(server_.Url("/champs"), nullptr, {}, {}, c.header);
+    for (const Case& c : cases)
+        client_.SendPostHttp<TipsResult>(server_.Url("/champs"), nullptr, {}, {}, c.header);
     RunUntilIdle();
     auto requests = server_.Requests();
     ASSERT_EQ(requests.size(), std::size(cases));
@@ -344,7 +350,8 @@ TEST_F(HttpClientTest, CallbackRunsAtTheEndOfTheFrameTheAnswerArrivedIn) {
 
 TEST_F(HttpClientTest, LogLinesMaskTokensAndCodes) {
     server_.Route("/account/login", [](auto&) {
-        return Json(200, R"({"success":true,"token":"SESSION-SECRET","reward":{"code":"PRIZE-CODE"}})");
+        return Json(200,
+                    R"({"success":true,"token":"SESSION-SECRET","reward":{"code":"PRIZE-CODE"}})");
     });
     std::size_t logStart = engine::log::NextIndex();
     client_.SendPostHttp<LoginResult>(server_.Url("/account/login?token=URL-SECRET"), nullptr);
@@ -363,8 +370,9 @@ TEST_F(HttpClientTest, ManyRequestsInFlight) {
     });
     std::vector<std::string> got;
     for (int i = 0; i < 20; ++i)
-        client_.SendPostHttp<TipsResult>(server_.Url("/n?i=" + std::to_string(i)), nullptr,
-                                         [&](std::optional<TipsResult> r) { got.push_back(r->tip); });
+        client_.SendPostHttp<TipsResult>(
+            server_.Url("/n?i=" + std::to_string(i)), nullptr,
+            [&](std::optional<TipsResult> r) { got.push_back(r->tip); });
     EXPECT_EQ(client_.InFlight(), 20u);
     RunUntilIdle();
     std::sort(got.begin(), got.end());

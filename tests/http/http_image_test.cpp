@@ -29,7 +29,8 @@ std::string MakePng(int w, int h) {
     std::vector<char> buffer(64 * 1024);
     SDL_RWops* rw = SDL_RWFromMem(buffer.data(), static_cast<int>(buffer.size()));
     std::string out;
-    if (rw && IMG_SavePNG_RW(s, rw, 0) == 0) out.assign(buffer.data(), static_cast<std::size_t>(SDL_RWtell(rw)));
+    if (rw && IMG_SavePNG_RW(s, rw, 0) == 0)
+        out.assign(buffer.data(), static_cast<std::size_t>(SDL_RWtell(rw)));
     if (rw) SDL_RWclose(rw);
     SDL_FreeSurface(s);
     return out;
@@ -40,18 +41,27 @@ protected:
     void SetUp() override {
         png_ = MakePng(3, 2);
         ASSERT_FALSE(png_.empty());
-        server_.Route("/avatars/budi", [this](auto&) { return TestHttpServer::Reply{200, "image/png", png_}; });
-        server_.Route("/avatars/broken", [](auto&) { return TestHttpServer::Reply{200, "image/png", "not a picture"}; });
-        // Answers once the test let it go (so the element is surely gone before the answer).
-        server_.Route("/avatars/held", [this](auto&) {
-            for (int i = 0; i < 20000 && !release_.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        server_.Route("/avatars/budi", [this](auto&) {
             return TestHttpServer::Reply{200, "image/png", png_};
         });
-        server_.Route("/avatars/gone", [this](auto&) { return TestHttpServer::Reply{404, "image/png", png_}; });
+        server_.Route("/avatars/broken", [](auto&) {
+            return TestHttpServer::Reply{200, "image/png", "not a picture"};
+        });
+        // Answers once the test let it go (so the element is surely gone before the answer).
+        server_.Route("/avatars/held", [this](auto&) {
+            for (int i = 0; i < 20000 && !release_.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return TestHttpServer::Reply{200, "image/png", png_};
+        });
+        server_.Route("/avatars/gone", [this](auto&) {
+            return TestHttpServer::Reply{404, "image/png", png_};
+        });
         manager_ = Root().AddChild("HttpManager").AddComponent<HttpManager>();
     }
     static engine::Node& Root() { return engine::SceneManager::ActiveSceneRoot(); }
-    engine::Image* NewImage(const std::string& name) { return Root().AddChild(name).AddComponent<engine::Image>(); }
+    engine::Image* NewImage(const std::string& name) {
+        return Root().AddChild(name).AddComponent<engine::Image>();
+    }
     template <typename Pred>
     bool StepUntil(Pred pred) {
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -119,7 +129,8 @@ TEST_F(HttpImageTest, FailuresCallBackAndCacheNothing) {
         {"status other than 200", server_.Url("/avatars/gone"), false, "Image url not available"},
         {"not a picture", server_.Url("/avatars/broken"), false, "Texture null"},
         {"element destroyed meanwhile", server_.Url("/avatars/held"), true, "Null image"},
-        {"transport failure", narvo_test::UnusedLoopbackUrl("/avatars/x"), false, "Image url not available"},
+        {"transport failure", narvo_test::UnusedLoopbackUrl("/avatars/x"), false,
+         "Image url not available"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

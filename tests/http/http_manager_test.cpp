@@ -66,7 +66,9 @@ protected:
         std::size_t n = 0;
         for (const auto& p : engine::SceneManager::PersistentRoots())
             n += p->GetComponentsInChildren<HttpManager>(true).size();
-        n += engine::SceneManager::ActiveSceneRoot().GetComponentsInChildren<HttpManager>(true).size();
+        n += engine::SceneManager::ActiveSceneRoot()
+                 .GetComponentsInChildren<HttpManager>(true)
+                 .size();
         return n;
     }
 
@@ -82,7 +84,8 @@ TEST_F(HttpManagerSceneTest, OneInstanceKeptAcrossLoadsASecondCopyRemovesItself)
     ASSERT_EQ(engine::SceneManager::PersistentRoots().size(), 1u);
     EXPECT_EQ(first->node(), engine::SceneManager::PersistentRoots()[0].get());
     EXPECT_EQ(first->node()->Path(), "HttpManager");
-    EXPECT_TRUE(engine::SceneManager::ActiveSceneRoot().Find("Sibling")->GetComponent<LateMark>()->started)
+    EXPECT_TRUE(
+        engine::SceneManager::ActiveSceneRoot().Find("Sibling")->GetComponent<LateMark>()->started)
         << "moving the manager out while the scene woke did not skip its sibling";
 
     const char* sequence[] = {"Again", "Empty", "Boot", "Again"};

@@ -62,10 +62,10 @@ TEST(JsonRecordTest, KeyRule) {
     };
     const Case cases[] = {
         {R"({"username":"budi","coin":5})", "budi", 5},
-        {R"({"USERNAME":"budi","Coin":5})", "budi", 5},             // case ignored
-        {R"({"Username":"wrong","username":"budi"})", "budi", 7},   // exact name wins
+        {R"({"USERNAME":"budi","Coin":5})", "budi", 5},               // case ignored
+        {R"({"Username":"wrong","username":"budi"})", "budi", 7},     // exact name wins
         {R"({"UserName":"first","USERNAME":"second"})", "first", 7},  // else the first match
-        {R"({"unknown":{"deep":[1,2]},"username":"x"})", "x", 7},   // unknown keys ignored
+        {R"({"unknown":{"deep":[1,2]},"username":"x"})", "x", 7},     // unknown keys ignored
         {R"({})", "", 7},                                             // absent keys keep defaults
         {R"({"username":null,"coin":null})", "", 7},                  // null keeps defaults
     };
@@ -99,12 +99,12 @@ TEST(JsonRecordTest, NestedValuesAndConversions) {
 TEST(JsonRecordTest, TextsThatDoNotFitFail) {
     for (const char* text : {
              "<html><body>502 Bad Gateway</body></html>",
-             R"({"username":"budi")",           // truncated
+             R"({"username":"budi")",  // truncated
              R"({"username":"a"} trailing)",
-             R"([1,2,3])",                       // not an object
+             R"([1,2,3])",  // not an object
              R"("text")",
-             R"({"coin":2147483648})",           // out of int32 range
-             R"({"coin":1.5})",                  // not whole
+             R"({"coin":2147483648})",  // out of int32 range
+             R"({"coin":1.5})",         // not whole
              R"({"coin":"12abc"})",
              R"({"coin":{}})",
              R"({"username":{"a":1}})",
@@ -119,7 +119,8 @@ TEST(JsonRecordTest, TextsThatDoNotFitFail) {
 TEST(JsonRecordTest, DeepNestingDoesNotCrash) {
     std::string deep(200000, '[');
     EXPECT_THROW(Decode<Profile>(deep), DecodeError);
-    std::string closed = "{\"unknown\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    std::string closed =
+        "{\"unknown\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
     EXPECT_TRUE(Decode<Profile>(closed).has_value());
 }
 
@@ -130,8 +131,13 @@ TEST(JsonRecordTest, SerializeWritesDeclaredNamesInOrderWithNulls) {
     EXPECT_EQ(Serialize(p),
               R"({"username":"siti","coin":7,"bigScore":0,"vip":false,"ratio":0.0,"avatar":null,)"
               R"("rewards":[{"name":"koin","amount":1}],"bonus":null})");
-    demo::Reward bad{"\xff" "a", 1};
-    EXPECT_EQ(Serialize(bad), "{\"name\":\"\xEF\xBF\xBD" "a\",\"amount\":1}");
+    demo::Reward bad{
+        "\xff"
+        "a",
+        1};
+    EXPECT_EQ(Serialize(bad),
+              "{\"name\":\"\xEF\xBF\xBD"
+              "a\",\"amount\":1}");
 }
 
 TEST(JsonRecordTest, RoundTrip) {

@@ -21,8 +21,8 @@ inline nlohmann::json ParseMultipart(const std::string& contentType, const std::
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "type", std::ios::binary) << contentType;
     std::ofstream(dir / "body", std::ios::binary) << body;
-    std::string cmd = std::string("\"") + NARVO_PYTHON + "\" \"" + NARVO_MULTIPART_SCRIPT + "\" \"" +
-                      (dir / "type").string() + "\" \"" + (dir / "body").string() + "\"";
+    std::string cmd = std::string("\"") + NARVO_PYTHON + "\" \"" + NARVO_MULTIPART_SCRIPT +
+                      "\" \"" + (dir / "type").string() + "\" \"" + (dir / "body").string() + "\"";
     std::string out;
     if (FILE* p = ::popen(cmd.c_str(), "r")) {
         char buf[4096];

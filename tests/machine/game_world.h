@@ -41,19 +41,24 @@ struct Raid {
     int amount = 0;
 };
 
-inline std::vector<uint8_t> Frame(NetworkMessage::MessageTag tag, flatbuffers::FlatBufferBuilder& b) {
+inline std::vector<uint8_t> Frame(NetworkMessage::MessageTag tag,
+                                  flatbuffers::FlatBufferBuilder& b) {
     return NetworkMessage::BuildFrame(static_cast<int32_t>(tag),
                                       std::span<const uint8_t>(b.GetBufferPointer(), b.GetSize()));
 }
 
-inline std::vector<uint8_t> SpinFrame(const std::vector<std::string>& slots, const std::string& item, int amount,
-                                      int multiplier = 1, std::optional<Raid> raid = std::nullopt) {
+inline std::vector<uint8_t> SpinFrame(const std::vector<std::string>& slots,
+                                      const std::string& item, int amount, int multiplier = 1,
+                                      std::optional<Raid> raid = std::nullopt) {
     flatbuffers::FlatBufferBuilder b;
     auto itemOffset = b.CreateString(item);
     auto slotOffset = b.CreateVectorOfStrings(slots);
     flatbuffers::Offset<NetworkMessage::BajakResult> bajak = 0;
-    if (raid) bajak = NetworkMessage::CreateBajakResult(b, b.CreateString(raid->target), raid->amount, raid->success);
-    b.Finish(NetworkMessage::CreateSpinResult(b, itemOffset, amount, slotOffset, bajak, multiplier));
+    if (raid)
+        bajak = NetworkMessage::CreateBajakResult(b, b.CreateString(raid->target), raid->amount,
+                                                  raid->success);
+    b.Finish(
+        NetworkMessage::CreateSpinResult(b, itemOffset, amount, slotOffset, bajak, multiplier));
     return Frame(NetworkMessage::MessageTag::SpinResult, b);
 }
 
@@ -74,10 +79,10 @@ public:
     // Builds the game scene and, unless told otherwise, lets the server sign the connection in.
     // `build` makes the scene's tree (the shipped game scene unless a test gives another list of
     // features).
-    explicit GameWorld(bool signIn = true,
-                       std::function<void(engine::Node&)> build = [](engine::Node& root) {
-                           Trelvani::BuildGameScene(&root);
-                       }) {
+    explicit GameWorld(
+        bool signIn = true, std::function<void(engine::Node&)> build = [](engine::Node& root) {
+            Trelvani::BuildGameScene(&root);
+        }) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         auto& assets = Trelvani::Assets();
@@ -116,14 +121,17 @@ public:
 
     void SignIn() {
         if (!server.WaitForConnection()) throw std::runtime_error("no connection");
-        if (!StepUntil([&] { return websocket->WebSocketState() == Trelvani::Networking::WebSocketState::Open; }))
+        if (!StepUntil([&] {
+                return websocket->WebSocketState() == Trelvani::Networking::WebSocketState::Open;
+            }))
             throw std::runtime_error("not open");
         // The server takes the connection as its current one a moment after the client sees it
         // open; a frame sent before that is lost, so the sign-in frame is offered again.
         bool authed = false;
         for (int attempt = 0; attempt < 20 && !authed; ++attempt) {
             server.Send(AuthedFrame());
-            authed = StepUntil([&] { return websocket->IsConnectionAuthed(); }, std::chrono::milliseconds(500));
+            authed = StepUntil([&] { return websocket->IsConnectionAuthed(); },
+                               std::chrono::milliseconds(500));
         }
         if (!authed) throw std::runtime_error("not signed in");
         // The signed-in wait sends its fetch commands on the next frames.

@@ -13,12 +13,14 @@ TEST(Hub, SeedsFourCountersAndSignsIn) {
     Trelvani::UserModel* model = w.hub->UserModel();
     for (const char* key : {"energy", "maxEnergy", "coin", "shield"}) {
         const Trelvani::UserItem* item = nullptr;
-        ASSERT_TRUE(static_cast<const Trelvani::UserModel*>(model)->TryGetUserItem(key, item)) << key;
+        ASSERT_TRUE(static_cast<const Trelvani::UserModel*>(model)->TryGetUserItem(key, item))
+            << key;
         EXPECT_EQ(item->Quantity(), 0) << key;
     }
     const Trelvani::UserItem* other = nullptr;
     for (const char* key : {"hammer", "video", "activityPoin"})
-        EXPECT_FALSE(static_cast<const Trelvani::UserModel*>(model)->TryGetUserItem(key, other)) << key;
+        EXPECT_FALSE(static_cast<const Trelvani::UserModel*>(model)->TryGetUserItem(key, other))
+            << key;
 
     EXPECT_TRUE(w.Find("LoadingManager/LoadingPanel")->ActiveSelf());
     ASSERT_TRUE(w.server.WaitForConnection());
@@ -31,7 +33,8 @@ TEST(Hub, SeedsFourCountersAndSignsIn) {
 }
 
 TEST(Hub, LoadActionsAreConsumedOnce) {
-    Trelvani::GameplayManager::LoadActions = {{"OPEN_SHOP", "paket_pemula_20k"}, {"open_magic", "x"}};
+    Trelvani::GameplayManager::LoadActions = {{"OPEN_SHOP", "paket_pemula_20k"},
+                                              {"open_magic", "x"}};
     GameWorld w(false);
     EXPECT_TRUE(Trelvani::GameplayManager::LoadActions.empty());
 }
@@ -49,13 +52,16 @@ TEST(Hub, CloseCodes) {
         {false, true, true, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.signedIn ? "signed in, " : "connecting, ") + (c.cut ? "1006" : "1000"));
+        SCOPED_TRACE(std::string(c.signedIn ? "signed in, " : "connecting, ") +
+                     (c.cut ? "1006" : "1000"));
         GameWorld w(c.signedIn);
         ASSERT_TRUE(w.server.WaitForConnection());
         int closes = 0;
-        auto sub = w.websocket->OnClose.Subscribe([&](Trelvani::Networking::WebSocketCloseCode) { ++closes; });
-        ASSERT_TRUE(w.StepUntil(
-            [&] { return w.websocket->WebSocketState() == Trelvani::Networking::WebSocketState::Open; }));
+        auto sub = w.websocket->OnClose.Subscribe(
+            [&](Trelvani::Networking::WebSocketCloseCode) { ++closes; });
+        ASSERT_TRUE(w.StepUntil([&] {
+            return w.websocket->WebSocketState() == Trelvani::Networking::WebSocketState::Open;
+        }));
         // The server takes the connection as its current one a moment after the client sees it
         // open; until then a close request finds nothing to close and is made again.
         for (int attempt = 0; attempt < 20 && closes == 0; ++attempt) {
@@ -93,18 +99,22 @@ TEST(Hub, ServerNoticeShowsInThePopup) {
     b.Finish(NetworkMessage::CreateGlobalSimpleNotif(b, b.CreateString("Energi kamu habis.")));
     w.Deliver(Frame(NetworkMessage::MessageTag::GlobalSimpleNotif, b));
     EXPECT_TRUE(w.Find("GeneralPopupManager/Panel")->ActiveSelf());
-    EXPECT_EQ(w.Get<engine::Text>("GeneralPopupManager/Panel/Window/Text")->text, "Energi kamu habis.");
+    EXPECT_EQ(w.Get<engine::Text>("GeneralPopupManager/Panel/Window/Text")->text,
+              "Energi kamu habis.");
 }
 
 TEST(Hub, AnnouncedRewardShowsUntilThePointerGoesDown) {
     GameWorld w;
     flatbuffers::FlatBufferBuilder b;
-    b.Finish(NetworkMessage::CreateGlobalReward(b, b.CreateString("coin"), 25000, b.CreateString("Hadiah turnamen")));
+    b.Finish(NetworkMessage::CreateGlobalReward(b, b.CreateString("coin"), 25000,
+                                                b.CreateString("Hadiah turnamen")));
     w.Deliver(Frame(NetworkMessage::MessageTag::GlobalReward, b));
     EXPECT_TRUE(w.Find("GeneralRewardManager/Panel")->ActiveSelf());
     EXPECT_EQ(w.Get<engine::Text>("GeneralRewardManager/Panel/Window/BadgeText")->text, "25.000");
-    EXPECT_EQ(w.Get<engine::Text>("GeneralRewardManager/Panel/Window/RewardText")->text, "Hadiah turnamen");
-    EXPECT_EQ(w.Get<engine::Image>("GeneralRewardManager/Panel/Window/ItemImage")->sprite, "game/coin");
+    EXPECT_EQ(w.Get<engine::Text>("GeneralRewardManager/Panel/Window/RewardText")->text,
+              "Hadiah turnamen");
+    EXPECT_EQ(w.Get<engine::Image>("GeneralRewardManager/Panel/Window/ItemImage")->sprite,
+              "game/coin");
     w.Wait(1);
     EXPECT_TRUE(w.Find("GeneralRewardManager/Panel")->ActiveSelf());
     engine::Input::PointerDown({30, 1200});

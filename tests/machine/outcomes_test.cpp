@@ -16,7 +16,8 @@ std::string Text(GameWorld& w, const std::string& path) { return w.Get<engine::T
 
 std::vector<bool> Shields(GameWorld& w) {
     std::vector<bool> out;
-    for (int i = 0; i < 3; ++i) out.push_back(w.Find("TopBar/ShieldView/Shields#" + std::to_string(i))->ActiveSelf());
+    for (int i = 0; i < 3; ++i)
+        out.push_back(w.Find("TopBar/ShieldView/Shields#" + std::to_string(i))->ActiveSelf());
     return out;
 }
 
@@ -33,15 +34,19 @@ TEST(BajakView, TextsStripAndSounds) {
         std::string endSound;
     };
     const Case cases[] = {
-        {true, 15000, 1, "Berhasil membajak\n15.000 Coin!", "game/coinbag", "game/raid_strip_success", "winSfx"},
-        {true, 15000, 2, "Berhasil membajak\n15.000 Coin!   X2", "game/coinbag", "game/raid_strip_success", "winSfx"},
-        {false, 0, 1, "Gagal bajak\nsiti memiliki perisai", "game/shield_icon", "game/raid_strip_failed", "lsoeSfx"},
+        {true, 15000, 1, "Berhasil membajak\n15.000 Coin!", "game/coinbag",
+         "game/raid_strip_success", "winSfx"},
+        {true, 15000, 2, "Berhasil membajak\n15.000 Coin!   X2", "game/coinbag",
+         "game/raid_strip_success", "winSfx"},
+        {false, 0, 1, "Gagal bajak\nsiti memiliki perisai", "game/shield_icon",
+         "game/raid_strip_failed", "lsoeSfx"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result);
         GameWorld w;
         const std::size_t sounds = engine::audio::NextSoundIndex();
-        w.Deliver(SpinFrame({"steal", "steal", "steal"}, "steal", 500, c.multiplier, Raid{"siti", c.success, c.amount}));
+        w.Deliver(SpinFrame({"steal", "steal", "steal"}, "steal", 500, c.multiplier,
+                            Raid{"siti", c.success, c.amount}));
         w.StepUntil([&] { return !w.machine->IsSpinning(); });
         const double shown = engine::Time::time();
         auto* view = w.Root().GetComponentInChildren<Trelvani::BajakView>(true);
@@ -49,8 +54,10 @@ TEST(BajakView, TextsStripAndSounds) {
         EXPECT_EQ(Text(w, "BajakView/Panel/BottomPanel/ResultText"), c.result);
         EXPECT_EQ(Text(w, "BajakView/Panel/AttackerCard/AttackerText"), "kapten");
         EXPECT_EQ(Text(w, "BajakView/Panel/DefenderCard/DefenderText"), "siti");
-        EXPECT_EQ(w.Get<engine::Image>("BajakView/Panel/BottomPanel/BottomIconImage")->sprite, c.icon);
-        EXPECT_EQ(w.Get<engine::Image>("BajakView/Panel/BottomPanel/BottomPanelImage")->sprite, c.strip);
+        EXPECT_EQ(w.Get<engine::Image>("BajakView/Panel/BottomPanel/BottomIconImage")->sprite,
+                  c.icon);
+        EXPECT_EQ(w.Get<engine::Image>("BajakView/Panel/BottomPanel/BottomPanelImage")->sprite,
+                  c.strip);
         EXPECT_EQ(w.audio->PauseCounter(), 1);
         EXPECT_TRUE(engine::audio::Music().IsPaused());
 
@@ -59,7 +66,8 @@ TEST(BajakView, TextsStripAndSounds) {
         w.Wait(1.5);
         EXPECT_FALSE(view->CanClose());
         w.Tap("BajakView/Panel/CloseButton");
-        EXPECT_TRUE(w.Find("BajakView/Panel")->ActiveSelf()) << "closing is refused while the sequence plays";
+        EXPECT_TRUE(w.Find("BajakView/Panel")->ActiveSelf())
+            << "closing is refused while the sequence plays";
         EXPECT_NEAR(w.Find("BajakView/Panel/AttackerCard")->anchoredPosition.x, attackerRest, 1e-3);
         w.Wait(1.5);
         EXPECT_TRUE(view->CanClose());
@@ -134,7 +142,8 @@ TEST(Lamps, OneLampChasesEveryThreeHundredMilliseconds) {
     auto lit = [&] {
         std::vector<int> on;
         for (int i = 0; i < 16; ++i)
-            if (w.Find("MachineManager/Lamps/Lamps#" + std::to_string(i))->ActiveSelf()) on.push_back(i);
+            if (w.Find("MachineManager/Lamps/Lamps#" + std::to_string(i))->ActiveSelf())
+                on.push_back(i);
         return on;
     };
     ASSERT_EQ(lit().size(), 1u);

@@ -10,8 +10,8 @@
 #include "tests/machine/game_world.h"
 
 using namespace narvo::test;
-using Trelvani::MachineManager;
 using ::testing::ElementsAre;
+using Trelvani::MachineManager;
 
 namespace {
 
@@ -19,7 +19,9 @@ engine::ScrollRect* Reel(GameWorld& w, int i) {
     return w.Get<engine::ScrollRect>("MachineManager/ScrollRect" + std::to_string(i));
 }
 
-std::string RewardLine(GameWorld& w) { return w.Get<engine::Text>("MachineManager/RewardText")->text; }
+std::string RewardLine(GameWorld& w) {
+    return w.Get<engine::Text>("MachineManager/RewardText")->text;
+}
 
 // Per frame until the reward shows: the positions of the three reels.
 struct ReelTrace {
@@ -45,7 +47,8 @@ ReelTrace SpinAndTrace(GameWorld& w, std::vector<uint8_t> frame) {
     w.Deliver(std::move(frame));
     for (int i = 0; i < 60 * 20 && w.machine->IsSpinning(); ++i) {
         w.Step();
-        trace.frames.push_back({Reel(w, 1)->VerticalNormalizedPosition(), Reel(w, 2)->VerticalNormalizedPosition(),
+        trace.frames.push_back({Reel(w, 1)->VerticalNormalizedPosition(),
+                                Reel(w, 2)->VerticalNormalizedPosition(),
                                 Reel(w, 3)->VerticalNormalizedPosition()});
     }
     return trace;
@@ -77,7 +80,8 @@ TEST(Reels, LandOnTheNamedItemsAfterThreeFiveAndSevenLaps) {
     ASSERT_EQ(endings.size(), 1u);
     EXPECT_NEAR(endings[0].time - stops[2].time, 0.2, 1e-6);
     ASSERT_GT(ticks.size(), 10u);
-    for (std::size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i].time - ticks[i - 1].time, 0.1 - 1e-6);
+    for (std::size_t i = 1; i < ticks.size(); ++i)
+        EXPECT_GE(ticks[i].time - ticks[i - 1].time, 0.1 - 1e-6);
     EXPECT_LE(ticks.back().time, stops[2].time);
     // The wind-up takes 0.3 s, reel 3's first tick comes 0.2 s after it starts, and the whole
     // spin takes 2 to 4 seconds in the game scene.
@@ -98,8 +102,14 @@ TEST(Reels, JackpotNeedsThreeEqualNamesCaseSensitive) {
     const Case cases[] = {
         {{"coin", "coin", "coin"}, true, {0.19f, 0.19f, 0.19f}, nullptr},
         {{"coin", "flag", "coin"}, false, {0.19f, 0.65f, 0.19f}, nullptr},
-        {{"Coin", "coin", "coin"}, false, {0.19f, 0.19f, 0.19f}, "Item name Coin not found in maps"},
-        {{"shield", "compas", "parrot"}, false, {0.35f, 0.81f, 0.19f}, "Item name parrot not found in maps"},
+        {{"Coin", "coin", "coin"},
+         false,
+         {0.19f, 0.19f, 0.19f},
+         "Item name Coin not found in maps"},
+        {{"shield", "compas", "parrot"},
+         false,
+         {0.35f, 0.81f, 0.19f},
+         "Item name parrot not found in maps"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.slots[0] + "," + c.slots[1] + "," + c.slots[2]);
@@ -107,7 +117,8 @@ TEST(Reels, JackpotNeedsThreeEqualNamesCaseSensitive) {
         const std::size_t sounds = engine::audio::NextSoundIndex();
         const std::size_t logs = engine::log::NextIndex();
         SpinAndTrace(w, SpinFrame(c.slots, "coin", 1500));
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(Reel(w, i + 1)->VerticalNormalizedPosition(), c.landing[i], 1e-4);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(Reel(w, i + 1)->VerticalNormalizedPosition(), c.landing[i], 1e-4);
         w.Wait(3);
         EXPECT_EQ(w.Sounds("jackpotSfx", sounds).size(), c.jackpot ? 20u : 0u);
         EXPECT_EQ(w.Sounds("simpleCoinSfx", sounds).size(), c.jackpot ? 0u : 1u);
@@ -168,7 +179,8 @@ TEST(Reward, LinesAndEffects) {
         SpinAndTrace(w, SpinFrame(c.slots, c.item, c.amount, c.multiplier));
         EXPECT_EQ(RewardLine(w), c.line);
         EXPECT_EQ(w.Get<engine::Text>("MachineManager/MultiplierText")->text, "X1");
-        EXPECT_TRUE(w.WaitCommands("fetch-game-data", fetchesBefore + 1)) << "fresh counters asked for";
+        EXPECT_TRUE(w.WaitCommands("fetch-game-data", fetchesBefore + 1))
+            << "fresh counters asked for";
 
         engine::Node* popup = w.Find("GeneralAnimateRewardManager/Panel");
         const bool shield = c.item == "shield";
@@ -190,7 +202,8 @@ TEST(Reward, RaidWithoutOutcomeShowsTheFailureWithNoName) {
     SpinAndTrace(w, SpinFrame({"steal", "steal", "steal"}, "steal", 900));
     EXPECT_EQ(RewardLine(w), "steal");
     EXPECT_TRUE(w.Find("BajakView/Panel")->ActiveSelf());
-    EXPECT_EQ(w.Get<engine::Text>("BajakView/Panel/BottomPanel/ResultText")->text, "Gagal bajak\n memiliki perisai");
+    EXPECT_EQ(w.Get<engine::Text>("BajakView/Panel/BottomPanel/ResultText")->text,
+              "Gagal bajak\n memiliki perisai");
     EXPECT_EQ(w.Get<engine::Text>("BajakView/Panel/AttackerCard/AttackerText")->text, "kapten");
 }
 

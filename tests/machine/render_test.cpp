@@ -30,7 +30,8 @@ TEST(GameSceneArt, EverySpriteDrawsAndTheMachineShows) {
     // The spin button's centre is orange, the reel windows' centres are parchment.
     auto pixel = [&](int x, int y) {
         Uint8 r, g, b, a;
-        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(canvas->pixels) + y * canvas->pitch);
+        const Uint32* row = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(canvas->pixels) + y * canvas->pitch);
         SDL_GetRGBA(row[x], canvas->format, &r, &g, &b, &a);
         return std::array<int, 3>{r, g, b};
     };
@@ -56,7 +57,8 @@ TEST(GameSceneArt, RaidPanelAndShieldPopupDraw) {
         const char* file;
     };
     const Case cases[] = {
-        {SpinFrame({"steal", "steal", "steal"}, "steal", 1, 2, Raid{"siti", true, 15000}), 2.8, "raid_panel_unit.png"},
+        {SpinFrame({"steal", "steal", "steal"}, "steal", 1, 2, Raid{"siti", true, 15000}), 2.8,
+         "raid_panel_unit.png"},
         {SpinFrame({"shield", "shield", "shield"}, "shield", 1), 0.5, "shield_popup_unit.png"},
     };
     for (const auto& c : cases) {

@@ -50,7 +50,8 @@ std::vector<std::string> NamingFaults(const engine::Node& root) {
             const engine::Node* templ = it->second;
             if (templ->IsAncestorOf(node)) continue;  // the container named after its rows
             if (templ->ActiveSelf()) faults.push_back("template is active: " + templ->Path());
-            if (templ->Parent() == node->Parent()) faults.push_back("template inside its container: " + templ->Path());
+            if (templ->Parent() == node->Parent())
+                faults.push_back("template inside its container: " + templ->Path());
         }
     }
     return faults;

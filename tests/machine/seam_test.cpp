@@ -27,25 +27,30 @@ struct Probe final : Trelvani::GameFeature {
     void Construct(const Trelvani::FeatureContext& context) override {
         log->push_back("construct " + name);
         const Trelvani::UserItem* coin = nullptr;
-        collaborators = context.emitter && context.rechargeData && context.loadingManager && context.mainConfig &&
-                        context.userCredentialSO && context.userCredentialSO->username == "kapten" &&
-                        context.generalPopupManager &&
-                        context.Find<Trelvani::GeneralPopupManager>() == context.generalPopupManager &&
-                        context.userModel &&
-                        static_cast<const Trelvani::UserModel*>(context.userModel)->TryGetUserItem("coin", coin);
+        collaborators =
+            context.emitter && context.rechargeData && context.loadingManager &&
+            context.mainConfig && context.userCredentialSO &&
+            context.userCredentialSO->username == "kapten" && context.generalPopupManager &&
+            context.Find<Trelvani::GeneralPopupManager>() == context.generalPopupManager &&
+            context.userModel &&
+            static_cast<const Trelvani::UserModel*>(context.userModel)
+                ->TryGetUserItem("coin", coin);
     }
     void RegisterHandlers(Trelvani::Networking::NetworkListener& listener,
                           const Trelvani::FeatureContext& context) override {
         // The connection has not been asked to open yet.
         auto* websocket = context.Find<Trelvani::Networking::WebsocketManager>();
         log->push_back("handlers " + name +
-                       (websocket && websocket->WebSocketState() == Trelvani::Networking::WebSocketState::Closed
+                       (websocket && websocket->WebSocketState() ==
+                                         Trelvani::Networking::WebSocketState::Closed
                             ? ""
                             : " (connection already opening)"));
         if (name != "a") return;
-        listener.On<NetworkMessage::MessageTag::UserShopData>([this](const NetworkMessage::UserShopData& data) {
-            log->push_back(std::string("shop data ") + (data.AlreadyMaxFullEnergy() ? "full" : "not full"));
-        });
+        listener.On<NetworkMessage::MessageTag::UserShopData>(
+            [this](const NetworkMessage::UserShopData& data) {
+                log->push_back(std::string("shop data ") +
+                               (data.AlreadyMaxFullEnergy() ? "full" : "not full"));
+            });
     }
     std::vector<std::string> LoadActionNames() const override { return {"open_probe_" + name}; }
     void RunLoadAction(std::string_view actionName, const std::string& payload) override {
@@ -70,7 +75,8 @@ TEST(FeatureSeam, ListOrderForBuildConstructHandlersAndLoadActions) {
     std::vector<std::string> log;
     Probe* a = nullptr;
     Probe* b = nullptr;
-    Trelvani::GameplayManager::LoadActions = {{"OPEN_PROBE_B", "two"}, {"open_elsewhere", "x"}, {"Open_Probe_A", "one"}};
+    Trelvani::GameplayManager::LoadActions = {
+        {"OPEN_PROBE_B", "two"}, {"open_elsewhere", "x"}, {"Open_Probe_A", "one"}};
     GameWorld w(false, [&](engine::Node& root) {
         // The shipped list with one probe before it and one after it.
         auto features = Trelvani::GameSceneFeatures();
@@ -83,8 +89,9 @@ TEST(FeatureSeam, ListOrderForBuildConstructHandlersAndLoadActions) {
         Trelvani::BuildGameScene(&root, std::move(features));
     });
     ASSERT_NE(a, nullptr);
-    EXPECT_THAT(log, ElementsAre("build a", "build b", "construct a", "construct b", "handlers a", "handlers b",
-                                 "action open_probe_b two", "action open_probe_a one"));
+    EXPECT_THAT(log,
+                ElementsAre("build a", "build b", "construct a", "construct b", "handlers a",
+                            "handlers b", "action open_probe_b two", "action open_probe_a one"));
     EXPECT_TRUE(a->sceneParts);
     EXPECT_TRUE(a->collaborators) << "the first feature already sees every shared collaborator";
     EXPECT_TRUE(b->collaborators);
@@ -92,7 +99,8 @@ TEST(FeatureSeam, ListOrderForBuildConstructHandlersAndLoadActions) {
 
     // The shipped features registered theirs too, the probe's tag joined them once.
     const auto& tags = w.hub->Listener()->RegisteredTags();
-    EXPECT_EQ(std::count(tags.begin(), tags.end(), int32_t(NetworkMessage::MessageTag::UserShopData)), 1);
+    EXPECT_EQ(
+        std::count(tags.begin(), tags.end(), int32_t(NetworkMessage::MessageTag::UserShopData)), 1);
     EXPECT_EQ(tags.front(), int32_t(NetworkMessage::MessageTag::WebsocketAuthed));
 
     log.clear();

@@ -13,14 +13,17 @@ TEST(ClientCommands, EnvelopesAreExactText) {
         std::string expected;
     };
     const Case cases[] = {
-        {EncodeClientCommand(SpinCC{.multiplier = 1}), R"({"cid":"spin","data":"{\"multiplier\":1}"})"},
+        {EncodeClientCommand(SpinCC{.multiplier = 1}),
+         R"({"cid":"spin","data":"{\"multiplier\":1}"})"},
         {EncodeClientCommand(FetchGameDataCC{}), R"({"cid":"fetch-game-data","data":"{}"})"},
-        {EncodeClientCommand(ClaimUserRewardsCC{.rewardId = 7}), R"({"cid":"claim-reward","data":"{\"rewardId\":7}"})"},
+        {EncodeClientCommand(ClaimUserRewardsCC{.rewardId = 7}),
+         R"({"cid":"claim-reward","data":"{\"rewardId\":7}"})"},
         {EncodeClientCommand(FetchUserShopData{}), R"({"cid":"fetch-shop-data","data":"{}"})"},
         {EncodeClientCommand(FetchMagicCashCC{.latestWinnerIndex = 3, .latestNotifIndex = -2}),
          R"({"cid":"fetch-magic-cash","data":"{\"latestWinnerIndex\":3,\"latestNotifIndex\":-2}"})"},
         // é (U+00E9), a quote and a character outside the BMP (U+1F600, a surrogate pair).
-        {EncodeClientCommand(SubmitProfileCC{.nickname = "Andr\xC3\xA9 \"A\"", .phone = "\xF0\x9F\x98\x80"}),
+        {EncodeClientCommand(
+             SubmitProfileCC{.nickname = "Andr\xC3\xA9 \"A\"", .phone = "\xF0\x9F\x98\x80"}),
          R"({"cid":"submit-profile","data":"{\"nickname\":\"Andr\\u00e9 \\\"A\\\"\",\"phone\":\"\\ud83d\\ude00\"}"})"},
         {EncodeRpcMessage(1, SpecBattlegroundRpc{.roomId = "r1"}),
          R"({"t":"rpc","id":1,"cid":"spec-battleground","data":"{\"roomId\":\"r1\"}"})"},
@@ -44,9 +47,12 @@ TEST(ClientCommands, NonAsciiTextSurvivesTheRoundTripAsAscii) {
 }
 
 TEST(ClientCommands, MalformedUtf8BecomesReplacementCharacter) {
-    std::string wire = EncodeClientCommand(ClaimOnetimeRewardCC{.rewardName = "a\xFF" "b\xC3"});
+    std::string wire = EncodeClientCommand(ClaimOnetimeRewardCC{.rewardName = "a\xFF"
+                                                                              "b\xC3"});
     auto inner = nlohmann::json::parse(nlohmann::json::parse(wire)["data"].get<std::string>());
-    EXPECT_EQ(inner["rewardName"].get<std::string>(), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(inner["rewardName"].get<std::string>(),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
 }
 
 TEST(ConnectionUrl, ValuesArePercentEncodedBeyondUnreservedCharacters) {

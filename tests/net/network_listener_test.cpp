@@ -3,8 +3,8 @@
 
 #include <stdexcept>
 
-#include "player/gameplay_network_listener.h"
 #include "net/websocket_manager.h"
+#include "player/gameplay_network_listener.h"
 #include "schema/frame.h"
 #include "schema/network_message_generated.h"
 #include "tests/net/test_util.h"
@@ -38,8 +38,10 @@ std::vector<uint8_t> AuthedFrame() {
 
 struct ItemLog {
     std::vector<std::pair<std::string, int>> changes;
-    engine::Subscription sub = UserModel::OnUserItemChanged.Subscribe(
-        [this](const UserItemChangedArgs& a) { changes.emplace_back(a.UserItem->itemName, a.UserItem->Quantity()); });
+    engine::Subscription sub =
+        UserModel::OnUserItemChanged.Subscribe([this](const UserItemChangedArgs& a) {
+            changes.emplace_back(a.UserItem->itemName, a.UserItem->Quantity());
+        });
 };
 
 class Throwing final : public IServerMessage {
@@ -64,12 +66,22 @@ TEST(NetworkListener, GameplayRoutingThroughTheManager) {
 
     manager.HandleMessage(GameDataFrame(1000));
     using P = std::pair<std::string, int>;
-    EXPECT_EQ(items.changes, (std::vector<P>{{"coin", 1000}, {"energy", 2}, {"maxEnergy", 3}, {"shield", 4},
-                                             {"video", 5}, {"hammer", 6}, {"activityPoin", 7}}));
+    EXPECT_EQ(items.changes, (std::vector<P>{{"coin", 1000},
+                                             {"energy", 2},
+                                             {"maxEnergy", 3},
+                                             {"shield", 4},
+                                             {"video", 5},
+                                             {"hammer", 6},
+                                             {"activityPoin", 7}}));
     items.changes.clear();
     manager.HandleMessage(GameDataFrame(0, /*empty=*/true));
-    EXPECT_EQ(items.changes, (std::vector<P>{{"coin", 0}, {"energy", 0}, {"maxEnergy", 0}, {"shield", 0},
-                                             {"video", 0}, {"hammer", 0}, {"activityPoin", 0}}));
+    EXPECT_EQ(items.changes, (std::vector<P>{{"coin", 0},
+                                             {"energy", 0},
+                                             {"maxEnergy", 0},
+                                             {"shield", 0},
+                                             {"video", 0},
+                                             {"hammer", 0},
+                                             {"activityPoin", 0}}));
 
     // A tag-0 frame is an RPC answer and never reaches the dispatcher.
     const auto since = engine::log::NextIndex();
@@ -114,9 +126,11 @@ TEST(NetworkListener, BadPayloadsAndFailingHandlersDoNotStopLaterFrames) {
     WebsocketManager manager;
     UserModel model;
     GameplayNetworkListener listener(&manager, &model);
-    EXPECT_FALSE(listener.AddServerMessage(MessageTag::PlayerGameData, std::make_unique<Throwing>()))
+    EXPECT_FALSE(
+        listener.AddServerMessage(MessageTag::PlayerGameData, std::make_unique<Throwing>()))
         << "a tag is registered once";
-    EXPECT_TRUE(listener.AddServerMessage(MessageTag::GlobalSimpleNotif, std::make_unique<Throwing>()));
+    EXPECT_TRUE(
+        listener.AddServerMessage(MessageTag::GlobalSimpleNotif, std::make_unique<Throwing>()));
     ItemLog items;
 
     auto good = GameDataFrame(77);
@@ -126,16 +140,18 @@ TEST(NetworkListener, BadPayloadsAndFailingHandlersDoNotStopLaterFrames) {
     const auto since = engine::log::NextIndex();
     listener.HandleOnMessage(truncated);
     listener.HandleOnMessage(rootPastEnd);
-    listener.HandleOnMessage(BuildFrame(7, std::string_view("\x0c\0\0\0\x08\0\x08\0\x04\0\0\0\x04\0\0\0", 16)));
+    listener.HandleOnMessage(
+        BuildFrame(7, std::string_view("\x0c\0\0\0\x08\0\x08\0\x04\0\0\0\x04\0\0\0", 16)));
     listener.HandleOnMessage(std::vector<uint8_t>{4, 0});
     listener.HandleOnMessage(std::vector<uint8_t>{4, 0, 0, 0});
     listener.HandleOnMessage(good);
     ASSERT_EQ(items.changes.size(), 7u);
     EXPECT_EQ(items.changes[0].second, 77);
     auto logs = LogTextsSince(since);
-    EXPECT_EQ(std::count_if(logs.begin(), logs.end(),
-                            [](auto& l) { return l.find("failed verification") != std::string::npos; }),
-              3);
+    EXPECT_EQ(
+        std::count_if(logs.begin(), logs.end(),
+                      [](auto& l) { return l.find("failed verification") != std::string::npos; }),
+        3);
     EXPECT_THAT(logs, Contains(HasSubstr("shorter than its tag")));
 }
 
@@ -146,6 +162,7 @@ TEST(NetworkListener, ThrowingHandlerIsContained) {
     flatbuffers::FlatBufferBuilder b;
     b.Finish(NetworkMessage::CreateGlobalSimpleNotif(b, b.CreateString("hai")));
     const auto since = engine::log::NextIndex();
-    EXPECT_NO_THROW(listener.HandleOnMessage(BuildFrame(7, std::span<const uint8_t>(b.GetBufferPointer(), b.GetSize()))));
+    EXPECT_NO_THROW(listener.HandleOnMessage(
+        BuildFrame(7, std::span<const uint8_t>(b.GetBufferPointer(), b.GetSize()))));
     EXPECT_THAT(LogTextsSince(since), Contains("handler of GlobalSimpleNotif failed: boom"));
 }

@@ -33,7 +33,9 @@ struct Recorder {
             },
         });
     }
-    bool Has(const std::string& e) const { return std::find(events.begin(), events.end(), e) != events.end(); }
+    bool Has(const std::string& e) const {
+        return std::find(events.begin(), events.end(), e) != events.end();
+    }
 };
 
 // Pumps on this thread until the condition holds; gives up after a generous hang guard.

@@ -37,15 +37,18 @@ struct Recorder {
     void Attach(WebsocketManager& m) {
         subs.push_back(m.OnOpen.Subscribe([this] { Note("open"); }));
         subs.push_back(m.OnError.Subscribe([this](const std::string&) { Note("error"); }));
-        subs.push_back(m.OnClose.Subscribe(
-            [this](WebSocketCloseCode c) { Note("close:" + std::to_string(static_cast<int>(c))); }));
+        subs.push_back(m.OnClose.Subscribe([this](WebSocketCloseCode c) {
+            Note("close:" + std::to_string(static_cast<int>(c)));
+        }));
         subs.push_back(m.OnWebsocketAuthed.Subscribe([this] { Note("authed"); }));
         subs.push_back(m.OnMessage.Subscribe([this](const std::vector<uint8_t>& b) {
             Note("message");
             messages.push_back(b);
         }));
     }
-    bool Has(const std::string& e) const { return std::find(events.begin(), events.end(), e) != events.end(); }
+    bool Has(const std::string& e) const {
+        return std::find(events.begin(), events.end(), e) != events.end();
+    }
 };
 
 // An engine routine awaiting an RPC result; notes the frame in which it continued.
@@ -57,16 +60,21 @@ engine::Routine AwaitAnswer(RpcResult result, std::string* out, long long* frame
 std::vector<uint8_t> AuthedFrame() {
     flatbuffers::FlatBufferBuilder b;
     b.Finish(NetworkMessage::CreateWebsocketAuthed(b, b.CreateString("ok")));
-    return NetworkMessage::BuildFrame(3, std::span<const uint8_t>(b.GetBufferPointer(), b.GetSize()));
+    return NetworkMessage::BuildFrame(3,
+                                      std::span<const uint8_t>(b.GetBufferPointer(), b.GetSize()));
 }
 
-std::vector<uint8_t> RpcAnswer(const std::string& json) { return NetworkMessage::BuildFrame(0, json); }
+std::vector<uint8_t> RpcAnswer(const std::string& json) {
+    return NetworkMessage::BuildFrame(0, json);
+}
 
 // The manager as the game scene carries it: a component on its node in the scene, pumped by the
 // engine's frames on the fixed step.
 class WebsocketManagerTest : public ::testing::Test {
 protected:
-    void TearDown() override { EXPECT_EQ(rec.outsideFrame, 0) << "events are raised only inside frames"; }
+    void TearDown() override {
+        EXPECT_EQ(rec.outsideFrame, 0) << "events are raised only inside frames";
+    }
 
     void OpenManager(const std::string& user = "budi", const std::string& token = "tok-123") {
         manager.OnOpen.Invoke();  // no subscriber yet: harmless
@@ -98,7 +106,8 @@ TEST_F(WebsocketManagerTest, ConnectAddressEventsAndMaskedLog) {
     EXPECT_TRUE(rec.events.empty()) << "Connect raises nothing by itself";
     ASSERT_TRUE(Until([&] { return rec.Has("open"); }));
     EXPECT_EQ(manager.WebSocketState(), WebSocketState::Open);
-    EXPECT_EQ(server.LastTarget(), "/ws?temp=temp&username=budi%20%26%20co&token=s3cr3t%2F%2B%3D%26x");
+    EXPECT_EQ(server.LastTarget(),
+              "/ws?temp=temp&username=budi%20%26%20co&token=s3cr3t%2F%2B%3D%26x");
 
     auto logs = LogTextsSince(since);
     EXPECT_THAT(logs, Contains("Connecting..."));
@@ -134,12 +143,15 @@ TEST_F(WebsocketManagerTest, CommandsGoOutAsExactBinaryTextOnlyWhenOpen) {
 TEST_F(WebsocketManagerTest, FramesRouteByTagAndRpcAnswersCompleteByIdOnce) {
     OpenManager();
     RpcResult first = manager.SendRpcAsync(SpecBattlegroundRpc{.roomId = "r1"});
-    RpcResult second = manager.SendRpcAsync(JoinBattlegroundRpc{.someSecretNumber = 3, .version = "1"});
+    RpcResult second =
+        manager.SendRpcAsync(JoinBattlegroundRpc{.someSecretNumber = 3, .version = "1"});
     std::string awaited;
     long long resumedIn = -1;
     ASSERT_TRUE(manager.StartRoutine(AwaitAnswer(second, &awaited, &resumedIn)));
     ASSERT_TRUE(server.WaitForMessages(2));
-    EXPECT_EQ(server.Messages()[0], Bytes(R"({"t":"rpc","id":1,"cid":"spec-battleground","data":"{\"roomId\":\"r1\"}"})"));
+    EXPECT_EQ(
+        server.Messages()[0],
+        Bytes(R"({"t":"rpc","id":1,"cid":"spec-battleground","data":"{\"roomId\":\"r1\"}"})"));
     auto sent = server.Messages();
     EXPECT_THAT(std::string(sent[1].begin(), sent[1].end()), HasSubstr(R"("id":2,)"));
 
@@ -207,10 +219,12 @@ TEST_F(WebsocketManagerTest, PendingRequestsFailWhenTheirConnectionEnds) {
         std::function<void(WebsocketManager&, engine::Node&)> end;
     };
     const Case cases[] = {
-        {"closed by the server", true, [&](WebsocketManager&, engine::Node&) { server.Close(4003); }},
+        {"closed by the server", true,
+         [&](WebsocketManager&, engine::Node&) { server.Close(4003); }},
         {"cut", true, [&](WebsocketManager&, engine::Node&) { server.Cut(); }},
         {"Disconnect", true, [](WebsocketManager& m, engine::Node&) { m.Disconnect(); }},
-        {"replaced by Connect", true, [](WebsocketManager& m, engine::Node&) { m.Connect("", ""); }},
+        {"replaced by Connect", true,
+         [](WebsocketManager& m, engine::Node&) { m.Connect("", ""); }},
         {"scene end", true, [](WebsocketManager&, engine::Node& n) { n.Destroy(); }},
         {"opening refused", false, [](WebsocketManager&, engine::Node&) {}},
     };
@@ -298,7 +312,8 @@ TEST_F(WebsocketManagerTest, RefusedConnectionReportsErrorThen1006) {
 TEST_F(WebsocketManagerTest, SecondConnectClosesTheFirstAndDestroyCloses) {
     OpenManager();
     manager.Connect("other", "tok2");
-    ASSERT_TRUE(Until([&] { return std::count(rec.events.begin(), rec.events.end(), "open") == 2; }));
+    ASSERT_TRUE(
+        Until([&] { return std::count(rec.events.begin(), rec.events.end(), "open") == 2; }));
     EXPECT_EQ(server.WaitForClientClose(), 1000) << "the first connection was closed normally";
     EXPECT_EQ(server.LastTarget(), "/ws?temp=temp&username=other&token=tok2");
     EXPECT_FALSE(rec.Has("close:1000")) << "a replaced connection raises no events";
@@ -307,7 +322,8 @@ TEST_F(WebsocketManagerTest, SecondConnectClosesTheFirstAndDestroyCloses) {
 TEST_F(WebsocketManagerTest, DestroyClosesWith1000WithoutEvents) {
     OpenManager();
     node.Destroy();
-    EXPECT_EQ(manager.WebSocketState(), WebSocketState::Open) << "the destroy is deferred to the end of the frame";
+    EXPECT_EQ(manager.WebSocketState(), WebSocketState::Open)
+        << "the destroy is deferred to the end of the frame";
     eng.RunFixedStep(1);
     EXPECT_EQ(server.WaitForClientClose(), 1000);
     eng.RunFixedStep(2);

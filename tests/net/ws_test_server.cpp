@@ -6,6 +6,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -15,9 +18,6 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509v3.h>
 
 namespace narvo::test {
 
@@ -76,8 +76,8 @@ X509* NewCert(EVP_PKEY* key, const char* cn, long serial) {
     X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn),
+                               -1, -1, 0);
     return cert;
 }
 
@@ -157,9 +157,10 @@ public:
     void Start() {
         auto self = this->shared_from_this();
         if constexpr (Tls) {
-            ws_.next_layer().async_handshake(ssl::stream_base::server, [self](beast::error_code ec) {
-                if (!ec) self->ReadRequest();
-            });
+            ws_.next_layer().async_handshake(ssl::stream_base::server,
+                                             [self](beast::error_code ec) {
+                                                 if (!ec) self->ReadRequest();
+                                             });
         } else {
             ReadRequest();
         }
@@ -178,7 +179,8 @@ public:
 
     void WriteRaw(std::shared_ptr<std::vector<uint8_t>> bytes) override {
         auto self = this->shared_from_this();
-        asio::async_write(ws_.next_layer(), asio::buffer(*bytes), [self, bytes](beast::error_code, std::size_t) {});
+        asio::async_write(ws_.next_layer(), asio::buffer(*bytes),
+                          [self, bytes](beast::error_code, std::size_t) {});
     }
 
     void Cut() override {
@@ -198,9 +200,10 @@ private:
 
     void ReadRequest() {
         auto self = this->shared_from_this();
-        http::async_read(ws_.next_layer(), buffer_, request_, [self](beast::error_code ec, std::size_t) {
-            if (!ec) self->OnRequest();
-        });
+        http::async_read(ws_.next_layer(), buffer_, request_,
+                         [self](beast::error_code ec, std::size_t) {
+                             if (!ec) self->OnRequest();
+                         });
     }
 
     void OnRequest() {
@@ -218,7 +221,8 @@ private:
             res->prepare_payload();
             http::async_write(ws_.next_layer(), *res, [self, res](beast::error_code, std::size_t) {
                 beast::error_code ec;
-                beast::get_lowest_layer(self->ws_).socket().shutdown(tcp::socket::shutdown_both, ec);
+                beast::get_lowest_layer(self->ws_).socket().shutdown(tcp::socket::shutdown_both,
+                                                                     ec);
             });
             return;
         }
@@ -250,15 +254,16 @@ private:
         writing_ = true;
         auto self = this->shared_from_this();
         ws_.binary(outbox_.front().second);
-        ws_.async_write(asio::buffer(*outbox_.front().first), [self](beast::error_code ec, std::size_t) {
-            self->writing_ = false;
-            if (ec) {
-                self->outbox_.clear();
-                return;
-            }
-            self->outbox_.pop_front();
-            if (!self->outbox_.empty()) self->DoWrite();
-        });
+        ws_.async_write(asio::buffer(*outbox_.front().first),
+                        [self](beast::error_code ec, std::size_t) {
+                            self->writing_ = false;
+                            if (ec) {
+                                self->outbox_.clear();
+                                return;
+                            }
+                            self->outbox_.pop_front();
+                            if (!self->outbox_.empty()) self->DoWrite();
+                        });
     }
 
     WsTestServer::Impl& server_;
@@ -309,7 +314,8 @@ WsTestServer::~WsTestServer() {
 uint16_t WsTestServer::Port() const { return impl_->acceptor.local_endpoint().port(); }
 
 std::string WsTestServer::Url(const std::string& host) const {
-    return std::string(impl_->options.tls ? "wss://" : "ws://") + host + ":" + std::to_string(Port()) + "/ws";
+    return std::string(impl_->options.tls ? "wss://" : "ws://") + host + ":" +
+           std::to_string(Port()) + "/ws";
 }
 
 bool WsTestServer::WaitForConnection(std::chrono::milliseconds wait) {
@@ -361,7 +367,8 @@ void WsTestServer::SendBurst(const std::vector<uint8_t>& message, std::size_t co
         frame.push_back(static_cast<uint8_t>(n));
     } else {
         frame.push_back(127);
-        for (int i = 7; i >= 0; --i) frame.push_back(static_cast<uint8_t>(static_cast<uint64_t>(n) >> (8 * i)));
+        for (int i = 7; i >= 0; --i)
+            frame.push_back(static_cast<uint8_t>(static_cast<uint64_t>(n) >> (8 * i)));
     }
     frame.insert(frame.end(), message.begin(), message.end());
     auto all = std::make_shared<std::vector<uint8_t>>();

@@ -35,9 +35,11 @@ public:
 
     // Each wait gives up after `wait` so a broken client fails the test instead of hanging it.
     bool WaitForConnection(std::chrono::milliseconds wait = std::chrono::seconds(10));
-    bool WaitForMessages(std::size_t count, std::chrono::milliseconds wait = std::chrono::seconds(10));
+    bool WaitForMessages(std::size_t count,
+                         std::chrono::milliseconds wait = std::chrono::seconds(10));
     // The close status the client sent, once its close frame arrived.
-    std::optional<uint16_t> WaitForClientClose(std::chrono::milliseconds wait = std::chrono::seconds(10));
+    std::optional<uint16_t> WaitForClientClose(
+        std::chrono::milliseconds wait = std::chrono::seconds(10));
 
     std::string LastTarget() const;  // request target of the last upgrade
     std::vector<std::vector<uint8_t>> Messages() const;

@@ -96,7 +96,8 @@ TEST_F(AnimationTest, JumpTweenJumpsTwiceThenWaitsItsInterval) {
             EXPECT_FLOAT_EQ(n.anchoredPosition.x, 7.0f);
         }
         int peaks = 0;
-        for (std::size_t i = 1; i + 1 < ys.size(); ++i) peaks += ys[i] > ys[i - 1] && ys[i] >= ys[i + 1] && ys[i] > 75;
+        for (std::size_t i = 1; i + 1 < ys.size(); ++i)
+            peaks += ys[i] > ys[i - 1] && ys[i] >= ys[i + 1] && ys[i] > 75;
         EXPECT_EQ(peaks, 2) << "loop from " << loopStart;
         EXPECT_NEAR(ys[Frames(0.25f)], 50.0f, 1e-3f);  // down between the jumps
         EXPECT_NEAR(ys.back(), 50.0f, 1e-3f);
@@ -136,12 +137,12 @@ TEST_F(AnimationTest, RotateLoopTweenTurnsTheShortestWayWithItsLoopKind) {
         float start;
         float toZ;
         engine::LoopType loop;
-        float end;       // the angle the pass turns to
+        float end;        // the angle the pass turns to
         float atOnePass;  // after exactly one pass: yoyo is at the end, restart back at the start
     };
     const Case cases[] = {
-        {0, 9, engine::LoopType::Yoyo, 9, 9},            // the defaults
-        {350, 9, engine::LoopType::Yoyo, 369, 369},      // through 360, not back through 180
+        {0, 9, engine::LoopType::Yoyo, 9, 9},        // the defaults
+        {350, 9, engine::LoopType::Yoyo, 369, 369},  // through 360, not back through 180
         {10, 350, engine::LoopType::Restart, -10, 10},
         {0, -90, engine::LoopType::Restart, -90, 0},
         {-170, 170, engine::LoopType::Yoyo, -190, -190},
@@ -158,7 +159,8 @@ TEST_F(AnimationTest, RotateLoopTweenTurnsTheShortestWayWithItsLoopKind) {
         EXPECT_FLOAT_EQ(r->Animation().Duration(true), -1.0f);
         for (int f = 1; f < Frames(0.5f); ++f) {
             At(f / 60.0f);
-            EXPECT_LE(std::fabs(n.localRotationZ - c.start), std::fabs(c.end - c.start) + 1e-3f) << c.start;
+            EXPECT_LE(std::fabs(n.localRotationZ - c.start), std::fabs(c.end - c.start) + 1e-3f)
+                << c.start;
         }
         EXPECT_NEAR(n.localRotationZ, c.start + (c.end - c.start) * nearEnd, 1e-3f) << c.start;
         At(0.5f);
@@ -178,7 +180,8 @@ TEST_F(AnimationTest, RotateLoopWithIntervalTweenTurnsTwiceThenWaits) {
     EXPECT_FLOAT_EQ(r->Animation().Duration(true), -1.0f);
     const struct {
         float t, z;
-    } samples[] = {{0.5f, 9}, {1.0f, -9}, {1.4f, -9}, {1.5f, 0}, {2.0f, 9}, {2.5f, -9}, {2.9f, -9}, {3.0f, 0}};
+    } samples[] = {{0.5f, 9}, {1.0f, -9}, {1.4f, -9}, {1.5f, 0},
+                   {2.0f, 9}, {2.5f, -9}, {2.9f, -9}, {3.0f, 0}};
     for (const auto& s : samples) {
         At(s.t);
         EXPECT_NEAR(n.localRotationZ, s.z, 1e-3f) << "t " << s.t;

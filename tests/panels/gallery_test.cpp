@@ -13,11 +13,9 @@ Gallery MakeGallery() {
     Gallery g;
     g._defaultItem = {"default", "item_default"};
     g._spriteItems = {
-        {"Coin", "item_coin_capital"},   // stored with a capital: can never match
-        {"big_coin", "item_big_coin"},
-        {"coin", "item_coin"},
-        {"shield", "item_shield"},
-        {"hammer_gold", "item_hammer_gold"},
+        {"Coin", "item_coin_capital"},  // stored with a capital: can never match
+        {"big_coin", "item_big_coin"}, {"coin", "item_coin"},
+        {"shield", "item_shield"},     {"hammer_gold", "item_hammer_gold"},
     };
     return g;
 }

@@ -45,10 +45,13 @@ TEST_F(PanelKitTest, OverlaysStackInTheirOrderWhateverTheBuildOrder) {
     AddOverlay(root, Overlay::Popup, "GeneralRewardManager");
     AddOverlay(root, Overlay::Panels, "MissionView");
     EXPECT_EQ(ChildNames(*root),
-              (std::vector<std::string>{"Background", "TopBar", "ShopView", "MissionView", "GeneralPopupManager",
-                                        "GeneralRewardManager", "LoadingManager", "GameplayManager"}));
-    EXPECT_EQ(root->Find("LoadingManager/LoadingPanel/Spinner")->Parent(), loading->_loadingPanel.get());
-    EXPECT_EQ(root->Find("LoadingManager/LoadingPanel/Label")->GetComponent<engine::Text>()->text, "Memuat...");
+              (std::vector<std::string>{"Background", "TopBar", "ShopView", "MissionView",
+                                        "GeneralPopupManager", "GeneralRewardManager",
+                                        "LoadingManager", "GameplayManager"}));
+    EXPECT_EQ(root->Find("LoadingManager/LoadingPanel/Spinner")->Parent(),
+              loading->_loadingPanel.get());
+    EXPECT_EQ(root->Find("LoadingManager/LoadingPanel/Label")->GetComponent<engine::Text>()->text,
+              "Memuat...");
     EXPECT_FALSE(loading->_loadingPanel->ActiveSelf());
 
     // A popup with its OK button, the loading indicator and the disconnect panel, all over the
@@ -76,7 +79,8 @@ TEST_F(PanelKitTest, OverlaysStackInTheirOrderWhateverTheBuildOrder) {
 TEST_F(PanelKitTest, GeneralPanelSlidesInOnShowAndOutOnClose) {
     engine::Node* view = AddOverlay(&engine_.Root(), Overlay::Panels, "ShopView");
     GeneralPanel shop = AddGeneralPanel(view, "Panel", 40, 140, 640, 1000);
-    engine::Button* close = AddCloseButton(shop.window, shop.animation, 560, 20, 60, 60, "game/button_red");
+    engine::Button* close =
+        AddCloseButton(shop.window, shop.animation, 560, 20, 60, 60, "game/button_red");
     EXPECT_EQ(close->node()->Path(), "/ShopView/Panel/PanelContainer/Window/CloseButton");
     EXPECT_EQ(shop.animation->node(), shop.panel);
     EXPECT_FALSE(shop.panel->ActiveSelf());

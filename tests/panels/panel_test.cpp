@@ -120,7 +120,8 @@ TEST_F(ButtonSoundTest, ButtonClickPlaysItsClipOrTheCommonClickAtItsVolume) {
         float volume;
         const char* expected;
     };
-    const Case cases[] = {{false, 1.0f, "clickClip"}, {false, 0.35f, "clickClip"}, {true, 0.6f, "chimeClip"}};
+    const Case cases[] = {
+        {false, 1.0f, "clickClip"}, {false, 0.35f, "clickClip"}, {true, 0.6f, "chimeClip"}};
     for (const auto& c : cases) {
         engine::Node& b = engine_.Root().AddChild("Button");
         b.SetActive(false);

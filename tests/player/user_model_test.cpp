@@ -134,8 +134,8 @@ TEST_F(UserModelTest, EventIsClassWideAndOrderedAndSnapshotted) {
     UserModel other;
     std::vector<std::string> order;
     engine::Subscription late;
-    engine::Subscription a = UserModel::OnUserItemChanged.Subscribe(
-        [&](const UserItemChangedArgs&) {
+    engine::Subscription a =
+        UserModel::OnUserItemChanged.Subscribe([&](const UserItemChangedArgs&) {
             order.push_back("a");
             // Subscribing during delivery waits for the next change.
             if (!late.Active())

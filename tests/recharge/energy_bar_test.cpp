@@ -54,7 +54,8 @@ TEST_F(EnergyBarTest, ShowsTheValuesAtConstructionAndAfterEveryChange) {
     view_->Construct(25, 50);
     EXPECT_EQ(text_->text, "25/50");
     engine_.RunFixedStep(30);  // half way, in-cubic: 1 - (1 - 0.5) * 0.5^3
-    EXPECT_NEAR(bar_->localScale.x, 1 - 0.5f * engine::EaseEvaluate(engine::Ease::InCubic, 0.5f), 1e-4f);
+    EXPECT_NEAR(bar_->localScale.x, 1 - 0.5f * engine::EaseEvaluate(engine::Ease::InCubic, 0.5f),
+                1e-4f);
     engine_.RunFixedStep(30);
     EXPECT_FLOAT_EQ(bar_->localScale.x, 0.5f);
 
@@ -65,8 +66,9 @@ TEST_F(EnergyBarTest, ShowsTheValuesAtConstructionAndAfterEveryChange) {
         float scale;  // after the 1 s animation
     };
     const Step steps[] = {
-        {"energy", 50, "50/50", 0.0f},  {"energy", 0, "0/50", 1.0f},   {"maxEnergy", 80, "0/80", 1.0f},
-        {"energy", 20, "20/80", 0.75f}, {"energy", 20, "20/80", 0.75f}, {"coin", 999, "20/80", 0.75f},
+        {"energy", 50, "50/50", 0.0f},    {"energy", 0, "0/50", 1.0f},
+        {"maxEnergy", 80, "0/80", 1.0f},  {"energy", 20, "20/80", 0.75f},
+        {"energy", 20, "20/80", 0.75f},   {"coin", 999, "20/80", 0.75f},
         {"maxEnergy", 40, "20/40", 0.5f},
     };
     for (const auto& s : steps) {
@@ -104,14 +106,12 @@ TEST_F(EnergyBarTest, RefillSoundOnlyWhenEnergyRoseFromAboveZero) {
         bool sound;
     };
     const Step steps[] = {
-        {"energy", 15, true},       // 10 -> 15
-        {"maxEnergy", 50, false},   // the rest of the same player-data frame
-        {"energy", 15, false},      // unchanged
-        {"energy", 0, false},       // spent
-        {"energy", 5, false},       // a refill from 0 plays nothing
-        {"energy", 6, true},
-        {"maxEnergy", 60, false},
-        {"energy", 3, false},
+        {"energy", 15, true},      // 10 -> 15
+        {"maxEnergy", 50, false},  // the rest of the same player-data frame
+        {"energy", 15, false},     // unchanged
+        {"energy", 0, false},      // spent
+        {"energy", 5, false},      // a refill from 0 plays nothing
+        {"energy", 6, true},      {"maxEnergy", 60, false}, {"energy", 3, false},
     };
     for (const auto& s : steps) {
         const std::size_t since = engine::audio::NextSoundIndex();

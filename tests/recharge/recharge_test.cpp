@@ -28,10 +28,12 @@ namespace Trelvani {
 namespace {
 
 using Networking::NetworkEmitter;
-using Networking::WebSocketState;
 using Networking::WebsocketManager;
+using Networking::WebSocketState;
 
-std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string Text(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 // A recharge badge on a real connection to an in-process WebSocket peer, on the fixed step.
 class RechargeTest : public ::testing::Test {
@@ -78,7 +80,8 @@ protected:
                 if (t.find("\"fetch-game-data\"") != std::string::npos)
                     ++markers;
                 else
-                    all.push_back(t.find("\"check-recharge\"") != std::string::npos ? "check-recharge" : t);
+                    all.push_back(
+                        t.find("\"check-recharge\"") != std::string::npos ? "check-recharge" : t);
             }
             if (markers == markers_) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -110,7 +113,8 @@ TEST_F(RechargeTest, CountsDownOncePerSecondThenAsksOnce) {
     const struct {
         const char* text;
         int countdown;
-    } steps[] = {{"+5 energy dalam 00:03", 2}, {"+5 energy dalam 00:02", 1}, {"+5 energy dalam 00:01", 0}};
+    } steps[] = {
+        {"+5 energy dalam 00:03", 2}, {"+5 energy dalam 00:02", 1}, {"+5 energy dalam 00:01", 0}};
     engine_.RunFixedStep(1);
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         if (i > 0) Seconds(1);
@@ -142,7 +146,7 @@ TEST_F(RechargeTest, ANewFrameRestartsTheCount) {
 
 TEST_F(RechargeTest, BadgeFollowsTheEnergyAtEachStepWhileTheCountGoesOn) {
     rechargeData_.SetCountdown(4);
-    EXPECT_TRUE(BadgeShown());  // shown on the frame, before the energy is looked at
+    EXPECT_TRUE(BadgeShown());         // shown on the frame, before the energy is looked at
     model_.AddUserItem("energy", 50);  // full
     Seconds(1);
     EXPECT_FALSE(BadgeShown());
@@ -165,7 +169,8 @@ TEST_F(RechargeTest, FramesOfZeroAskAtOnceEveryTime) {
         EXPECT_TRUE(manager_->RefreshOnProgress());
     }
     Seconds(2);
-    EXPECT_EQ(SentCommands(), (std::vector<std::string>{"check-recharge", "check-recharge", "check-recharge"}));
+    EXPECT_EQ(SentCommands(),
+              (std::vector<std::string>{"check-recharge", "check-recharge", "check-recharge"}));
     EXPECT_EQ(BadgeText(), "");
 }
 
@@ -185,8 +190,9 @@ TEST(RechargeDataMessage, FramesReachTheRechargeData) {
     std::vector<int> heard;
     auto sub = RechargeData::OnRechargeDataChanged.Subscribe([&](int c) { heard.push_back(c); });
     Networking::NetworkListener listener(nullptr);
-    ASSERT_TRUE(listener.AddServerMessage(NetworkMessage::MessageTag::RechargeEnergyData,
-                                          std::make_unique<Networking::RechargeDataMessage>(&data)));
+    ASSERT_TRUE(
+        listener.AddServerMessage(NetworkMessage::MessageTag::RechargeEnergyData,
+                                  std::make_unique<Networking::RechargeDataMessage>(&data)));
     struct Case {
         bool withField;
         int countdown;
@@ -202,7 +208,8 @@ TEST(RechargeDataMessage, FramesReachTheRechargeData) {
             6, std::span<const uint8_t>(fbb.GetBufferPointer(), fbb.GetSize())));
         EXPECT_EQ(data.Countdown(), c.expected);
         bool logged = false;
-        for (auto& line : engine::log::LinesSince(logsBefore)) logged |= line.text == "player recharge data changed!";
+        for (auto& line : engine::log::LinesSince(logsBefore))
+            logged |= line.text == "player recharge data changed!";
         EXPECT_TRUE(logged);
     }
     EXPECT_EQ(heard, (std::vector<int>{300, 300, 0, -1}));  // the same value is announced again

@@ -54,14 +54,16 @@ TEST_F(ShellComponentsTest, LoadingIndicatorCountsOpenRequests) {
         int counterAfter;
     };
     const Op ops[] = {
-        {true, true, 1},  {true, true, 2},   {false, true, 1}, {false, false, 0},
-        {false, false, -1},  // a surplus close is not clamped
-        {true, true, 0},     // the next open shows the panel again
-        {false, false, -1},  // and the close after it hides it
+        {true, true, 1},    {true, true, 2},    {false, true, 1},
+        {false, false, 0},  {false, false, -1},  // a surplus close is not clamped
+        {true, true, 0},                         // the next open shows the panel again
+        {false, false, -1},                      // and the close after it hides it
     };
     for (const auto& op : ops) {
-        if (op.open) loading->OpenLoading();
-        else loading->CloseLoading();
+        if (op.open)
+            loading->OpenLoading();
+        else
+            loading->CloseLoading();
         EXPECT_EQ(panel.ActiveSelf(), op.shownAfter);
         EXPECT_EQ(loading->Counter(), op.counterAfter);
     }
@@ -77,7 +79,8 @@ TEST_F(ShellComponentsTest, SecondStartupSceneDoesNotLoadTheSplashAgain) {
         auto* gm = root.AddChild("GameManager").AddComponent<GameManager>();
         gm->_setting = &setting;
     });
-    engine::SceneManager::RegisterScene(SceneName::SplashScene, [&](engine::Node&) { ++splashBuilds; });
+    engine::SceneManager::RegisterScene(SceneName::SplashScene,
+                                        [&](engine::Node&) { ++splashBuilds; });
 
     engine::LoadScene("TestStartup");
     Step(3);
@@ -118,7 +121,8 @@ TEST_F(ShellComponentsTest, SmallComponents) {
     Step();
     EXPECT_EQ(text->text, "v" + engine::platform::VersionName());
     urlButton->Click();
-    EXPECT_EQ(engine::platform::OpenedUrls(), std::vector<std::string>{"https://store.example/narvo"});
+    EXPECT_EQ(engine::platform::OpenedUrls(),
+              std::vector<std::string>{"https://store.example/narvo"});
     button->Click();
     Step();
     EXPECT_EQ(engine::SceneManager::ActiveSceneName(), "Elsewhere");

@@ -32,7 +32,8 @@ TEST(Frame, TagIsLittleEndianAndPayloadIsTheRest) {
 
     auto payload = PlayerGameDataPayload(9);
     auto built = BuildFrame(200001, std::span<const uint8_t>(payload));
-    EXPECT_EQ(std::vector<uint8_t>(built.begin(), built.begin() + 4), (std::vector<uint8_t>{0x41, 0x0D, 0x03, 0x00}));
+    EXPECT_EQ(std::vector<uint8_t>(built.begin(), built.begin() + 4),
+              (std::vector<uint8_t>{0x41, 0x0D, 0x03, 0x00}));
     EXPECT_EQ(SplitFrame(built)->payload, payload);
 }
 
@@ -48,7 +49,8 @@ TEST(Frame, VerifierAcceptsTheTagsTableAndRejectsDamage) {
     std::vector<uint8_t> spin(b.GetBufferPointer(), b.GetBufferPointer() + b.GetSize());
     std::vector<uint8_t> badString = spin;
     // Make the string length absurd: find "coin" and grow the 32-bit length in front of it.
-    auto it = std::search(badString.begin(), badString.end(), std::begin("coin"), std::end("coin") - 1);
+    auto it =
+        std::search(badString.begin(), badString.end(), std::begin("coin"), std::end("coin") - 1);
     ASSERT_NE(it, badString.end());
     *(it - 1) = 0x7F;
 
@@ -77,9 +79,17 @@ TEST(MessageTag, NamesForWarnings) {
         const char* text;
     };
     const Case cases[] = {
-        {1, "SimpleMessage"}, {12, "PlayerWinsData"}, {13, "OpenMagicPot"}, {17, "UserPublicProfileData"},
-        {19, "UserVIPMemberData"}, {100006, "BattlegroundPlayerHealthData"}, {200001, "SpectatorData"},
-        {0, "0"}, {42, "42"}, {-5, "-5"}, {20, "20"},
+        {1, "SimpleMessage"},
+        {12, "PlayerWinsData"},
+        {13, "OpenMagicPot"},
+        {17, "UserPublicProfileData"},
+        {19, "UserVIPMemberData"},
+        {100006, "BattlegroundPlayerHealthData"},
+        {200001, "SpectatorData"},
+        {0, "0"},
+        {42, "42"},
+        {-5, "-5"},
+        {20, "20"},
     };
     for (const auto& c : cases) EXPECT_EQ(MessageTagText(c.value), c.text);
     EXPECT_TRUE(MessageTagName(42).empty());

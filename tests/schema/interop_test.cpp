@@ -26,7 +26,9 @@ struct Ctx {
 
 const std::string kE = "-\xC3\xA9";  // "-é"
 
-int IntValue(const Ctx& c, int id) { return 1000 + 10 * id + static_cast<int>(std::strlen(c.table)); }
+int IntValue(const Ctx& c, int id) {
+    return 1000 + 10 * id + static_cast<int>(std::strlen(c.table));
+}
 
 void ExpectString(const flatbuffers::String* s, const Ctx& c, const char* field) {
     if (!c.full) {
@@ -37,7 +39,8 @@ void ExpectString(const flatbuffers::String* s, const Ctx& c, const char* field)
     EXPECT_EQ(s->str(), std::string(c.table) + "." + field + kE);
 }
 
-void ExpectStrings(const flatbuffers::Vector<flatbuffers::Offset<flatbuffers::String>>* v, const Ctx& c) {
+void ExpectStrings(const flatbuffers::Vector<flatbuffers::Offset<flatbuffers::String>>* v,
+                   const Ctx& c) {
     if (!c.full) {
         EXPECT_EQ(v, nullptr) << c.table;  // length 0
         return;
@@ -66,7 +69,8 @@ void ExpectVec2(const Vec2* p, const Ctx& c, int id) {
 
 #define INT_F(acc, id) EXPECT_EQ(t->acc(), c.full ? IntValue(c, id) : 0) << c.table << "." #acc
 #define BOOL_F(acc) EXPECT_EQ(t->acc(), c.full) << c.table << "." #acc
-#define FLOAT_F(acc, id) EXPECT_FLOAT_EQ(t->acc(), c.full ? (id) + 0.5f : 0.0f) << c.table << "." #acc
+#define FLOAT_F(acc, id) \
+    EXPECT_FLOAT_EQ(t->acc(), c.full ? (id) + 0.5f : 0.0f) << c.table << "." #acc
 #define STR_F(acc, field) ExpectString(t->acc(), c, field)
 
 template <typename T>
@@ -74,7 +78,8 @@ void Check(const T* t, Ctx c);
 
 // A vector of tables: element 0 has every field, element 1 none.
 template <typename T>
-void ExpectTables(const flatbuffers::Vector<flatbuffers::Offset<T>>* v, const Ctx& c, const char* elem) {
+void ExpectTables(const flatbuffers::Vector<flatbuffers::Offset<T>>* v, const Ctx& c,
+                  const char* elem) {
     if (!c.full) {
         EXPECT_EQ(v, nullptr) << c.table;
         return;
@@ -95,89 +100,220 @@ void ExpectTable(const T* sub, const Ctx& c, const char* name) {
     Check<T>(sub, {name, true});
 }
 
-template <> void Check(const SimpleMessage* t, Ctx c) {
+template <>
+void Check(const SimpleMessage* t, Ctx c) {
     STR_F(Msg, "msg");
     EXPECT_EQ(t->SomeNumber(), c.full ? -1 : 0);
 }
-template <> void Check(const WebsocketAuthed* t, Ctx c) { STR_F(Message, "message"); }
-template <> void Check(const PlayerGameData* t, Ctx c) {
-    INT_F(Coin, 0); INT_F(Energy, 1); INT_F(MaxEnergy, 2); INT_F(Shield, 3);
-    INT_F(VideoCount, 4); INT_F(Hammer, 5); INT_F(ActivityPoin, 6);
+template <>
+void Check(const WebsocketAuthed* t, Ctx c) {
+    STR_F(Message, "message");
 }
-template <> void Check(const PlayerProfileData* t, Ctx c) {
-    STR_F(Username, "username"); STR_F(Nickname, "nickname"); STR_F(Phone, "phone");
+template <>
+void Check(const PlayerGameData* t, Ctx c) {
+    INT_F(Coin, 0);
+    INT_F(Energy, 1);
+    INT_F(MaxEnergy, 2);
+    INT_F(Shield, 3);
+    INT_F(VideoCount, 4);
+    INT_F(Hammer, 5);
+    INT_F(ActivityPoin, 6);
+}
+template <>
+void Check(const PlayerProfileData* t, Ctx c) {
+    STR_F(Username, "username");
+    STR_F(Nickname, "nickname");
+    STR_F(Phone, "phone");
     STR_F(AvatarUrl, "avatar_url");
 }
-template <> void Check(const RechargeEnergyData* t, Ctx c) { INT_F(Countdown, 0); }
-template <> void Check(const BajakResult* t, Ctx c) {
-    STR_F(TargetUsername, "target_username"); INT_F(Amount, 1); BOOL_F(IsSuccess);
+template <>
+void Check(const RechargeEnergyData* t, Ctx c) {
+    INT_F(Countdown, 0);
 }
-template <> void Check(const SpinResult* t, Ctx c) {
-    STR_F(ItemName, "item_name"); INT_F(Amount, 1); ExpectStrings(t->Slot(), c);
-    ExpectTable(t->BajakResult(), c, "BajakResult"); INT_F(Multiplier, 4);
+template <>
+void Check(const BajakResult* t, Ctx c) {
+    STR_F(TargetUsername, "target_username");
+    INT_F(Amount, 1);
+    BOOL_F(IsSuccess);
 }
-template <> void Check(const PlayerMissionData* t, Ctx c) {
-    INT_F(VideoCount, 0); INT_F(VideoMax, 1); INT_F(SpinCount, 2); INT_F(SpinMax, 3);
-    INT_F(BajakCount, 4); INT_F(BajakMax, 5); BOOL_F(Claimed);
+template <>
+void Check(const SpinResult* t, Ctx c) {
+    STR_F(ItemName, "item_name");
+    INT_F(Amount, 1);
+    ExpectStrings(t->Slot(), c);
+    ExpectTable(t->BajakResult(), c, "BajakResult");
+    INT_F(Multiplier, 4);
 }
-template <> void Check(const GlobalReward* t, Ctx c) {
-    STR_F(ItemName, "item_name"); INT_F(Amount, 1); STR_F(Detail, "detail");
+template <>
+void Check(const PlayerMissionData* t, Ctx c) {
+    INT_F(VideoCount, 0);
+    INT_F(VideoMax, 1);
+    INT_F(SpinCount, 2);
+    INT_F(SpinMax, 3);
+    INT_F(BajakCount, 4);
+    INT_F(BajakMax, 5);
+    BOOL_F(Claimed);
 }
-template <> void Check(const GlobalSimpleNotif* t, Ctx c) { STR_F(Message, "message"); }
-template <> void Check(const NotifLog* t, Ctx c) {
-    INT_F(Id, 0); STR_F(IconName, "icon_name"); STR_F(Content, "content"); STR_F(Username, "username");
+template <>
+void Check(const GlobalReward* t, Ctx c) {
+    STR_F(ItemName, "item_name");
+    INT_F(Amount, 1);
+    STR_F(Detail, "detail");
 }
-template <> void Check(const NotifLogs* t, Ctx c) { ExpectTables(t->Notifs(), c, "NotifLog"); }
-template <> void Check(const MagicCashNotif* t, Ctx c) {
-    STR_F(Content, "content"); STR_F(IconName, "icon_name"); STR_F(Username, "username");
+template <>
+void Check(const GlobalSimpleNotif* t, Ctx c) {
+    STR_F(Message, "message");
 }
-template <> void Check(const MagicCashWinnerLogs* t, Ctx c) { STR_F(Username, "username"); STR_F(Detail, "detail"); }
-template <> void Check(const MagicCashData* t, Ctx c) {
-    INT_F(TotalAmount, 0); ExpectTables(t->Notifs(), c, "MagicCashNotif");
+template <>
+void Check(const NotifLog* t, Ctx c) {
+    INT_F(Id, 0);
+    STR_F(IconName, "icon_name");
+    STR_F(Content, "content");
+    STR_F(Username, "username");
+}
+template <>
+void Check(const NotifLogs* t, Ctx c) {
+    ExpectTables(t->Notifs(), c, "NotifLog");
+}
+template <>
+void Check(const MagicCashNotif* t, Ctx c) {
+    STR_F(Content, "content");
+    STR_F(IconName, "icon_name");
+    STR_F(Username, "username");
+}
+template <>
+void Check(const MagicCashWinnerLogs* t, Ctx c) {
+    STR_F(Username, "username");
+    STR_F(Detail, "detail");
+}
+template <>
+void Check(const MagicCashData* t, Ctx c) {
+    INT_F(TotalAmount, 0);
+    ExpectTables(t->Notifs(), c, "MagicCashNotif");
     ExpectTables(t->Winners(), c, "MagicCashWinnerLogs");
 }
-template <> void Check(const OpenMagicPotResult* t, Ctx c) {
-    STR_F(ItemName, "item_name"); INT_F(Amount, 1); STR_F(Code, "code"); STR_F(Detail, "detail");
+template <>
+void Check(const OpenMagicPotResult* t, Ctx c) {
+    STR_F(ItemName, "item_name");
+    INT_F(Amount, 1);
+    STR_F(Code, "code");
+    STR_F(Detail, "detail");
 }
-template <> void Check(const Hadiahku* t, Ctx c) {
-    STR_F(Username, "username"); STR_F(Detail, "detail"); STR_F(Code, "code"); STR_F(Date, "date");
+template <>
+void Check(const Hadiahku* t, Ctx c) {
+    STR_F(Username, "username");
+    STR_F(Detail, "detail");
+    STR_F(Code, "code");
+    STR_F(Date, "date");
     STR_F(Status, "status");
 }
-template <> void Check(const HadiahkuData* t, Ctx c) { ExpectTables(t->Hadiahs(), c, "Hadiahku"); }
-template <> void Check(const UserShopData* t, Ctx c) {
-    BOOL_F(AlreadyPurchasePaketPemulaHemat); BOOL_F(AlreadyMaxFullEnergy);
+template <>
+void Check(const HadiahkuData* t, Ctx c) {
+    ExpectTables(t->Hadiahs(), c, "Hadiahku");
 }
-template <> void Check(const UserOnetimeRewardData* t, Ctx c) { ExpectStrings(t->ClaimedRewardsName(), c); }
-template <> void Check(const UserPublicProfileData* t, Ctx c) { STR_F(Username, "username"); STR_F(AvatarUrl, "avatar_url"); }
-template <> void Check(const UserReward* t, Ctx c) {
-    INT_F(Id, 0); STR_F(ItemName, "item_name"); INT_F(Amount, 2); STR_F(Detail, "detail"); INT_F(SomeId, 4);
+template <>
+void Check(const UserShopData* t, Ctx c) {
+    BOOL_F(AlreadyPurchasePaketPemulaHemat);
+    BOOL_F(AlreadyMaxFullEnergy);
 }
-template <> void Check(const UserRewardsData* t, Ctx c) { ExpectTables(t->Rewards(), c, "UserReward"); }
-template <> void Check(const UserVIPMemberData* t, Ctx c) { BOOL_F(IsActive); STR_F(ExpiredAt, "expired_at"); }
-template <> void Check(const UserWinnerData* t, Ctx c) {
-    STR_F(Username, "username"); STR_F(Detail, "detail"); STR_F(SecretCode, "secret_code"); STR_F(Status, "status");
+template <>
+void Check(const UserOnetimeRewardData* t, Ctx c) {
+    ExpectStrings(t->ClaimedRewardsName(), c);
 }
-template <> void Check(const BattlegroundSpawnPlayer* t, Ctx c) { INT_F(Health, 0); INT_F(Stage, 1); }
-template <> void Check(const BattlegroundSpawnEnemy* t, Ctx c) { INT_F(NetId, 0); INT_F(Health, 1); }
-template <> void Check(const BattlegroundKillEnemy* t, Ctx c) { INT_F(NetId, 0); INT_F(Star, 1); }
-template <> void Check(const BattlegroundPlayerData* t, Ctx c) {
-    INT_F(Coin, 0); INT_F(Progression, 1); INT_F(Ammo, 2); INT_F(Health, 3);
+template <>
+void Check(const UserPublicProfileData* t, Ctx c) {
+    STR_F(Username, "username");
+    STR_F(AvatarUrl, "avatar_url");
 }
-template <> void Check(const BattlegroundAmmoData* t, Ctx c) { INT_F(Ammo, 0); }
-template <> void Check(const BattlegroundPlayerHealth* t, Ctx c) { INT_F(Health, 0); }
-template <> void Check(const BattlegroundResult* t, Ctx c) {
-    BOOL_F(IsWin); STR_F(Message, "message"); INT_F(StarCollected, 2); INT_F(EnemyKilled, 3);
+template <>
+void Check(const UserReward* t, Ctx c) {
+    INT_F(Id, 0);
+    STR_F(ItemName, "item_name");
+    INT_F(Amount, 2);
+    STR_F(Detail, "detail");
+    INT_F(SomeId, 4);
 }
-template <> void Check(const BattlegroundAddBuff* t, Ctx c) { STR_F(BuffName, "buff_name"); }
-template <> void Check(const BattlegroundPlayerPositionData* t, Ctx c) { FLOAT_F(X, 0); FLOAT_F(Y, 1); }
-template <> void Check(const BattlegroundEnemyPositionData* t, Ctx c) {
-    INT_F(NetworkId, 0); FLOAT_F(X, 1); FLOAT_F(Y, 2);
+template <>
+void Check(const UserRewardsData* t, Ctx c) {
+    ExpectTables(t->Rewards(), c, "UserReward");
 }
-template <> void Check(const SpectatorPlayerData* t, Ctx c) { INT_F(Health, 0); ExpectVec2(t->Position(), c, 1); }
-template <> void Check(const SpectatorEnemyData* t, Ctx c) {
-    INT_F(NetId, 0); INT_F(Health, 1); ExpectVec2(t->Position(), c, 2);
+template <>
+void Check(const UserVIPMemberData* t, Ctx c) {
+    BOOL_F(IsActive);
+    STR_F(ExpiredAt, "expired_at");
 }
-template <> void Check(const SpecatatorData* t, Ctx c) {
+template <>
+void Check(const UserWinnerData* t, Ctx c) {
+    STR_F(Username, "username");
+    STR_F(Detail, "detail");
+    STR_F(SecretCode, "secret_code");
+    STR_F(Status, "status");
+}
+template <>
+void Check(const BattlegroundSpawnPlayer* t, Ctx c) {
+    INT_F(Health, 0);
+    INT_F(Stage, 1);
+}
+template <>
+void Check(const BattlegroundSpawnEnemy* t, Ctx c) {
+    INT_F(NetId, 0);
+    INT_F(Health, 1);
+}
+template <>
+void Check(const BattlegroundKillEnemy* t, Ctx c) {
+    INT_F(NetId, 0);
+    INT_F(Star, 1);
+}
+template <>
+void Check(const BattlegroundPlayerData* t, Ctx c) {
+    INT_F(Coin, 0);
+    INT_F(Progression, 1);
+    INT_F(Ammo, 2);
+    INT_F(Health, 3);
+}
+template <>
+void Check(const BattlegroundAmmoData* t, Ctx c) {
+    INT_F(Ammo, 0);
+}
+template <>
+void Check(const BattlegroundPlayerHealth* t, Ctx c) {
+    INT_F(Health, 0);
+}
+template <>
+void Check(const BattlegroundResult* t, Ctx c) {
+    BOOL_F(IsWin);
+    STR_F(Message, "message");
+    INT_F(StarCollected, 2);
+    INT_F(EnemyKilled, 3);
+}
+template <>
+void Check(const BattlegroundAddBuff* t, Ctx c) {
+    STR_F(BuffName, "buff_name");
+}
+template <>
+void Check(const BattlegroundPlayerPositionData* t, Ctx c) {
+    FLOAT_F(X, 0);
+    FLOAT_F(Y, 1);
+}
+template <>
+void Check(const BattlegroundEnemyPositionData* t, Ctx c) {
+    INT_F(NetworkId, 0);
+    FLOAT_F(X, 1);
+    FLOAT_F(Y, 2);
+}
+template <>
+void Check(const SpectatorPlayerData* t, Ctx c) {
+    INT_F(Health, 0);
+    ExpectVec2(t->Position(), c, 1);
+}
+template <>
+void Check(const SpectatorEnemyData* t, Ctx c) {
+    INT_F(NetId, 0);
+    INT_F(Health, 1);
+    ExpectVec2(t->Position(), c, 2);
+}
+template <>
+void Check(const SpecatatorData* t, Ctx c) {
     ExpectTable(t->Player(), c, "SpectatorPlayerData");
     ExpectTables(t->Enemies(), c, "SpectatorEnemyData");
 }
@@ -187,8 +323,8 @@ protected:
     static void SetUpTestSuite() {
         dir_ = fs::temp_directory_path() / ("narvo-schema-interop-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
-        std::string cmd = std::string("'") + NARVO_PYTHON_EXE + "' '" + NARVO_FRAMES_SCRIPT + "' '" +
-                          NARVO_FLATC_PY_DIR + "' '" + dir_.string() + "'";
+        std::string cmd = std::string("'") + NARVO_PYTHON_EXE + "' '" + NARVO_FRAMES_SCRIPT +
+                          "' '" + NARVO_FLATC_PY_DIR + "' '" + dir_.string() + "'";
         status_ = std::system(cmd.c_str());
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
@@ -306,7 +442,8 @@ TEST_F(PythonFrames, SpecialCases) {
         // Present empty strings are not absent ones.
         auto p = Load("PlayerProfileData.empty_strings");
         auto* prof = flatbuffers::GetRoot<PlayerProfileData>(p.data());
-        for (const flatbuffers::String* s : {prof->Username(), prof->Nickname(), prof->Phone(), prof->AvatarUrl()}) {
+        for (const flatbuffers::String* s :
+             {prof->Username(), prof->Nickname(), prof->Phone(), prof->AvatarUrl()}) {
             ASSERT_NE(s, nullptr);
             EXPECT_EQ(s->size(), 0u);
         }

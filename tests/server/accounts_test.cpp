@@ -24,7 +24,7 @@ TEST(Accounts, UsernameRules) {
         {"a&token=1", kUsernameBadChars},
         {"slash/name", kUsernameBadChars},
         {"percent%41", kUsernameBadChars},
-        {"h\xC3\xA9llo", kUsernameBadChars},  // not ASCII
+        {"h\xC3\xA9llo", kUsernameBadChars},              // not ASCII
         {"\xC3\xA9\xC3\xA9\xC3\xA9", kUsernameTooShort},  // three UTF-16 units
         {"bad\xFFutf8", kUsernameBadChars},
     };

@@ -31,7 +31,8 @@ TEST_F(AvatarTest, RefusesWhatIsNotADecodableJpeg) {
     std::vector<uint8_t> huge = jpeg;
     huge.resize(kMaxAvatarBytes + 1);
     // A frame header claiming 60000 x 60000 pixels is refused before any decoding.
-    std::vector<uint8_t> bomb = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0xEA, 0x60, 0xEA, 0x60, 0x01, 0x01, 0x11, 0x00};
+    std::vector<uint8_t> bomb = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0xEA,
+                                 0x60, 0xEA, 0x60, 0x01, 0x01, 0x11, 0x00};
     const std::string png = "\x89PNG\r\n\x1a\n0000000000000000";
     EXPECT_EQ(CheckAvatar(headerOnly), AvatarCheck::NotJpeg);
     EXPECT_EQ(CheckAvatar(huge), AvatarCheck::TooLarge);
@@ -65,8 +66,9 @@ TEST(Multipart, BoundaryTable) {
 }
 
 TEST(Multipart, MalformedBodiesFindNothing) {
-    for (std::string body : {"", "--b", "--b\r\n", "--b\r\nContent-Disposition: form-data; name=\"file\"\r\n\r\nabc",
-                             "no delimiter at all"}) {
+    for (std::string body :
+         {"", "--b", "--b\r\n", "--b\r\nContent-Disposition: form-data; name=\"file\"\r\n\r\nabc",
+          "no delimiter at all"}) {
         EXPECT_FALSE(FindFormPart(body, "b", "file")) << body;
     }
 }

@@ -26,9 +26,9 @@ TEST(GameRules, OutcomeMixFollowsTheWeightsWithAFixedSeed) {
 TEST(GameRules, SlotsShowTheOutcome) {
     Rng rng(99);
     const std::map<Outcome, SlotItem> triples = {
-        {Outcome::Jackpot, SlotItem::Coin},          {Outcome::Raid, SlotItem::Steal},
-        {Outcome::ShieldTriple, SlotItem::Shield},   {Outcome::CompasTriple, SlotItem::Compas},
-        {Outcome::FlagTriple, SlotItem::Flag},       {Outcome::TeropongTriple, SlotItem::Teropong}};
+        {Outcome::Jackpot, SlotItem::Coin},        {Outcome::Raid, SlotItem::Steal},
+        {Outcome::ShieldTriple, SlotItem::Shield}, {Outcome::CompasTriple, SlotItem::Compas},
+        {Outcome::FlagTriple, SlotItem::Flag},     {Outcome::TeropongTriple, SlotItem::Teropong}};
     for (int i = 0; i < 20000; ++i) {
         Draw d = DrawSpin(rng);
         std::set<SlotItem> distinct(d.slots.begin(), d.slots.end());
@@ -80,12 +80,12 @@ TEST(GameRules, RechargeTable) {
     const EnergyRules rules{300, 5};
     const RechargeCase cases[] = {
         // energy, max, at, now -> added, energy, at, countdown
-        {50, 50, 0, 10000, false, 50, 0, 300},    // full: the whole interval
+        {50, 50, 0, 10000, false, 50, 0, 300},  // full: the whole interval
         {49, 50, 1000, 1000, false, 49, 1000, 300},
         {49, 50, 1000, 1299, false, 49, 1000, 1},  // one second left, never 0
         {40, 50, 1000, 1300, true, 45, 1300, 300},
         {40, 50, 1000, 1450, true, 45, 1300, 150},
-        {40, 50, 1000, 1900, true, 50, 1900, 300},  // two refills
+        {40, 50, 1000, 1900, true, 50, 1900, 300},    // two refills
         {0, 50, 0, 300 * 100, true, 50, 30000, 300},  // capped
         {48, 50, 1000, 1300, true, 50, 1300, 300},
         {60, 50, 1000, 99999, false, 60, 1000, 300},  // above the maximum stays
@@ -100,7 +100,8 @@ TEST(GameRules, RechargeTable) {
         if (counters.energy < counters.maxEnergy) {
             EXPECT_EQ(counters.rechargeAt, c.rechargeAtAfter);
         }
-        EXPECT_EQ(RechargeCountdown(counters, c.now, rules), c.countdownAfter) << c.energy << "@" << c.now;
+        EXPECT_EQ(RechargeCountdown(counters, c.now, rules), c.countdownAfter)
+            << c.energy << "@" << c.now;
     }
 }
 

@@ -28,7 +28,8 @@ protected:
         ctx_.reset();
         GameSettings settings;
         settings.startEnergy = startEnergy;
-        ctx_ = std::make_unique<StorageContext>(dir_ / "narvo.sqlite3", settings, seed, [this] { return now_; });
+        ctx_ = std::make_unique<StorageContext>(dir_ / "narvo.sqlite3", settings, seed,
+                                                [this] { return now_; });
     }
     int64_t AddPlayer(const std::string& name) {
         auto id = ctx_->Store().Insert(name, "hash", "", ctx_->GameRules().StartCounters(), now_);
@@ -157,7 +158,8 @@ TEST_F(GameTest, SameSeedGivesTheSameGame) {
         std::vector<std::string> seen;
         for (int i = 0; i < 200; ++i) {
             SpinReply r = ctx_->GameRules().Spin(a);
-            seen.push_back(std::string(r.slots[0]) + "|" + std::string(r.slots[1]) + "|" + std::string(r.slots[2]) + "|" + std::to_string(r.amount));
+            seen.push_back(std::string(r.slots[0]) + "|" + std::string(r.slots[1]) + "|" +
+                           std::string(r.slots[2]) + "|" + std::to_string(r.amount));
         }
         return seen;
     };

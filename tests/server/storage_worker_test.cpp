@@ -20,8 +20,10 @@ protected:
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
         file_ = dir_ / "narvo.sqlite3";
-        storage_ = std::make_unique<Storage>(
-            [this] { return std::make_unique<StorageContext>(file_, GameSettings{}, 1, [] { return int64_t{0}; }); });
+        storage_ = std::make_unique<Storage>([this] {
+            return std::make_unique<StorageContext>(file_, GameSettings{}, 1,
+                                                    [] { return int64_t{0}; });
+        });
     }
     void TearDown() override {
         storage_.reset();
@@ -65,7 +67,8 @@ TEST_F(StorageWorkerTest, AFailingJobIsRolledBackAlone) {
     last.get_future().get();
     EXPECT_EQ(failures.load(), 1);
     auto present = [&](const char* key) {
-        return storage_->Call([key](StorageContext& ctx) { return ctx.Store().Setting(key).has_value(); });
+        return storage_->Call(
+            [key](StorageContext& ctx) { return ctx.Store().Setting(key).has_value(); });
     };
     EXPECT_TRUE(present("kept-before"));
     EXPECT_FALSE(present("dropped"));
@@ -74,7 +77,8 @@ TEST_F(StorageWorkerTest, AFailingJobIsRolledBackAlone) {
 
 TEST_F(StorageWorkerTest, CallReturnsValuesAndRethrows) {
     EXPECT_EQ(storage_->Call([](StorageContext&) { return 41 + 1; }), 42);
-    EXPECT_THROW(storage_->Call([](StorageContext&) -> int { throw std::runtime_error("no"); }), std::runtime_error);
+    EXPECT_THROW(storage_->Call([](StorageContext&) -> int { throw std::runtime_error("no"); }),
+                 std::runtime_error);
     EXPECT_EQ(storage_->Call([](StorageContext& ctx) { return ctx.Store().PlayerCount(); }), 0);
 }
 
@@ -96,7 +100,8 @@ TEST_F(StorageWorkerTest, ManyWritersAreGroupedIntoFewerBatches) {
         auto q = ctx.Db().Prepare("SELECT COUNT(*) FROM settings");
         q->Step();
         return q->Int(0);
-    }), kJobs);
+    }),
+              kJobs);
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ TEST(Envelope, TheClientsFormsAndBadOnes) {
     auto empty = ParseEnvelope(R"({"cid":"fetch-game-data","data":"{}"})", error);
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->data.empty());
-    auto escaped = ParseEnvelope(R"({"cid":"submit-profile","data":"{\"nickname\":\"\\u00e9\",\"phone\":\"\"}"})", error);
+    auto escaped = ParseEnvelope(
+        R"({"cid":"submit-profile","data":"{\"nickname\":\"\\u00e9\",\"phone\":\"\"}"})", error);
     ASSERT_TRUE(escaped);
     EXPECT_EQ(escaped->data["nickname"], "\xC3\xA9");
     EXPECT_TRUE(ParseEnvelope(R"({"cid":"fetch-notif","data":null})", error));

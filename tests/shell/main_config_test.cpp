@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/shell/temp_dir.h"
 #include <nlohmann/json.hpp>
+#include "tests/shell/temp_dir.h"
 
 namespace Trelvani {
 namespace {
@@ -46,9 +46,10 @@ TEST(MainConfigTest, DevelopmentFlagPicksTheAddressPair) {
 }
 
 TEST(MainConfigTest, EveryRequiredKeyIsRequired) {
-    for (const char* key : {"_isDevelopment", "_developmentUrl", "_productionUrl", "_developmentWSUrl",
-                            "_productionWSUrl", "_startAsServer", "_startAsClient", "avatarBaseUrl",
-                            "instagramUrl", "whatsAppUrl", "storeUrl"}) {
+    for (const char* key :
+         {"_isDevelopment", "_developmentUrl", "_productionUrl", "_developmentWSUrl",
+          "_productionWSUrl", "_startAsServer", "_startAsClient", "avatarBaseUrl", "instagramUrl",
+          "whatsAppUrl", "storeUrl"}) {
         auto j = FullConfig();
         j.erase(key);
         auto r = ParseMainConfig(j.dump());
@@ -69,8 +70,8 @@ TEST(MainConfigTest, MalformedTextsAreErrors) {
     caNumber["caFile"] = 1;
     for (const std::string& text :
          {std::string(), std::string("{"), std::string("[1,2]"), std::string("<html></html>"),
-          std::string("null"), FullConfig().dump().substr(0, 40), wrongType.dump(), urlNumber.dump(),
-          caNumber.dump()}) {
+          std::string("null"), FullConfig().dump().substr(0, 40), wrongType.dump(),
+          urlNumber.dump(), caNumber.dump()}) {
         auto r = ParseMainConfig(text);
         EXPECT_FALSE(r.config) << text;
         EXPECT_FALSE(r.error.empty()) << text;
@@ -81,9 +82,7 @@ TEST(MainConfigTest, LoadsFilesAndNamesAMissingOne) {
     const std::filesystem::path dir = narvo_test::MakeTempDir("narvo-shell-config-");
     ASSERT_FALSE(dir.empty());
     auto path = (dir / "c.json").string();
-    {
-        std::ofstream(path) << FullConfig().dump();
-    }
+    { std::ofstream(path) << FullConfig().dump(); }
     auto ok = LoadMainConfig(path);
     EXPECT_TRUE(ok.config) << ok.error;
 
@@ -100,9 +99,11 @@ TEST(MainConfigTest, ShippedConfigurationsLoad) {
     for (const char* name : {"development.json", "production.json"}) {
         auto r = LoadMainConfig(std::string(NARVO_SOURCE_DIR) + "/config/" + name);
         ASSERT_TRUE(r.config) << r.error;
-        EXPECT_EQ(r.config->BaseUrl().back() == '/', false) << "base addresses have no trailing slash";
+        EXPECT_EQ(r.config->BaseUrl().back() == '/', false)
+            << "base addresses have no trailing slash";
     }
-    EXPECT_TRUE(LoadMainConfig(std::string(NARVO_SOURCE_DIR) + "/config/development.json").config->IsDevelopment());
+    EXPECT_TRUE(LoadMainConfig(std::string(NARVO_SOURCE_DIR) + "/config/development.json")
+                    .config->IsDevelopment());
 }
 
 }  // namespace

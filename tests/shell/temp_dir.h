@@ -9,7 +9,8 @@
 namespace narvo_test {
 
 inline std::string MakeTempDir(const std::string& prefix) {
-    const std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+    const std::string pattern =
+        (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     return mkdtemp(buffer.data()) != nullptr ? std::string(buffer.data()) : std::string();

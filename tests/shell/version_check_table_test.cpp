@@ -14,9 +14,9 @@ TEST(VersionCheckTableTest, ForcedUpdateOnlyWhenStrictlyOlder) {
         bool force;
     };
     const Case cases[] = {
-        {"1.0", "1.0.0", true},     {"2.0", "1.9.9", false},  {"1.0.0", "1.0.0", false},
-        {"1.0.0", "1.0", false},    {"1.0.0", "1.0.1", true}, {"1.0.0", "1.0.0.0", true},
-        {"1.9", "1.10", true},      {"1.0.0", "0.9", false},  {"10.0", "9.99.99", false},
+        {"1.0", "1.0.0", true},  {"2.0", "1.9.9", false},  {"1.0.0", "1.0.0", false},
+        {"1.0.0", "1.0", false}, {"1.0.0", "1.0.1", true}, {"1.0.0", "1.0.0.0", true},
+        {"1.9", "1.10", true},   {"1.0.0", "0.9", false},  {"10.0", "9.99.99", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(VersionManager::IsOlderThanMinimum(c.client, c.minimum), c.force)

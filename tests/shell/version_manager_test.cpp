@@ -41,12 +41,17 @@ TEST_F(VersionManagerTest, AnswerTable) {
         bool force;
     };
     const Case cases[] = {
-        {"1.0.0", 200, "application/json", R"({"minimumVersion":"1.0.1","latestVersion":"2.0"})", true},
-        {"1.0.0", 200, "application/json", R"({"minimumVersion":"1.0.0","latestVersion":"2.0"})", false},
-        {"1.0", 200, "application/json", R"({"minimumVersion":"1.0.0","latestVersion":"1.0.0"})", true},
-        {"2.0", 200, "application/json", R"({"minimumVersion":"1.9.9","latestVersion":"2.0"})", false},
+        {"1.0.0", 200, "application/json", R"({"minimumVersion":"1.0.1","latestVersion":"2.0"})",
+         true},
+        {"1.0.0", 200, "application/json", R"({"minimumVersion":"1.0.0","latestVersion":"2.0"})",
+         false},
+        {"1.0", 200, "application/json", R"({"minimumVersion":"1.0.0","latestVersion":"1.0.0"})",
+         true},
+        {"2.0", 200, "application/json", R"({"minimumVersion":"1.9.9","latestVersion":"2.0"})",
+         false},
         {"1.0.0", 200, "application/json", R"({"MINIMUMVERSION":"3.0","extra":1})", true},
-        {"1.0.0", 500, "application/json", R"({"minimumVersion":"9.0"})", true},  // status not examined
+        {"1.0.0", 500, "application/json", R"({"minimumVersion":"9.0"})",
+         true},  // status not examined
         {"1.0.0", 500, "text/html", "<html><body>Internal Server Error</body></html>", false},
         {"1.0.0", 200, "application/json", "", false},
         {"1.0.0", 200, "application/json", "null", false},

@@ -145,8 +145,12 @@ struct TimeCase {
 
 TEST(IntExtensionsTest, ToTimerString) {
     const TimeCase cases[] = {
-        {0, "0"},           {-5, "0"},          {1, "00:00:01"},
-        {3661, "01:01:01"}, {89999, "24:59:59"}, {90000, "TERSISA 1 HARI"},
+        {0, "0"},
+        {-5, "0"},
+        {1, "00:00:01"},
+        {3661, "01:01:01"},
+        {89999, "24:59:59"},
+        {90000, "TERSISA 1 HARI"},
         {200000, "TERSISA 2 HARI"},
     };
     for (const TimeCase& c : cases) {
@@ -157,9 +161,17 @@ TEST(IntExtensionsTest, ToTimerString) {
 
 TEST(IntExtensionsTest, ToMinuteSecondString) {
     const TimeCase cases[] = {
-        {0, "00:00"},     {-3, "00:00"},     {299, "04:59"},     {60, "01:00"},
-        {3599, "59:59"},  {3600, "00:00"},   {3700, "01:40"},    {7325, "02:05"},
-        {89999, "59:59"}, {90000, "TERSISA 1 HARI"}, {2147483647, "TERSISA 24855 HARI"},
+        {0, "00:00"},
+        {-3, "00:00"},
+        {299, "04:59"},
+        {60, "01:00"},
+        {3599, "59:59"},
+        {3600, "00:00"},
+        {3700, "01:40"},
+        {7325, "02:05"},
+        {89999, "59:59"},
+        {90000, "TERSISA 1 HARI"},
+        {2147483647, "TERSISA 24855 HARI"},
     };
     for (const TimeCase& c : cases) {
         SCOPED_TRACE(c.value);
@@ -169,9 +181,18 @@ TEST(IntExtensionsTest, ToMinuteSecondString) {
 
 TEST(IntExtensionsTest, ToRelativeTime) {
     const TimeCase cases[] = {
-        {0, "0m"},         {59, "0m"},         {61, "1m"},        {-120, "2m"},
-        {3599, "59m"},     {3600, "1H"},       {7200, "2H"},      {86399, "23H"},
-        {86400, "1D"},     {2592000, "1M"},    {31103999, "11M"}, {31104000, "1Y"},
+        {0, "0m"},
+        {59, "0m"},
+        {61, "1m"},
+        {-120, "2m"},
+        {3599, "59m"},
+        {3600, "1H"},
+        {7200, "2H"},
+        {86399, "23H"},
+        {86400, "1D"},
+        {2592000, "1M"},
+        {31103999, "11M"},
+        {31104000, "1Y"},
         {-2147483647 - 1, "69Y"},
     };
     for (const TimeCase& c : cases) {

@@ -44,7 +44,8 @@ TEST(LayoutKitTest, ClickButtonsAreNamedAfterTheirOperationAndCallIt) {
 
     // A button inside a row is found by the same rule, below the node it is asked of.
     engine::Node* row = layout::Place(&view, "Row#7", 0, 200, 600, 100);
-    layout::AddButton(layout::Place(row, "ClaimButton", 400, 10, 180, 80), "game/button_gold", "KLAIM");
+    layout::AddButton(layout::Place(row, "ClaimButton", 400, 10, 180, 80), "game/button_gold",
+                      "KLAIM");
     int claimed = 0;
     engine::Button* bound = layout::BindClick(row, "Claim", [&] { ++claimed; });
     ASSERT_NE(bound, nullptr);

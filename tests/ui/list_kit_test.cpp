@@ -42,15 +42,16 @@ TEST(ListKitTest, KeyedRefreshAddsKeepsRemovesAndOrdersRows) {
     engine::Engine engine;
     Node* view = Fill(&engine.Root(), "NotificationView");
     int builds = 0;
-    RowList* list = AddScrollList(view, "NotificationList", 40, 100, 640, 300, VerticalRows(10),
-                                  "NotificationListItem", [&](Node* parent, const std::string& name) {
-        ++builds;
-        Node* row = Place(parent, name, 0, 0, 640, 100);
-        auto* item = row->AddComponent<ProbeItem>();
-        item->id = std::stoi(name.substr(name.find('#') + 1));
-        AddText(Place(row, "TitleText", 20, 0, 600, 100), "", 28);
-        return row;
-    });
+    RowList* list =
+        AddScrollList(view, "NotificationList", 40, 100, 640, 300, VerticalRows(10),
+                      "NotificationListItem", [&](Node* parent, const std::string& name) {
+                          ++builds;
+                          Node* row = Place(parent, name, 0, 0, 640, 100);
+                          auto* item = row->AddComponent<ProbeItem>();
+                          item->id = std::stoi(name.substr(name.find('#') + 1));
+                          AddText(Place(row, "TitleText", 20, 0, 600, 100), "", 28);
+                          return row;
+                      });
     Node* empty = Place(list->node(), "EmptyText", 0, 100, 640, 60);
     list->emptyState = empty;
     Node* content = list->node()->Find("Viewport/Content");
@@ -63,27 +64,39 @@ TEST(ListKitTest, KeyedRefreshAddsKeepsRemovesAndOrdersRows) {
     };
     const Step steps[] = {
         {{}, {}, 0},
-        {{{1, "a"}, {2, "b"}, {3, "c"}}, {"NotificationListItem#1", "NotificationListItem#2", "NotificationListItem#3"}, 3},
-        {{{3, "C"}, {1, "A"}, {4, "d"}}, {"NotificationListItem#3", "NotificationListItem#1", "NotificationListItem#4"}, 4},
-        {{{4, "d"}, {1, "A"}, {4, "again"}}, {"NotificationListItem#4", "NotificationListItem#1"}, 4},  // first one wins
+        {{{1, "a"}, {2, "b"}, {3, "c"}},
+         {"NotificationListItem#1", "NotificationListItem#2", "NotificationListItem#3"},
+         3},
+        {{{3, "C"}, {1, "A"}, {4, "d"}},
+         {"NotificationListItem#3", "NotificationListItem#1", "NotificationListItem#4"},
+         4},
+        {{{4, "d"}, {1, "A"}, {4, "again"}},
+         {"NotificationListItem#4", "NotificationListItem#1"},
+         4},  // first one wins
         {{}, {}, 4},
         {{{2, "b"}}, {"NotificationListItem#2"}, 5},
         {{{5, "e"}, {2, "b"}, {6, "f"}, {7, "g"}},
-         {"NotificationListItem#5", "NotificationListItem#2", "NotificationListItem#6", "NotificationListItem#7"}, 8},
+         {"NotificationListItem#5", "NotificationListItem#2", "NotificationListItem#6",
+          "NotificationListItem#7"},
+         8},
         {{{7, "g"}, {8, "h"}, {6, "f"}, {2, "b"}, {5, "e"}},
-         {"NotificationListItem#7", "NotificationListItem#8", "NotificationListItem#6", "NotificationListItem#2",
-          "NotificationListItem#5"},
+         {"NotificationListItem#7", "NotificationListItem#8", "NotificationListItem#6",
+          "NotificationListItem#2", "NotificationListItem#5"},
          9},
         {{{2, "b"}, {7, "G"}, {5, "e"}, {6, "f"}},
-         {"NotificationListItem#2", "NotificationListItem#7", "NotificationListItem#5", "NotificationListItem#6"}, 9},
+         {"NotificationListItem#2", "NotificationListItem#7", "NotificationListItem#5",
+          "NotificationListItem#6"},
+         9},
     };
     std::map<std::string, Node*> before;
     for (std::size_t s = 0; s < std::size(steps); ++s) {
         const Step& step = steps[s];
         SCOPED_TRACE("step " + std::to_string(s));
-        list->Refresh(step.records, [](const Record& r) { return r.id; }, [](Node* row, const Record& r) {
-            row->Find("TitleText")->GetComponent<engine::Text>()->text = r.title;
-        });
+        list->Refresh(
+            step.records, [](const Record& r) { return r.id; },
+            [](Node* row, const Record& r) {
+                row->Find("TitleText")->GetComponent<engine::Text>()->text = r.title;
+            });
         // Right at once: the rows and only they, in order, laid out, the empty state.
         EXPECT_EQ(ChildNames(content), step.rows);
         EXPECT_EQ(builds, step.builds);
@@ -95,8 +108,10 @@ TEST(ListKitTest, KeyedRefreshAddsKeepsRemovesAndOrdersRows) {
             Node* row = content->Child(i);
             now[row->name] = row;
             EXPECT_EQ(list->Rows()[i], row);
-            EXPECT_EQ(row->GetComponent<ProbeItem>()->idAtAwake, row->GetComponent<ProbeItem>()->id);
-            EXPECT_EQ(row->Find("TitleText")->GetComponent<engine::Text>()->text, step.records[i].title);
+            EXPECT_EQ(row->GetComponent<ProbeItem>()->idAtAwake,
+                      row->GetComponent<ProbeItem>()->id);
+            EXPECT_EQ(row->Find("TitleText")->GetComponent<engine::Text>()->text,
+                      step.records[i].title);
             EXPECT_FLOAT_EQ(row->WorldRect().y, 100 + 110 * float(i));
             if (auto it = before.find(row->name); it != before.end()) {
                 EXPECT_EQ(it->second, row) << row->name;  // kept, not rebuilt
@@ -122,11 +137,13 @@ TEST(ListKitTest, KeyedRefreshAddsKeepsRemovesAndOrdersRows) {
         std::shuffle(records.begin(), records.end(), random);
         std::map<std::string, Node*> previous;
         for (Node* row : list->Rows()) previous[row->name] = row;
-        list->Refresh(records, [](const Record& r) { return r.id; }, [](Node*, const Record&) {});
+        list->Refresh(
+            records, [](const Record& r) { return r.id; }, [](Node*, const Record&) {});
         ASSERT_EQ(content->ChildCount(), records.size()) << "round " << round;
         for (std::size_t i = 0; i < records.size(); ++i) {
             Node* row = content->Child(i);
-            ASSERT_EQ(row->name, "NotificationListItem#" + std::to_string(records[i].id)) << "round " << round;
+            ASSERT_EQ(row->name, "NotificationListItem#" + std::to_string(records[i].id))
+                << "round " << round;
             if (auto it = previous.find(row->name); it != previous.end()) {
                 EXPECT_EQ(it->second, row) << "round " << round;
             }
@@ -139,12 +156,12 @@ TEST(ListKitTest, IndexRowsInAGridAndARowThatRefreshesItsOwnList) {
     Node* view = Fill(&engine.Root(), "MagicPotView");
     RowList* pots = nullptr;
     std::vector<int> records(16, 0);
-    pots = AddRowList(view, "PotGrid", 60, 300, 600, 600, GridCells({140, 140}, {20, 20}, 4), "MagicPotBtn",
-                      [&](Node* parent, const std::string& name) {
-        Node* pot = Place(parent, name, 0, 0, 140, 140);
-        AddButton(pot, "game/pill", "");
-        return pot;
-    });
+    pots = AddRowList(view, "PotGrid", 60, 300, 600, 600, GridCells({140, 140}, {20, 20}, 4),
+                      "MagicPotBtn", [&](Node* parent, const std::string& name) {
+                          Node* pot = Place(parent, name, 0, 0, 140, 140);
+                          AddButton(pot, "game/pill", "");
+                          return pot;
+                      });
     pots->RefreshByIndex(records, [&](Node* pot, int) {
         pot->GetComponent<engine::Button>()->RemoveAllListeners();
         pot->GetComponent<engine::Button>()->AddListener([&] {
@@ -153,7 +170,8 @@ TEST(ListKitTest, IndexRowsInAGridAndARowThatRefreshesItsOwnList) {
         });
     });
     ASSERT_EQ(pots->Count(), 16u);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(pots->node()->Child(i)->name, "MagicPotBtn#" + std::to_string(i));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(pots->node()->Child(i)->name, "MagicPotBtn#" + std::to_string(i));
     Node* tapped = pots->Row("10");
     const auto r = tapped->WorldRect();
     EXPECT_FLOAT_EQ(r.x, 60 + 2 * 160);
@@ -162,7 +180,8 @@ TEST(ListKitTest, IndexRowsInAGridAndARowThatRefreshesItsOwnList) {
 
     engine::Weak<Node> tappedRef(tapped);
     EXPECT_EQ(engine::Input::Tap({r.x + 70, r.y + 70}), tapped);
-    EXPECT_EQ(ChildNames(pots->node()), (std::vector<std::string>{"MagicPotBtn#0", "MagicPotBtn#1", "MagicPotBtn#2"}));
+    EXPECT_EQ(ChildNames(pots->node()),
+              (std::vector<std::string>{"MagicPotBtn#0", "MagicPotBtn#1", "MagicPotBtn#2"}));
     EXPECT_EQ(pots->Row("0"), first);
     EXPECT_EQ(pots->Row("10"), nullptr);
     engine.RunFixedStep(1);

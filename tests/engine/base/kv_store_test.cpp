@@ -47,73 +47,74 @@ TEST_P(KeyValueStorePersistence, SurvivesReopening) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, KeyValueStorePersistence,
-    ::testing::Values(
-        PersistCase{"Ints",
-                    [](KeyValueStore& s) {
-                        s.SetInt("tos", 1);
-                        s.SetInt("latestCheckedTurnamenId", INT_MAX);
-                        s.SetInt("neg", INT_MIN);
-                    },
-                    [](const KeyValueStore& s) {
-                        EXPECT_EQ(s.GetInt("tos"), 1);
-                        EXPECT_EQ(s.GetInt("latestCheckedTurnamenId"), INT_MAX);
-                        EXPECT_EQ(s.GetInt("neg", 5), INT_MIN);
-                    }},
-        PersistCase{"Texts",
-                    [](KeyValueStore& s) {
-                        s.SetString("username", "budi");
-                        s.SetString("empty", "");
-                        s.SetString("bytes", std::string("a\0b'; DROP TABLE kv;--", 22));
-                    },
-                    [](const KeyValueStore& s) {
-                        EXPECT_EQ(s.GetString("username"), "budi");
-                        EXPECT_TRUE(s.HasKey("empty"));
-                        EXPECT_EQ(s.GetString("empty", "def"), "");
-                        EXPECT_EQ(s.GetString("bytes"), std::string("a\0b'; DROP TABLE kv;--", 22));
-                    }},
-        PersistCase{"DefaultsWhenAbsentOrOtherType",
-                    [](KeyValueStore& s) {
-                        s.SetString("text", "1");
-                        s.SetInt("number", 1);
-                    },
-                    [](const KeyValueStore& s) {
-                        EXPECT_FALSE(s.HasKey("sfx"));
-                        EXPECT_EQ(s.GetInt("sfx", 1), 1);
-                        EXPECT_EQ(s.GetString("password"), "");
-                        EXPECT_EQ(s.GetString("password", "x"), "x");
-                        EXPECT_EQ(s.GetInt("text", 7), 7);
-                        EXPECT_EQ(s.GetString("number", "d"), "d");
-                    }},
-        PersistCase{"Overwrite",
-                    [](KeyValueStore& s) {
-                        s.SetInt("bgm", 1);
-                        s.SetInt("bgm", 0);
-                        s.SetString("username", "a");
-                        s.SetString("username", "b");
-                        s.SetString("switch", "text first");
-                        s.SetInt("switch", 3);
-                    },
-                    [](const KeyValueStore& s) {
-                        EXPECT_EQ(s.GetInt("bgm", 1), 0);
-                        EXPECT_EQ(s.GetString("username"), "b");
-                        EXPECT_EQ(s.GetInt("switch"), 3);
-                        EXPECT_EQ(s.GetString("switch", "none"), "none");
-                    }},
-        PersistCase{"Delete",
-                    [](KeyValueStore& s) {
-                        s.SetInt("keep", 1);
-                        s.SetInt("gone", 2);
-                        s.SetString("gone too", "x");
-                        s.DeleteKey("gone");
-                        s.DeleteKey("gone too");
-                        s.DeleteKey("never there");
-                    },
-                    [](const KeyValueStore& s) {
-                        EXPECT_EQ(s.GetInt("keep"), 1);
-                        EXPECT_FALSE(s.HasKey("gone"));
-                        EXPECT_EQ(s.GetInt("gone", -1), -1);
-                        EXPECT_FALSE(s.HasKey("gone too"));
-                    }}),
+    ::testing::Values(PersistCase{"Ints",
+                                  [](KeyValueStore& s) {
+                                      s.SetInt("tos", 1);
+                                      s.SetInt("latestCheckedTurnamenId", INT_MAX);
+                                      s.SetInt("neg", INT_MIN);
+                                  },
+                                  [](const KeyValueStore& s) {
+                                      EXPECT_EQ(s.GetInt("tos"), 1);
+                                      EXPECT_EQ(s.GetInt("latestCheckedTurnamenId"), INT_MAX);
+                                      EXPECT_EQ(s.GetInt("neg", 5), INT_MIN);
+                                  }},
+                      PersistCase{"Texts",
+                                  [](KeyValueStore& s) {
+                                      s.SetString("username", "budi");
+                                      s.SetString("empty", "");
+                                      s.SetString("bytes",
+                                                  std::string("a\0b'; DROP TABLE kv;--", 22));
+                                  },
+                                  [](const KeyValueStore& s) {
+                                      EXPECT_EQ(s.GetString("username"), "budi");
+                                      EXPECT_TRUE(s.HasKey("empty"));
+                                      EXPECT_EQ(s.GetString("empty", "def"), "");
+                                      EXPECT_EQ(s.GetString("bytes"),
+                                                std::string("a\0b'; DROP TABLE kv;--", 22));
+                                  }},
+                      PersistCase{"DefaultsWhenAbsentOrOtherType",
+                                  [](KeyValueStore& s) {
+                                      s.SetString("text", "1");
+                                      s.SetInt("number", 1);
+                                  },
+                                  [](const KeyValueStore& s) {
+                                      EXPECT_FALSE(s.HasKey("sfx"));
+                                      EXPECT_EQ(s.GetInt("sfx", 1), 1);
+                                      EXPECT_EQ(s.GetString("password"), "");
+                                      EXPECT_EQ(s.GetString("password", "x"), "x");
+                                      EXPECT_EQ(s.GetInt("text", 7), 7);
+                                      EXPECT_EQ(s.GetString("number", "d"), "d");
+                                  }},
+                      PersistCase{"Overwrite",
+                                  [](KeyValueStore& s) {
+                                      s.SetInt("bgm", 1);
+                                      s.SetInt("bgm", 0);
+                                      s.SetString("username", "a");
+                                      s.SetString("username", "b");
+                                      s.SetString("switch", "text first");
+                                      s.SetInt("switch", 3);
+                                  },
+                                  [](const KeyValueStore& s) {
+                                      EXPECT_EQ(s.GetInt("bgm", 1), 0);
+                                      EXPECT_EQ(s.GetString("username"), "b");
+                                      EXPECT_EQ(s.GetInt("switch"), 3);
+                                      EXPECT_EQ(s.GetString("switch", "none"), "none");
+                                  }},
+                      PersistCase{"Delete",
+                                  [](KeyValueStore& s) {
+                                      s.SetInt("keep", 1);
+                                      s.SetInt("gone", 2);
+                                      s.SetString("gone too", "x");
+                                      s.DeleteKey("gone");
+                                      s.DeleteKey("gone too");
+                                      s.DeleteKey("never there");
+                                  },
+                                  [](const KeyValueStore& s) {
+                                      EXPECT_EQ(s.GetInt("keep"), 1);
+                                      EXPECT_FALSE(s.HasKey("gone"));
+                                      EXPECT_EQ(s.GetInt("gone", -1), -1);
+                                      EXPECT_FALSE(s.HasKey("gone too"));
+                                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Runs body in a child process that ends with _exit, as a crash would: no destructor runs.
@@ -170,7 +171,8 @@ TEST_P(KeyValueStoreRecovery, MovesTheFileAsideAndStartsFresh) {
     const std::string path = dir / "prefs.sqlite3";
     {
         KeyValueStore store(path);
-        for (int i = 0; i < 200; ++i) store.SetString("k" + std::to_string(i), std::string(100, 'v'));
+        for (int i = 0; i < 200; ++i)
+            store.SetString("k" + std::to_string(i), std::string(100, 'v'));
         store.Save();
     }
     GetParam().damage(path);
@@ -200,30 +202,31 @@ TEST_P(KeyValueStoreRecovery, MovesTheFileAsideAndStartsFresh) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, KeyValueStoreRecovery,
-    ::testing::Values(
-        CorruptCase{"Garbage",
-                    [](const std::string& p) {
-                        engine::testing::WriteFile(p, std::string(5000, '\x5a') + "not a store");
-                    }},
-        CorruptCase{"HeaderThenGarbage",
-                    [](const std::string& p) {
-                        std::string bytes = engine::testing::ReadFile(p);
-                        for (std::size_t i = 100; i < bytes.size(); ++i)
-                            bytes[i] = static_cast<char>(i * 7);
-                        engine::testing::WriteFile(p, bytes);
-                    }},
-        CorruptCase{"DamagedDataPages",  // the first page (schema) stays intact
-                    [](const std::string& p) {
-                        std::string bytes = engine::testing::ReadFile(p);
-                        ASSERT_GT(bytes.size(), 8192u);
-                        for (std::size_t i = 4096; i < bytes.size(); ++i)
-                            bytes[i] = static_cast<char>(i * 13);
-                        engine::testing::WriteFile(p, bytes);
-                    }},
-        CorruptCase{"Truncated",
-                    [](const std::string& p) {
-                        std::filesystem::resize_file(p, std::filesystem::file_size(p) / 2 + 100);
-                    }}),
+    ::testing::Values(CorruptCase{"Garbage",
+                                  [](const std::string& p) {
+                                      engine::testing::WriteFile(
+                                          p, std::string(5000, '\x5a') + "not a store");
+                                  }},
+                      CorruptCase{"HeaderThenGarbage",
+                                  [](const std::string& p) {
+                                      std::string bytes = engine::testing::ReadFile(p);
+                                      for (std::size_t i = 100; i < bytes.size(); ++i)
+                                          bytes[i] = static_cast<char>(i * 7);
+                                      engine::testing::WriteFile(p, bytes);
+                                  }},
+                      CorruptCase{"DamagedDataPages",  // the first page (schema) stays intact
+                                  [](const std::string& p) {
+                                      std::string bytes = engine::testing::ReadFile(p);
+                                      ASSERT_GT(bytes.size(), 8192u);
+                                      for (std::size_t i = 4096; i < bytes.size(); ++i)
+                                          bytes[i] = static_cast<char>(i * 13);
+                                      engine::testing::WriteFile(p, bytes);
+                                  }},
+                      CorruptCase{"Truncated",
+                                  [](const std::string& p) {
+                                      std::filesystem::resize_file(
+                                          p, std::filesystem::file_size(p) / 2 + 100);
+                                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyValueStore, UnusableLocationKeepsValuesInMemory) {

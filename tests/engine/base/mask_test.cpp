@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"url":"http://h/?token=***"})"},
         MaskCase{"UrlSimilarParamsKept", "http://h/?tokenizer=a&mytoken=b&token_x=c",
                  "http://h/?tokenizer=a&mytoken=b&token_x=c"},
-        MaskCase{"NothingSecret", "Connecting... MessageTag 4 ünïcødé", "Connecting... MessageTag 4 ünïcødé"},
+        MaskCase{"NothingSecret", "Connecting... MessageTag 4 ünïcødé",
+                 "Connecting... MessageTag 4 ünïcødé"},
         MaskCase{"Empty", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -76,19 +76,20 @@ TEST_P(PlatformDefaultDataDir, FollowsTheEnvironment) {
     EXPECT_EQ(dir, tmp.Path() + GetParam().expectedBelowTmp);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PlatformDefaultDataDir,
-    ::testing::Values(DirCase{"XdgDataHome", "/xdg", "/xdg/narvo"},
-                      DirCase{"NoXdgDataHome", nullptr, "/.local/share/narvo"},
-                      DirCase{"RelativeXdgIgnored", "relative/dir", "/.local/share/narvo"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, PlatformDefaultDataDir,
+                         ::testing::Values(DirCase{"XdgDataHome", "/xdg", "/xdg/narvo"},
+                                           DirCase{"NoXdgDataHome", nullptr, "/.local/share/narvo"},
+                                           DirCase{"RelativeXdgIgnored", "relative/dir",
+                                                   "/.local/share/narvo"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct UrlCase {
     const char* url;
     bool accepted;
 };
 void PrintTo(const UrlCase& c, std::ostream* os) {
-    for (const char* p = c.url; *p; ++p) *os << (std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+    for (const char* p = c.url; *p; ++p)
+        *os << (std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
 }
 
 class PlatformOpenUrl : public ::testing::TestWithParam<UrlCase> {};
@@ -113,16 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
                       UrlCase{"https://wa.me/6281234567890?text=Halo", true},
                       UrlCase{"whatsapp://send?phone=6281234567890", true},
                       UrlCase{"market://details?id=com.narvo", true},
-                      UrlCase{"mailto:cs@example.com", true},
-                      UrlCase{"HTTPS://EXAMPLE.COM", true},
-                      UrlCase{"", false},
-                      UrlCase{"www.example.com", false},
-                      UrlCase{"/etc/passwd", false},
-                      UrlCase{"--help", false},
-                      UrlCase{"file:///etc/passwd", false},
-                      UrlCase{"javascript:alert(1)", false},
-                      UrlCase{"https:", false},
-                      UrlCase{"https://example.com/a b", false},
+                      UrlCase{"mailto:cs@example.com", true}, UrlCase{"HTTPS://EXAMPLE.COM", true},
+                      UrlCase{"", false}, UrlCase{"www.example.com", false},
+                      UrlCase{"/etc/passwd", false}, UrlCase{"--help", false},
+                      UrlCase{"file:///etc/passwd", false}, UrlCase{"javascript:alert(1)", false},
+                      UrlCase{"https:", false}, UrlCase{"https://example.com/a b", false},
                       UrlCase{"https://example.com/\nx", false}));
 
 TEST(Platform, OpenedUrlsKeepsEveryAddressInOrder) {

@@ -36,8 +36,9 @@ TEST_P(DontDestroyInAwakeTest, EverySiblingAwakesStartsAndUpdates) {
             if (i == c.keptIndex) n.AddComponent<KeepInAwake>();
             auto* r = n.AddComponent<Recorder>(&journal_, "n" + std::to_string(i));
             r->logUpdates = false;
-            n.AddChild("Child").AddComponent<Recorder>(&journal_, "n" + std::to_string(i) + ".child")->logUpdates =
-                false;
+            n.AddChild("Child")
+                .AddComponent<Recorder>(&journal_, "n" + std::to_string(i) + ".child")
+                ->logUpdates = false;
         }
         root.AddChild("After").AddComponent<Recorder>(&journal_, "after")->logUpdates = false;
     });
@@ -79,9 +80,11 @@ TEST_P(DontDestroyInAwakeTest, EverySiblingAwakesStartsAndUpdates) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DontDestroyInAwakeTest,
-                         ::testing::Values(Case{"first_of_two", 0, 2, false}, Case{"first_of_three", 0, 3, false},
+                         ::testing::Values(Case{"first_of_two", 0, 2, false},
+                                           Case{"first_of_three", 0, 3, false},
                                            Case{"middle", 1, 3, false}, Case{"last", 2, 3, false},
-                                           Case{"nested_first", 0, 3, true}, Case{"only", 0, 1, false}),
+                                           Case{"nested_first", 0, 3, true},
+                                           Case{"only", 0, 1, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CoreTest, DontDestroyOnLoadInAwakeOfARuntimeActivatedSubtree) {

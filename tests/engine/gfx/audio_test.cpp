@@ -50,7 +50,8 @@ TEST_F(AudioTest, HeadlessRecordsEffectsWithRequestedVolumeAndGameTime) {
 }
 
 TEST_F(AudioTest, MusicPlayerStates) {
-    AudioClip song = SynthClip("bgmClip", {Tone{0, 1.0f, 220, 0, Wave::Triangle, 0.3f, Envelope{}}});
+    AudioClip song =
+        SynthClip("bgmClip", {Tone{0, 1.0f, 220, 0, Wave::Triangle, 0.3f, Envelope{}}});
     auto& m = audio::Music();
     const std::size_t start = audio::NextSoundIndex();
     m.Play(song, false);

@@ -118,8 +118,17 @@ TEST_F(InputTest, APressIsSeenInTheFrameItBelongsToAndNotTheNext) {
          },
          {0, false, false, true, false}},
         {"InjectKey Escape", [] { Input::InjectKey(SDLK_ESCAPE); }, {0, true, true, false, false}},
-        {"Tap", [] { Input::Tap({600, 40}); }, {0, false, false, true, false}},
-        {"press held", [] { Input::PointerDown({600, 40}); }, {0, false, false, true, true}, true},
+        {"Tap",
+         [] {
+             Input::Tap({600, 40});
+         },
+         {0, false, false, true, false}},
+        {"press held",
+         [] {
+             Input::PointerDown({600, 40});
+         },
+         {0, false, false, true, true},
+         true},
     };
     for (const auto& c : cases) {
         probe_->seen.clear();

@@ -24,7 +24,8 @@ std::string Encode(int w, int h, Color c, bool jpeg) {
     std::vector<char> buffer(std::size_t(w) * h * 4 + 65536);
     SDL_RWops* rw = SDL_RWFromMem(buffer.data(), int(buffer.size()));
     int rc = jpeg ? IMG_SaveJPG_RW(s, rw, 0, 95) : IMG_SavePNG_RW(s, rw, 0);
-    std::string bytes = rc == 0 ? std::string(buffer.data(), std::size_t(SDL_RWtell(rw))) : std::string();
+    std::string bytes =
+        rc == 0 ? std::string(buffer.data(), std::size_t(SDL_RWtell(rw))) : std::string();
     SDL_RWclose(rw);
     SDL_FreeSurface(s);
     return bytes;
@@ -53,7 +54,8 @@ protected:
         SDL_FreeSurface(s);
         return c;
     }
-    Node& PictureNode(const std::string& name, float x, float y, const std::shared_ptr<Picture>& picture) {
+    Node& PictureNode(const std::string& name, float x, float y,
+                      const std::shared_ptr<Picture>& picture) {
         Node& n = engine_->Root().AddChild(name);
         n.anchorMin = n.anchorMax = {0, 1};
         n.pivot = {0, 1};
@@ -81,8 +83,10 @@ TEST_F(PictureTest, DecodesPngAndJpegOnly) {
         {"jpeg", jpeg, 6, 5},
         {"empty", "", 0, 0},
         {"text", "<html>Not Found</html>", 0, 0},
-        {"svg", "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><rect width='4' height='4'/></svg>", 0,
-         0},
+        {"svg",
+         "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><rect width='4' "
+         "height='4'/></svg>",
+         0, 0},
         {"truncated png", png.substr(0, png.size() / 2), 0, 0},
         {"png signature only", png.substr(0, 8), 0, 0},
         {"too wide", Encode(kMaxPictureSide + 1, 1, Color::White(), false), 0, 0},

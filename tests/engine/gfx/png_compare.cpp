@@ -12,7 +12,9 @@
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: png_compare ACTUAL EXPECTED [--max-bad-fraction F] [--channel-tolerance T]\n");
+        std::fprintf(
+            stderr,
+            "usage: png_compare ACTUAL EXPECTED [--max-bad-fraction F] [--channel-tolerance T]\n");
         return 2;
     }
     double maxBad = 0.005;
@@ -49,7 +51,7 @@ int main(int argc, char** argv) {
         }
     }
     const double total = double(a->w) * a->h;
-    std::printf("bad pixels %ld of %.0f (%.4f%%), mean channel difference %.3f\n", bad, total, 100.0 * bad / total,
-                sum / (total * 3));
+    std::printf("bad pixels %ld of %.0f (%.4f%%), mean channel difference %.3f\n", bad, total,
+                100.0 * bad / total, sum / (total * 3));
     return bad <= maxBad * total ? 0 : 1;
 }

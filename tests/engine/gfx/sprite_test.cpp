@@ -57,7 +57,7 @@ TEST_F(SpriteTest, SlicedSpriteKeepsItsBordersAtAnySizeAndIsMadeOnce) {
         int x, y;
         bool rim;
     };
-    const Case cases[] = {{3, 100, true},  {396, 100, true}, {200, 3, true},  {200, 196, true},
+    const Case cases[] = {{3, 100, true},   {396, 100, true}, {200, 3, true},    {200, 196, true},
                           {12, 100, false}, {200, 12, false}, {200, 100, false}, {1, 1, false}};
     for (auto& c : cases) EXPECT_EQ(gold(Pixel(c.x, c.y)), c.rim) << c.x << "," << c.y;
 }
@@ -83,8 +83,8 @@ TEST_F(SpriteTest, ClipRectsNestAndLimitDrawing) {
         int x, y;
         bool red;
     };
-    const Case cases[] = {{260, 260, true}, {299, 299, true}, {240, 260, false}, {310, 260, false},
-                          {150, 150, false}, {500, 500, false}};
+    const Case cases[] = {{260, 260, true},  {299, 299, true},  {240, 260, false},
+                          {310, 260, false}, {150, 150, false}, {500, 500, false}};
     for (auto& c : cases) EXPECT_EQ(Pixel(c.x, c.y)[0] == 255, c.red) << c.x << "," << c.y;
     // An empty intersection clips everything.
     renderer_.BeginFrame(Color::Black());
@@ -98,7 +98,8 @@ TEST_F(SpriteTest, ClipRectsNestAndLimitDrawing) {
 }
 
 TEST(SvgInfo, ReadsSizeAndSliceAndStretches) {
-    SpriteInfo a = ParseSvgInfo(R"(<svg xmlns="http://www.w3.org/2000/svg" width="96" height="72" viewBox="0 0 96 72" data-slice="30 20 10 5">)");
+    SpriteInfo a = ParseSvgInfo(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="96" height="72" viewBox="0 0 96 72" data-slice="30 20 10 5">)");
     EXPECT_EQ(a.width, 96);
     EXPECT_EQ(a.height, 72);
     EXPECT_EQ(a.sliceLeft, 30);
@@ -106,7 +107,8 @@ TEST(SvgInfo, ReadsSizeAndSliceAndStretches) {
     SpriteInfo b = ParseSvgInfo(R"(<svg viewBox="0 0 40 20" data-slice="8"></svg>)");
     EXPECT_EQ(b.width, 40);
     EXPECT_EQ(b.sliceTop, 8);
-    std::string s = StretchSvg(R"(<svg width="40" height="20"><rect/></svg>)", SpriteInfo{40, 20}, 100, 10);
+    std::string s =
+        StretchSvg(R"(<svg width="40" height="20"><rect/></svg>)", SpriteInfo{40, 20}, 100, 10);
     SpriteInfo c = ParseSvgInfo(s);
     EXPECT_EQ(c.width, 100);
     EXPECT_EQ(c.height, 10);

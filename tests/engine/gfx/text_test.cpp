@@ -26,14 +26,15 @@ TEST(RichText, SplitsColourRuns) {
         {"<color=#f00>x", {{"x", kRed}}},
         {"<color=yellow>a<color=red>b</color>c</color>",
          {{"a", Color::Rgb(0xffff00)}, {"b", kRed}, {"c", Color::Rgb(0xffff00)}}},
-        {"<b>x</b>", {{"<b>x</b>", kWhite}}},                         // other tags stay
+        {"<b>x</b>", {{"<b>x</b>", kWhite}}},  // other tags stay
         {"<color=nocolour>x</color>", {{"<color=nocolour>x</color>", kWhite}}},
-        {"x</color>", {{"x</color>", kWhite}}},                       // nothing to close
+        {"x</color>", {{"x</color>", kWhite}}},  // nothing to close
         {"1 < 2 <", {{"1 < 2 <", kWhite}}},
         {"", {}},
     };
     for (auto& c : cases) EXPECT_EQ(ParseRichText(c.text, kWhite), c.runs) << c.text;
-    EXPECT_EQ(ParseRichText("a <color=red>b", kWhite, false), (std::vector<TextRun>{{"a <color=red>b", kWhite}}));
+    EXPECT_EQ(ParseRichText("a <color=red>b", kWhite, false),
+              (std::vector<TextRun>{{"a <color=red>b", kWhite}}));
     EXPECT_EQ(StripRichText("Dapat <color=#ffcc00>1.000</color> koin"), "Dapat 1.000 koin");
 }
 
@@ -79,7 +80,8 @@ TEST_F(TextLayoutTest, BreaksLinesAtNewlinesAndSpaces) {
 
 TEST_F(TextLayoutTest, TagsTakeNoSpaceAndColourSurvivesWrapping) {
     EXPECT_EQ(Width("<color=red>satu</color> dua"), Width("satu dua"));
-    auto layout = renderer_.Texts().Layout("satu <color=red>dua tiga</color>", style_, float(Width("satu dua")) + 1);
+    auto layout = renderer_.Texts().Layout("satu <color=red>dua tiga</color>", style_,
+                                           float(Width("satu dua")) + 1);
     ASSERT_EQ(layout.lines.size(), 2u);
     EXPECT_EQ(layout.lines[1].runs, (std::vector<TextRun>{{"tiga", kRed}}));
     EXPECT_EQ(layout.lines[0].runs.back(), (TextRun{"dua", kRed}));

@@ -78,10 +78,10 @@ protected:
 TEST_F(WidgetTest, ClicksGoToTheTopmostInteractableElement) {
     Node& root = Root();
     AddButton(root, "Back", 0, 0, 300, 300);
-    AddButton(root, "Front", 200, 200, 300, 300);             // later sibling over Back
+    AddButton(root, "Front", 200, 200, 300, 300);              // later sibling over Back
     AddButton(*root.Find("Back"), "Child", 20, 20, 100, 100);  // child over its parent
     AddButton(root, "Covered", 0, 600, 300, 200);
-    Box(root, "Blocker", 0, 550, 720, 300);                    // a full-width blocker over it
+    Box(root, "Blocker", 0, 550, 720, 300);  // a full-width blocker over it
     AddButton(root, "Hidden", 0, 900, 300, 100)->node()->SetActive(false);
     AddButton(root, "Disabled", 400, 900, 300, 100)->interactable = false;
     AddButton(root, "Under", 0, 1000, 720, 200);
@@ -94,11 +94,9 @@ TEST_F(WidgetTest, ClicksGoToTheTopmostInteractableElement) {
         std::string click;  // the listener that runs ("" none)
     };
     const std::vector<Case> cases = {
-        {50, 50, "Child", "Child"},          {150, 150, "Back", "Back"},
-        {250, 250, "Front", "Front"},        {450, 450, "Front", "Front"},
-        {100, 650, "Blocker", ""},           {100, 950, "", ""},
-        {500, 950, "Disabled", ""},          {100, 1050, "Under", "Under"},
-        {600, 40, "", ""},
+        {50, 50, "Child", "Child"},   {150, 150, "Back", "Back"},    {250, 250, "Front", "Front"},
+        {450, 450, "Front", "Front"}, {100, 650, "Blocker", ""},     {100, 950, "", ""},
+        {500, 950, "Disabled", ""},   {100, 1050, "Under", "Under"}, {600, 40, "", ""},
     };
     for (auto& c : cases) {
         clicks_.clear();
@@ -107,7 +105,8 @@ TEST_F(WidgetTest, ClicksGoToTheTopmostInteractableElement) {
         Node* hit = handler ? handler : target;
         EXPECT_EQ(hit ? hit->Name() : "", c.hit) << c.x << "," << c.y;
         Click(c.x, c.y);
-        EXPECT_EQ(clicks_, c.click.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.click})
+        EXPECT_EQ(clicks_,
+                  c.click.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.click})
             << c.x << "," << c.y;
     }
 }
@@ -201,7 +200,9 @@ TEST_F(WidgetTest, VerticalLayoutStacksActiveRows) {
         const char* row;
         Rect rect;
     };
-    const Case cases[] = {{"Row#0", {110, 105, 370, 50}}, {"Row#1", {110, 159, 370, 30}}, {"Row#3", {110, 193, 370, 60}}};
+    const Case cases[] = {{"Row#0", {110, 105, 370, 50}},
+                          {"Row#1", {110, 159, 370, 30}},
+                          {"Row#3", {110, 193, 370, 60}}};
     for (auto& c : cases) {
         Rect r = list.Find(c.row)->WorldRect();
         EXPECT_NEAR(r.x, c.rect.x, 0.01) << c.row;
