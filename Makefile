@@ -27,6 +27,7 @@ run: build
 	bash scripts/run-local
 
 test: build
+	bash scripts/check-format
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 bench: build
