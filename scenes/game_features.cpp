@@ -6,6 +6,7 @@
 #include "features/notifications/notifications_feature.h"
 #include "features/profiles/profiles_feature.h"
 #include "features/rewards/rewards_feature.h"
+#include "features/settings/settings_feature.h"
 #include "machine/machine_features.h"
 
 namespace Trelvani {
@@ -14,7 +15,8 @@ std::vector<std::unique_ptr<GameFeature>> GameSceneFeatures() {
     std::vector<std::unique_ptr<GameFeature>> features;
     // 1 missions, 2 star owners, 3 video ads
     features.push_back(std::make_unique<NotificationsFeature>());  // 4
-    // 5 help, 6 settings
+    // 5 help
+    features.push_back(std::make_unique<SettingsFeature>());  // 6
     features.push_back(std::make_unique<ProfilesFeature>());  // 7
     // 8 other profiles
     features.push_back(std::make_unique<MachineFeature>());  // 9

@@ -1,13 +1,22 @@
 // The start-up scene: the process-wide components. GameManager opens the splash scene from its
-// Start, after every component here has woken (the REST client exists before the version check).
+// Start, after every component here has woken (the REST client exists before the version check,
+// and the audio manager, which keeps itself across scene loads, has started the main theme).
+#include "engine/audio.h"
 #include "engine/node.h"
 #include "http/http_manager.h"
 #include "scenes/game_assets.h"
 #include "scenes/scene_trees.h"
+#include "shell/audio_manager.h"
 #include "shell/game_manager.h"
 #include "ui/layout_kit.h"
 
 namespace Trelvani {
+namespace {
+
+// The music sits under the effects.
+constexpr float kMusicVolume = 0.6f;
+
+}  // namespace
 
 GameAssets& Assets() {
     static GameAssets assets;
@@ -18,7 +27,19 @@ void BuildStartupScene(engine::Node* root) {
     GameAssets& assets = Assets();
     engine::Node* httpNode = layout::Place(root, "HttpManager", 0, 0, 0, 0);
     httpNode->AddComponent<HttpManager>()->caFile = assets.mainConfig.CaFile();
-    // The audio manager and the platform-service managers join this scene with their features.
+    // The switches are read before the audio manager wakes, so a player who turned the music
+    // off never hears its first bar.
+    assets.setting.LoadSetting();
+    engine::Node* audioNode = layout::Place(root, "AudioManager", 0, 0, 0, 0);
+    audioNode->SetActive(false);
+    auto* audio = audioNode->AddComponent<AudioManager>();
+    audio->_mainBGM = MakeMainBGMClip();
+    audio->_arenaBGM = MakeArenaBGMClip();
+    audio->_clickClip = MakeClickClip();
+    audio->_setting = &assets.setting;
+    if (audio->_audioSource) audio->_audioSource->SetVolume(kMusicVolume);
+    audioNode->SetActive(true);
+    // The platform-service managers join this scene with their features.
     engine::Node* gameNode = layout::Place(root, "GameManager", 0, 0, 0, 0);
     auto* gameManager = gameNode->AddComponent<GameManager>();
     gameManager->_mainConfig = &assets.mainConfig;

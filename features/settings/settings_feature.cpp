@@ -1,0 +1,21 @@
+#include "features/settings/settings_feature.h"
+
+#include "features/notifications/sidemenu_manager.h"
+#include "shell/setting_manager.h"
+
+namespace Trelvani {
+
+void SettingsFeature::Build(FeatureScene& scene) {
+    _manager = settings_layout::BuildSettingPanel(scene.root, scene.settingSO);
+    settings_layout::BuildSettingButton(scene.topBar);
+}
+
+void SettingsFeature::Construct(const FeatureContext&) {
+    if (auto* manager = _manager.get()) manager->Construct(SidemenuManager::OnChooseSideMenu);
+}
+
+std::vector<SideMenuEntry> SettingsFeature::SideMenuEntries() const {
+    return {{"setting", "PENGATURAN", "game/gear"}};
+}
+
+}  // namespace Trelvani
