@@ -20,8 +20,8 @@ void GameManager::Start() {
     engine::DontDestroyOnLoad(node());
 
     if (_setting != nullptr) _setting->LoadSetting();
-    // The audio manager, when the start-up scene holds one, starts after the settings are known
-    // (it reads them itself when created).
+    // The start-up scene's set-up has read the switches already, before its audio manager woke
+    // and applied the music switch; this reading keeps a scene without that set-up in step.
     // The social platform service is constructed here once its manager exists.
 
     engine::LoadScene(SceneName::SplashScene);

@@ -39,7 +39,7 @@ engine::Button* AddSwitchRow(Node* window, const std::string& iconName,
 SettingManager* BuildSettingPanel(Node* root, SettingSO* setting) {
     Node* node = AddOverlay(root, Overlay::Panels, "SettingManager");
     auto* manager = node->AddComponent<SettingManager>();
-    GeneralPanel panel = AddGeneralPanel(node, "SettingView", 80, 400, kWindowW, 460);
+    GeneralPanel panel = AddGeneralPanel(node, "SettingView", 80, 440, kWindowW, 400);
     auto* view = panel.panel->AddComponent<SettingView>();
     Node* window = panel.window;
     AddText(Place(window, "Title", 0, 30, kWindowW, 64), "PENGATURAN", 42, TextAnchor::MiddleCenter,
