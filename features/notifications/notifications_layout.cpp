@@ -134,10 +134,10 @@ TooltipManager* BuildTooltip(Node* root) {
     Node* container = &panel->AddChild("Container");
     container->anchorMin = container->anchorMax = {0, 1};
     container->pivot = {0.1f, 0};
-    container->sizeDelta = {400, 150};
+    container->sizeDelta = {400, 130};
     Node* bubble = Fill(container, "BubbleImage");
     AddImage(bubble, "game/popup", true)->raycastTarget = false;
-    auto* text = AddText(Place(container, "ContentText", 24, 16, 352, 118), "", 24,
+    auto* text = AddText(Place(container, "ContentText", 24, 12, 352, 106), "", 24,
                          TextAnchor::MiddleCenter, palette::kCream);
     text->raycastTarget = false;
     panel->SetActive(false);

@@ -22,7 +22,10 @@ void TooltipManager::ShowTooltip(const std::string& content, engine::Vec2 positi
     if (!self) return;
     const bool opensRight = side == -1;
     if (auto* container = self->_container.get()) {
-        container->pivot = {opensRight ? 0.1f : 0.9f, 0};
+        // The bubble stands on the point; near the top edge, where it would leave the screen, it
+        // hangs below the point instead.
+        const bool below = position.y - container->sizeDelta.y * container->localScale.y < 0;
+        container->pivot = {opensRight ? 0.1f : 0.9f, below ? 1.f : 0.f};
         // Anchored at the panel's top-left corner: anchored positions count y upwards.
         container->anchoredPosition = {position.x, -position.y};
     }

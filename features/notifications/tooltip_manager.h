@@ -35,7 +35,9 @@ public:
     void OnDestroy() override;
 
     // Shows `content` in the bubble with its tip at `position` (canvas units); side -1 opens it to
-    // the right, any other value to the left (mirrored picture). Nothing without an Instance.
+    // the right, any other value to the left (mirrored picture); the bubble stands above the
+    // point, or hangs below it where it would leave the top of the screen. Nothing without an
+    // Instance.
     static void ShowTooltip(const std::string& content, engine::Vec2 position, int side);
     void HideTooltip();
 };

@@ -189,6 +189,7 @@ TEST(Tooltip, TouchAtHalfWidthOpensToTheRightAndTheNextTapHidesIt) {
         w.Step();
         ASSERT_TRUE(panel->ActiveSelf()) << x;
         EXPECT_EQ(container->pivot.x, pivotX) << x;
+        EXPECT_EQ(container->pivot.y, 0.f) << x;  // room above: the bubble stands on the touch
         EXPECT_EQ(bubble->localScale.x, scaleX) << x;
         EXPECT_NEAR(container->WorldPivot().x, x, 0.01) << x;
         EXPECT_NEAR(container->WorldPivot().y, y, 0.01) << x;
@@ -206,6 +207,13 @@ TEST(Tooltip, TouchAtHalfWidthOpensToTheRightAndTheNextTapHidesIt) {
     for (const char* path : {"TopBar/CoinView", "TopBar/ShieldView", "TopBar/StarPoin"}) {
         w.Tap(path);
         EXPECT_TRUE(panel->ActiveSelf()) << path;
+        // Under the top edge the bubble hangs below the touch, on the screen.
+        const auto bubbleRect = container->WorldRect();
+        const auto element = w.Find(path)->WorldRect();
+        EXPECT_EQ(container->pivot.y, 1.f) << path;
+        EXPECT_GE(bubbleRect.y, element.y) << path;
+        EXPECT_LE(bubbleRect.x + bubbleRect.w, 720.f) << path;
+        EXPECT_GE(bubbleRect.x, 0.f) << path;
         EXPECT_FALSE(
             w.Get<engine::Text>("TooltipManager/Panel/Container/ContentText")->text.empty())
             << path;
