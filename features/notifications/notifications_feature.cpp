@@ -50,12 +50,12 @@ void NotificationsFeature::RegisterHandlers(Networking::NetworkListener& listene
 
 const std::vector<TooltipText>& GameTooltips() {
     static const std::vector<TooltipText> tooltips = {
-        {"EnergyBarView",
-         "Energi: setiap putaran memakai 1 energi. Energi terisi lagi dengan sendirinya."},
-        {"TopBar/ShieldView",
-         "Perisai: melindungimu dari bajakan. Satu perisai habis setiap menahan satu bajakan."},
-        {"TopBar/StarPoin", "Bintang: kumpulkan bintang untuk naik ke daftar para bintang."},
-        {"TopBar/CoinView", "Koin: hasil putaran dan bajakan. Koinmu bisa dibajak pemain lain."},
+        {"EnergyBarView", "Energi: setiap putaran memakai 1 energi dan terisi lagi sendiri."},
+        {"TopBar/ShieldView", "Perisai: menahan satu bajakan. Kamu bisa punya sampai 3 perisai."},
+        {"TopBar/StarPoin", "Bintang: poin bintangmu. Yang terbanyak tampil di Para Bintang."},
+        {"TopBar/CoinView", "Koin: dari putaran dan bajakan. Koinmu bisa dibajak pemain lain."},
+        {"MachineManager/SpinButton",
+         "Putar: tekan untuk memutar mesin. Tiga gambar sama berhadiah."},
     };
     return tooltips;
 }

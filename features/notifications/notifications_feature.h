@@ -26,8 +26,8 @@ SidemenuManager* BuildSideMenu(engine::Node* root, engine::Node* deck);
 // The overlay "NotificationManager" with its "NotificationView" panel (hidden) and the list
 // "NotificationList" of rows "NotificationListItem#<id>".
 NotificationManager* BuildNotifications(engine::Node* root);
-// The overlay "TooltipManager" with its "Panel" (hidden): the full-screen "HideTooltipButton"
-// and the bubble's "Container".
+// The overlay "TooltipManager" with its full-screen "Panel" (hidden) holding the bubble's
+// "Container".
 TooltipManager* BuildTooltip(engine::Node* root);
 }  // namespace notifications_layout
 

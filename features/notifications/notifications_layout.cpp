@@ -123,13 +123,8 @@ NotificationManager* BuildNotifications(Node* root) {
 TooltipManager* BuildTooltip(Node* root) {
     Node* node = AddOverlay(root, Overlay::Popup, "TooltipManager");
     auto* manager = node->AddComponent<TooltipManager>();
+    // The full-screen panel takes no touches: the manager hides it at the next touch anywhere.
     Node* panel = Fill(node, "Panel");
-    // The next tap anywhere hides the tooltip.
-    Node* hide = Fill(panel, "HideTooltipButton");
-    const engine::Weak<TooltipManager> weak(manager);
-    hide->AddComponent<engine::Button>()->AddListener([weak] {
-        if (auto* m = weak.get()) m->HideTooltip();
-    });
     // The bubble's tip is the container's pivot, at its bottom edge.
     Node* container = &panel->AddChild("Container");
     container->anchorMin = container->anchorMax = {0, 1};

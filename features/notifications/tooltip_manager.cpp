@@ -32,10 +32,22 @@ void TooltipManager::ShowTooltip(const std::string& content, engine::Vec2 positi
     if (auto* bubble = self->_bubbleImage.get()) bubble->localScale.x = opensRight ? 1.f : -1.f;
     if (auto* text = self->_contentText.get()) text->text = content;
     if (auto* panel = self->_panel.get()) panel->SetActive(true);
+    self->_shownByThisPress = true;
 }
 
 void TooltipManager::HideTooltip() {
     if (auto* panel = _panel.get()) panel->SetActive(false);
+}
+
+bool TooltipManager::IsShown() const {
+    auto* panel = _panel.get();
+    return panel && panel->ActiveSelf();
+}
+
+void TooltipManager::Update(float) {
+    // The triggers run when the pointer goes down, before this frame's Update sees the press.
+    if (IsShown() && engine::Input::GetPointerDown() && !_shownByThisPress) HideTooltip();
+    _shownByThisPress = false;
 }
 
 int TooltipTrigger::SideFor(float pointerX, int screenWidth) {

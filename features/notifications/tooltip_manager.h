@@ -1,8 +1,10 @@
 #pragma once
 // The speech-bubble tooltip: an element that explains itself carries a TooltipTrigger with its
 // description; a pointer going down on it shows the bubble at the pointer, opening to the right
-// on the left half of the screen and to the left on the right half. A full-screen control in
-// the tooltip's panel hides it again with the next tap.
+// on the left half of the screen and to the left on the right half. The tooltip's panel spans
+// the screen and hides the bubble at the next touch anywhere but on an element that shows one,
+// without taking that touch from what lies under it: a tap on the spin button both spins and
+// explains it, and the next tap on any other button both hides the bubble and works.
 #include <string>
 
 #include "engine/component.h"
@@ -33,6 +35,8 @@ public:
 
     void Awake() override;
     void OnDestroy() override;
+    // Hides the bubble when a pointer went down in this frame and did not show it.
+    void Update(float dt) override;
 
     // Shows `content` in the bubble with its tip at `position` (canvas units); side -1 opens it to
     // the right, any other value to the left (mirrored picture); the bubble stands above the
@@ -40,6 +44,10 @@ public:
     // Instance.
     static void ShowTooltip(const std::string& content, engine::Vec2 position, int side);
     void HideTooltip();
+    bool IsShown() const;
+
+private:
+    bool _shownByThisPress = false;
 };
 
 class TooltipTrigger : public engine::Component, public engine::PointerHandler {

@@ -143,13 +143,21 @@ def play(binary, server, tmp):
             c.tap("NotificationView/CloseButton")
             c.wait(0.6)
 
-        # The coin counter explains itself; the next tap hides the tooltip.
+        # The coin counter explains itself; the next touch elsewhere hides the tooltip, and the
+        # spin button both explains itself and spins.
         c.tap("TopBar/CoinView")
         check(c.active("TooltipManager/Panel"), "the coin counter's tooltip shows")
         check(c.text_of("TooltipManager/ContentText").startswith("Koin"), "the coin tooltip's text")
-        answer = c.ok(cmd="tap", x=360, y=900)
-        check(answer["hit"].endswith("HideTooltipButton"), "the next tap hides it: %s" % answer)
-        check(not c.active("TooltipManager/Panel"), "the tooltip is hidden")
+        c.wait(1)
+        check(c.active("TooltipManager/Panel"), "the tooltip stays until the next touch")
+        answer = c.ok(cmd="tap", x=360, y=1240)
+        check(answer["hit"].endswith("Deck"), "a touch on the deck: %s" % answer)
+        check(not c.active("TooltipManager/Panel"), "the touch elsewhere hides the tooltip")
+        _, since = c.logs_since(since)
+        answer = c.tap("MachineManager/SpinButton")
+        check(answer.get("hit", "").endswith("SpinButton"), "the tap reached the spin button: %s" % answer)
+        check(c.text_of("TooltipManager/ContentText").startswith("Putar"), "the spin button's tooltip")
+        c.wait_for(lambda: "Play rewarda tadam!!" in c.logs_since(since)[0], "the spin's reward", 20)
         print("raid %r; row %r" % (raid, text))
     finally:
         c.close()

@@ -174,13 +174,15 @@ TEST(Tooltip, SideIsChosenAtHalfTheScreenWidthRoundedDown) {
             << c.x << " of " << c.width;
 }
 
-TEST(Tooltip, TouchAtHalfWidthOpensToTheRightAndTheNextTapHidesIt) {
+TEST(Tooltip, TouchAtHalfWidthOpensToTheRightAndTheNextTouchElsewhereHidesIt) {
     GameWorld w;
     auto* panel = w.Find("TooltipManager/Panel");
     auto* container = w.Find("TooltipManager/Panel/Container");
     auto* bubble = w.Find("TooltipManager/Panel/Container/BubbleImage");
+    auto* text = w.Get<engine::Text>("TooltipManager/Panel/Container/ContentText");
     const auto bar = w.Find("EnergyBarView")->WorldRect();
     const float y = bar.y + bar.h / 2;
+    const engine::Vec2f empty{360, 1240};  // the deck, which shows no tooltip
     EXPECT_FALSE(panel->ActiveSelf());
 
     for (const auto& [x, pivotX, scaleX] :
@@ -193,31 +195,44 @@ TEST(Tooltip, TouchAtHalfWidthOpensToTheRightAndTheNextTapHidesIt) {
         EXPECT_EQ(bubble->localScale.x, scaleX) << x;
         EXPECT_NEAR(container->WorldPivot().x, x, 0.01) << x;
         EXPECT_NEAR(container->WorldPivot().y, y, 0.01) << x;
-        EXPECT_NE(
-            w.Get<engine::Text>("TooltipManager/Panel/Container/ContentText")->text.find("Energi"),
-            std::string::npos);
-        // Any tap now lands on the full-screen control, which hides the tooltip.
-        EXPECT_EQ(w.Tap("MachineManager/SpinButton"),
-                  w.Find("TooltipManager/Panel/HideTooltipButton"));
-        EXPECT_FALSE(panel->ActiveSelf());
+        EXPECT_EQ(text->text.rfind("Energi", 0), 0u) << text->text;
+        // A touch on an element with a tooltip of its own shows that one; it stays up for the
+        // frames after the touch.
+        w.Step(10);
+        EXPECT_TRUE(panel->ActiveSelf()) << x;
+        EXPECT_EQ(w.Find("Deck")->GetComponent<Trelvani::TooltipTrigger>(), nullptr);
+        EXPECT_EQ(engine::Input::Tap(empty), w.Find("Deck"));
+        w.Step();
+        EXPECT_FALSE(panel->ActiveSelf()) << x;
     }
-    EXPECT_EQ(w.CountCommand("spin"), 0);
 
-    // Each element a new player would wonder about explains itself.
+    // The spin button explains itself and still spins; the bubble takes no touch away from the
+    // side menu button, which hides it and opens the menu.
+    EXPECT_EQ(w.Tap("MachineManager/SpinButton"), w.Find("MachineManager/SpinButton"));
+    EXPECT_TRUE(panel->ActiveSelf());
+    EXPECT_EQ(text->text.rfind("Putar", 0), 0u) << text->text;
+    EXPECT_TRUE(w.WaitCommands("spin", 1));
+    EXPECT_EQ(w.Tap("Deck/SideMenuButton"), w.Find("Deck/SideMenuButton"));
+    EXPECT_FALSE(panel->ActiveSelf());
+    EXPECT_TRUE(w.Root().GetComponentInChildren<SidemenuManager>(true)->IsSidePanelOpened());
+    w.Wait(0.5);
+    engine::Input::Tap({650, 640});  // closes the menu again
+    w.Wait(0.5);
+
+    // Each counter of the top bar explains itself; under the top edge the bubble hangs below the
+    // touch, on the screen.
     for (const char* path : {"TopBar/CoinView", "TopBar/ShieldView", "TopBar/StarPoin"}) {
         w.Tap(path);
         EXPECT_TRUE(panel->ActiveSelf()) << path;
-        // Under the top edge the bubble hangs below the touch, on the screen.
+        EXPECT_FALSE(text->text.empty()) << path;
         const auto bubbleRect = container->WorldRect();
         const auto element = w.Find(path)->WorldRect();
         EXPECT_EQ(container->pivot.y, 1.f) << path;
         EXPECT_GE(bubbleRect.y, element.y) << path;
-        EXPECT_LE(bubbleRect.x + bubbleRect.w, 720.f) << path;
         EXPECT_GE(bubbleRect.x, 0.f) << path;
-        EXPECT_FALSE(
-            w.Get<engine::Text>("TooltipManager/Panel/Container/ContentText")->text.empty())
-            << path;
-        w.Tap("TooltipManager/Panel/HideTooltipButton");
+        EXPECT_LE(bubbleRect.x + bubbleRect.w, 720.f) << path;
+        engine::Input::Tap(empty);
+        w.Step();
         EXPECT_FALSE(panel->ActiveSelf()) << path;
     }
 }
