@@ -22,6 +22,8 @@ void NotificationListItem::Setup(const std::string& sprite, const std::string& s
 }
 
 void NotificationView::OpenPanel() {
+    // The menu-opening analytics event ("Menu Notification") is written here once the game has
+    // an analytics manager.
     if (auto* panel = _panel.get()) panel->SetActive(true);
 }
 

@@ -24,8 +24,9 @@ void NotificationsFeature::Build(FeatureScene& scene) {
 }
 
 void NotificationsFeature::Construct(const FeatureContext& context) {
-    if (auto* manager = _notifications.get(); manager && context.emitter)
-        manager->Construct(*context.emitter);
+    // Without an emitter the panel still opens from the menu; the fetch then goes nowhere.
+    if (auto* manager = _notifications.get())
+        manager->Construct(context.emitter ? *context.emitter : Networking::NetworkEmitter());
 }
 
 void NotificationsFeature::RegisterHandlers(Networking::NetworkListener& listener,

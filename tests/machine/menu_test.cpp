@@ -236,3 +236,13 @@ TEST(Tooltip, TouchAtHalfWidthOpensToTheRightAndTheNextTouchElsewhereHidesIt) {
         EXPECT_FALSE(panel->ActiveSelf()) << path;
     }
 }
+
+TEST(Notifications, TheListenerGoesWithTheScene) {
+    const std::size_t before = SidemenuManager::OnChooseSideMenu.Count();
+    {
+        GameWorld w;
+        EXPECT_GT(SidemenuManager::OnChooseSideMenu.Count(), before);
+    }
+    EXPECT_EQ(SidemenuManager::OnChooseSideMenu.Count(), before);
+    SidemenuManager::OnChooseSideMenu.Invoke("notification");  // nobody left to answer
+}
