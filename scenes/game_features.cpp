@@ -28,6 +28,8 @@ std::vector<std::unique_ptr<GameFeature>> GameSceneFeatures() {
     features.push_back(std::make_unique<CoinViewFeature>());    // 15
     features.push_back(std::make_unique<ShieldViewFeature>());  // 16
     // 17 star counter
+    // Last: the tooltips, on elements the features above have built.
+    features.push_back(std::make_unique<TooltipsFeature>());
     return features;
 }
 

@@ -1,15 +1,32 @@
 #include "features/notifications/notifications_feature.h"
 
 #include "engine/log.h"
+#include "engine/node.h"
 #include "features/notifications/general_popup_manager.h"
+#include "features/notifications/notification_manager.h"
+#include "features/notifications/tooltip_manager.h"
+#include "net/network_emitter.h"
 #include "net/network_listener.h"
 
 namespace Trelvani {
 
 using NetworkMessage::MessageTag;
 
+namespace {
+std::string Str(const flatbuffers::String* s) { return s ? s->str() : std::string(); }
+}  // namespace
+
 void NotificationsFeature::Build(FeatureScene& scene) {
     _popup = notifications_layout::BuildGeneralPopup(scene.root);
+    notifications_layout::BuildSideMenu(scene.root, scene.deck);
+    _notifications = notifications_layout::BuildNotifications(scene.root);
+    notifications_layout::BuildTooltip(scene.root);
+}
+
+void NotificationsFeature::Construct(const FeatureContext& context) {
+    // Without an emitter the panel still opens from the menu; the fetch then goes nowhere.
+    if (auto* manager = _notifications.get())
+        manager->Construct(context.emitter ? *context.emitter : Networking::NetworkEmitter());
 }
 
 void NotificationsFeature::RegisterHandlers(Networking::NetworkListener& listener,
@@ -17,9 +34,40 @@ void NotificationsFeature::RegisterHandlers(Networking::NetworkListener& listene
     listener.On<MessageTag::GlobalSimpleNotif>(
         [popup = _popup](const NetworkMessage::GlobalSimpleNotif& notif) {
             engine::log::Info("global simple notif!");
-            if (auto* manager = popup.get())
-                manager->Show(notif.Message() ? notif.Message()->str() : std::string());
+            if (auto* manager = popup.get()) manager->Show(Str(notif.Message()));
         });
+    listener.On<MessageTag::NotifLogs>(
+        [notifications = _notifications](const NetworkMessage::NotifLogs& logs) {
+            engine::log::Info("notiflogs!");
+            auto* manager = notifications.get();
+            if (!manager || !logs.Notifs()) return;
+            for (const auto* log : *logs.Notifs()) {
+                if (!log) continue;
+                manager->AddNotifLog(log->Id(), Str(log->IconName()), Str(log->Content()),
+                                     Str(log->Username()));
+            }
+        });
+}
+
+const std::vector<TooltipText>& GameTooltips() {
+    static const std::vector<TooltipText> tooltips = {
+        {"EnergyBarView", "Energi: setiap putaran memakai 1 energi dan terisi lagi sendiri."},
+        {"TopBar/ShieldView", "Perisai: menahan satu bajakan. Kamu bisa punya sampai 3 perisai."},
+        {"TopBar/StarPoin", "Bintang: poin bintangmu. Yang terbanyak tampil di Para Bintang."},
+        {"TopBar/CoinView", "Koin: dari putaran dan bajakan. Koinmu bisa dibajak pemain lain."},
+        {"MachineManager/SpinButton",
+         "Putar: tekan untuk memutar mesin. Tiga gambar sama berhadiah."},
+    };
+    return tooltips;
+}
+
+void TooltipsFeature::Build(FeatureScene& scene) {
+    if (!scene.root) return;
+    for (const auto& tooltip : GameTooltips()) {
+        engine::Node* node = scene.root->Find(tooltip.path);
+        if (!node) continue;
+        node->AddComponent<TooltipTrigger>()->Setup(tooltip.description);
+    }
 }
 
 }  // namespace Trelvani

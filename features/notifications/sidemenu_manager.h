@@ -1,11 +1,21 @@
 #pragma once
-// The game scene's side menu. Choosing an entry announces its menu name ("profile", "shop",
+// The game scene's side menu: a panel that slides in from the left edge and out again. Choosing
+// one of its entries closes it and announces the entry's menu name ("profile", "shop",
 // "setting", "help", "notification", "para-bintang") to every listener; each feature opens its
-// own panel for its name.
+// own panel for its name and ignores the others. Clicks and choices that arrive while the panel
+// is sliding are ignored; the full-screen layer behind the panel (a click on it closes the menu)
+// shows only while the menu is fully open.
 #include <string>
 
 #include "engine/component.h"
 #include "engine/event.h"
+#include "engine/tween.h"
+#include "engine/weak.h"
+
+namespace engine {
+class Node;
+class Button;
+}  // namespace engine
 
 namespace Trelvani {
 
@@ -14,6 +24,34 @@ class SidemenuManager : public engine::Component {
 public:
     // Class-wide, with the chosen menu name.
     static engine::Event<const std::string&> OnChooseSideMenu;
+
+    // The panel's anchored x (its left edge, anchored at the left) when open and when closed,
+    // and the time either slide takes.
+    static constexpr float kOpenX = -10;
+    static constexpr float kClosedX = -600;
+    static constexpr float kSlideSeconds = 0.5f;
+
+    // Scene-set.
+    engine::Weak<engine::Node> _sidemenuPanel;
+    engine::Weak<engine::Button> _sideMenuButton;
+    engine::Weak<engine::Button> _fullLayerButton;
+
+    // Both the menu button and the full-screen layer toggle the menu.
+    void Awake() override;
+
+    void ClickSideMenuButton();
+    void OpenSideMenu();
+    void CloseSideMenu();
+    // Bound to the menu entries: closes the menu, then announces `menuName`.
+    void ChooseSideMenu(const std::string& menuName);
+
+    bool IsSidePanelOpened() const { return _isSidePanelOpened; }
+    bool IsSideMenuAnimating() const { return _isSideMenuAnimating; }
+
+private:
+    bool _isSidePanelOpened = false;
+    bool _isSideMenuAnimating = false;
+    engine::Tween _slide;
 };
 
 }  // namespace Trelvani

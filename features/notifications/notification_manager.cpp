@@ -1,0 +1,66 @@
+#include "features/notifications/notification_manager.h"
+
+#include <algorithm>
+
+#include "engine/node.h"
+#include "engine/widgets.h"
+#include "features/notifications/sidemenu_manager.h"
+#include "features/profiles/user_profile_manager.h"
+#include "net/client_commands.h"
+#include "ui/list_kit.h"
+
+namespace Trelvani {
+
+void NotificationListItem::Setup(const std::string& sprite, const std::string& str,
+                                 const std::string& otherUsername) {
+    (void)sprite;
+    if (auto* text = _text.get()) text->text = str;
+    _otherUsername = otherUsername;
+    _isSetUp = true;
+    // The row's other-profile trigger gets the user name here once profiles offer one.
+    UserProfileManager::LoadPublicAvatar(otherUsername, _icon.get());
+}
+
+void NotificationView::OpenPanel() {
+    // The menu-opening analytics event ("Menu Notification") is written here once the game has
+    // an analytics manager.
+    if (auto* panel = _panel.get()) panel->SetActive(true);
+}
+
+void NotificationView::SpawnItem(std::int32_t id, const std::string& sprite, const std::string& str,
+                                 const std::string& otherUsername) {
+    _rows.push_back({id, sprite, str, otherUsername});
+    auto* list = _content.get();
+    if (!list) return;
+    // The rows already there are kept as they are; only the new one is built and set up.
+    list->Refresh(
+        _rows, [](const Row& row) { return row.id; },
+        [](engine::Node* node, const Row& row) {
+            auto* item = node->GetComponent<NotificationListItem>();
+            if (item && !item->IsSetUp()) item->Setup(row.sprite, row.str, row.otherUsername);
+        });
+}
+
+void NotificationManager::Construct(const Networking::NetworkEmitter& networkEmitter) {
+    _networkEmitter = networkEmitter;
+    _sideMenuSubscription = SidemenuManager::OnChooseSideMenu.Subscribe(
+        [this](const std::string& menuName) { HandleOnChooseSideMenu(menuName); });
+}
+
+void NotificationManager::HandleOnChooseSideMenu(const std::string& menuName) {
+    if (menuName != "notification") return;
+    if (_notificationView) _notificationView->OpenPanel();
+    _networkEmitter.SendClientCommand(Networking::FetchNotifLogsCC{});
+}
+
+void NotificationManager::AddNotifLog(std::int32_t id, const std::string& iconName,
+                                      const std::string& content,
+                                      const std::string& otherUsername) {
+    const bool seen = std::any_of(_notificationDatas.begin(), _notificationDatas.end(),
+                                  [id](const NotificationData& d) { return d.id == id; });
+    if (seen) return;
+    _notificationDatas.push_back({id, content, iconName, otherUsername});
+    if (_notificationView) _notificationView->SpawnItem(id, iconName, content, otherUsername);
+}
+
+}  // namespace Trelvani

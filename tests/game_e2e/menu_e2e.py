@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""The side menu, the notification list and the tooltip, end to end: the reference back end and
+the real client headless on the fixed step, driven over its automation channel. A new player
+registers through the panels and opens the side menu: it slides in and out in half a second and
+ignores taps while it slides. Another player raids them over an independent WebSocket
+connection; the player's notification list then shows the server's row naming the raider, and
+opening it again adds no duplicate. A tap on the coin counter shows its tooltip and the next tap
+hides it.
+
+usage: menu_e2e.py NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
+"""
+import json
+import os
+import sys
+import tempfile
+
+import narvo_harness as harness
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from narvo_client import Client, Failure, check  # noqa: E402
+
+USERNAME = "kapten_menu"
+PASSWORD = "rahasia1"
+RAIDER = "perompak9"
+OPEN_X, CLOSED_X = -10, -600
+
+
+def panel_x(c):
+    n = c.find("SidemenuManager/SidemenuPanel")
+    check(n is not None, "the side menu panel is in the tree")
+    return n["rect"][0]
+
+
+def notification_rows(c):
+    return [n for n in c.nodes()
+            if n["path"].split("/")[-1].startswith("NotificationListItem#") and n["active"]]
+
+
+def raid_the_player(server):
+    """The raider spins until a raid lands; with two players its target is the player."""
+    token = harness.register(server, RAIDER, PASSWORD)
+
+    async def spins():
+        ws = await harness.connect(server, RAIDER, token)
+        try:
+            for _ in range(200):
+                await ws.send("spin", multiplier=1)
+                spin = await ws.expect(harness.TAG_SPIN_RESULT)
+                if spin["raid"] is not None:
+                    return spin["raid"]
+            return None
+        finally:
+            await ws.ws.close()
+    return harness.run(spins())
+
+
+def open_menu(c):
+    c.tap("Deck/SideMenuButton")
+    c.wait(0.5)
+    check(c.active("SidemenuManager/FullLayerButton"), "the side menu is open")
+
+
+def play(binary, server, tmp):
+    config = os.path.join(tmp, "config.json")
+    with open(config, "w") as f:
+        json.dump({"_isDevelopment": True, "_developmentUrl": server.base,
+                   "_productionUrl": "https://unused.invalid",
+                   "_developmentWSUrl": "ws://127.0.0.1:%d/ws" % server.port,
+                   "_productionWSUrl": "wss://unused.invalid/ws",
+                   "_startAsServer": False, "_startAsClient": True,
+                   "avatarBaseUrl": server.base + "/avatars/", "instagramUrl": "https://instagram.com/x",
+                   "whatsAppUrl": "https://wa.me/1", "storeUrl": "https://example.invalid/store",
+                   "caFile": None}, f)
+    c = Client(binary, config, os.path.join(tmp, "data"))
+    try:
+        c.wait(2.1)
+        if c.active("TosPanel"):
+            c.tap("TosPanel/Toogle")
+        c.wait_for(lambda: c.active("LoginView"), "the login panel")
+        c.tap("LoginView/OpenRegisterButton")
+        c.type("RegisterView/UsernameField", USERNAME)
+        c.type("RegisterView/PasswordField", PASSWORD)
+        c.type("RegisterView/RepeatPasswordField", PASSWORD)
+        c.tap("RegisterView/RegisterButton")
+        c.wait_for(lambda: c.scene() == "GameScene", "the game scene")
+        c.wait_for(lambda: not c.active("LoadingManager/LoadingPanel"), "the signed-in connection")
+
+        # The side menu slides in over half a second; a second tap on the menu button and a tap
+        # on an entry while it slides are ignored.
+        check(panel_x(c) == CLOSED_X, "the side menu starts closed: %s" % panel_x(c))
+        _, since = c.logs_since(0)
+        c.tap("Deck/SideMenuButton")
+        c.tap("Deck/SideMenuButton")
+        c.wait(0.2)
+        c.tap("SidemenuManager/SidemenuPanel/ShopMenuButton")
+        c.wait(0.2)
+        check(not c.active("SidemenuManager/FullLayerButton"), "still sliding in after 0.43 s")
+        check(CLOSED_X < panel_x(c) < OPEN_X, "the panel is on its way: %s" % panel_x(c))
+        c.wait(0.1)
+        check(c.active("SidemenuManager/FullLayerButton"), "open after 0.5 s")
+        check(panel_x(c) == OPEN_X, "the panel is in: %s" % panel_x(c))
+        lines, since = c.logs_since(since)
+        check(lines.count("open side panel") == 1, "opened once: %r" % lines)
+        check("close side panel" not in lines, "the taps during the slide did nothing: %r" % lines)
+
+        # A tap beside the panel closes it, over half a second.
+        answer = c.ok(cmd="tap", x=660, y=640)
+        check(answer["hit"].endswith("FullLayerButton"), "the tap beside the panel: %s" % answer)
+        check(not c.active("SidemenuManager/FullLayerButton"), "the layer goes at once")
+        c.wait(0.3)
+        check(CLOSED_X < panel_x(c) < OPEN_X, "sliding out: %s" % panel_x(c))
+        c.wait(0.2)
+        check(panel_x(c) == CLOSED_X, "the panel is out: %s" % panel_x(c))
+        lines, since = c.logs_since(since)
+        check(lines.count("close side panel") == 1, "closed once: %r" % lines)
+
+        # Before any raid the list is empty.
+        open_menu(c)
+        c.tap("SidemenuPanel/NotificationMenuButton")
+        c.wait_for(lambda: "notiflogs!" in c.logs_since(since)[0], "the notification list")
+        check(c.active("NotificationManager/NotificationView/Panel"), "the notification panel opened")
+        check(notification_rows(c) == [], "no notifications yet")
+        c.wait(0.6)
+        c.tap("NotificationView/CloseButton")
+        c.wait(0.6)
+        check(not c.active("NotificationView/Panel"), "the close button hides the panel")
+
+        raid = raid_the_player(server)
+        check(raid is not None and raid["target"] == USERNAME, "the raider raided the player: %r" % raid)
+
+        # The server's row names the raider; a second opening adds no duplicate.
+        for attempt in range(2):
+            _, since = c.logs_since(since)
+            open_menu(c)
+            c.tap("SidemenuPanel/NotificationMenuButton")
+            c.wait_for(lambda: "notiflogs!" in c.logs_since(since)[0], "the notification list")
+            c.wait(0.6)
+            rows = notification_rows(c)
+            check(len(rows) == 1, "one row for the one raid (opening %d): %r" %
+                  (attempt + 1, [r["path"] for r in rows]))
+            text = c.text_of(rows[0]["path"].split("/")[-1] + "/Text")
+            check(RAIDER in text, "the row names the raider: %r" % text)
+            c.tap("NotificationView/CloseButton")
+            c.wait(0.6)
+
+        # The coin counter explains itself; the next touch elsewhere hides the tooltip, and the
+        # spin button both explains itself and spins.
+        c.tap("TopBar/CoinView")
+        check(c.active("TooltipManager/Panel"), "the coin counter's tooltip shows")
+        check(c.text_of("TooltipManager/ContentText").startswith("Koin"), "the coin tooltip's text")
+        c.wait(1)
+        check(c.active("TooltipManager/Panel"), "the tooltip stays until the next touch")
+        answer = c.ok(cmd="tap", x=360, y=1240)
+        check(answer["hit"].endswith("Deck"), "a touch on the deck: %s" % answer)
+        check(not c.active("TooltipManager/Panel"), "the touch elsewhere hides the tooltip")
+        _, since = c.logs_since(since)
+        answer = c.tap("MachineManager/SpinButton")
+        check(answer.get("hit", "").endswith("SpinButton"), "the tap reached the spin button: %s" % answer)
+        check(c.text_of("TooltipManager/ContentText").startswith("Putar"), "the spin button's tooltip")
+        c.wait_for(lambda: "Play rewarda tadam!!" in c.logs_since(since)[0], "the spin's reward", 20)
+        print("raid %r; row %r" % (raid, text))
+    finally:
+        c.close()
+
+
+def main():
+    binary, server_binary = sys.argv[1], sys.argv[2]
+    with tempfile.TemporaryDirectory(prefix="narvo-menu-e2e-") as tmp:
+        server_dir = os.path.join(tmp, "server")
+        os.makedirs(server_dir)
+        with harness.Server(server_binary, server_dir, "--seed", "3", "--start-energy", "200") as server:
+            try:
+                play(binary, server, tmp)
+            except Failure as failure:
+                print("FAIL:", failure)
+                return 1
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,249 @@
+// The side menu, the notification list and the tooltip on the shipped game scene.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/node.h"
+#include "engine/widgets.h"
+#include "features/notifications/notification_manager.h"
+#include "features/notifications/sidemenu_manager.h"
+#include "features/notifications/tooltip_manager.h"
+#include "tests/machine/game_world.h"
+#include "ui/list_kit.h"
+
+using namespace narvo::test;
+using Trelvani::SidemenuManager;
+
+namespace {
+
+std::vector<uint8_t> NotifLogsFrame(
+    const std::vector<std::tuple<int, std::string, std::string>>& logs) {
+    flatbuffers::FlatBufferBuilder b;
+    std::vector<flatbuffers::Offset<NetworkMessage::NotifLog>> offsets;
+    for (const auto& [id, content, user] : logs)
+        offsets.push_back(NetworkMessage::CreateNotifLog(
+            b, id, b.CreateString("steal"), b.CreateString(content), b.CreateString(user)));
+    b.Finish(NetworkMessage::CreateNotifLogs(b, b.CreateVector(offsets)));
+    return Frame(NetworkMessage::MessageTag::NotifLogs, b);
+}
+
+float PanelX(GameWorld& w) { return w.Find("SidemenuManager/SidemenuPanel")->anchoredPosition.x; }
+bool LayerShown(GameWorld& w) { return w.Find("SidemenuManager/FullLayerButton")->ActiveSelf(); }
+
+constexpr const char* kNotificationPanel = "NotificationManager/NotificationView/Panel";
+
+Trelvani::layout::RowList* List(GameWorld& w) {
+    return w.Get<Trelvani::layout::RowList>(std::string(kNotificationPanel) +
+                                            "/PanelContainer/Window/NotificationList");
+}
+std::vector<std::string> RowNames(GameWorld& w) {
+    std::vector<std::string> names;
+    if (auto* list = List(w))
+        for (auto* row : list->Rows()) names.push_back(row->Name());
+    return names;
+}
+engine::Node* Row(GameWorld& w, const std::string& key) {
+    auto* list = List(w);
+    return list ? list->Row(key) : nullptr;
+}
+std::string RowText(GameWorld& w, const std::string& key) {
+    engine::Node* row = Row(w, key);
+    engine::Node* text = row ? row->Find("Text") : nullptr;
+    return text && text->GetComponent<engine::Text>() ? text->GetComponent<engine::Text>()->text
+                                                      : "<no row " + key + ">";
+}
+
+}  // namespace
+
+TEST(SideMenu, SlidesInAndOutIgnoringClicksAndChoicesWhileItSlides) {
+    GameWorld w;
+    std::vector<std::string> chosen;
+    auto subscription = SidemenuManager::OnChooseSideMenu.Subscribe(
+        [&](const std::string& n) { chosen.push_back(n); });
+    EXPECT_EQ(PanelX(w), SidemenuManager::kClosedX);
+    EXPECT_FALSE(LayerShown(w));
+
+    const std::size_t logs = engine::log::NextIndex();
+    w.Tap("Deck/SideMenuButton");
+    w.Tap("Deck/SideMenuButton");  // falls into the slide: ignored
+    w.Wait(0.2);
+    w.Tap("SidemenuManager/SidemenuPanel/ShopMenuButton");  // still sliding: ignored
+    EXPECT_TRUE(chosen.empty());
+    // 15 frames so far; the slide ends in the 30th (0.5 s at 60 frames a second).
+    w.Step(14);
+    EXPECT_FALSE(LayerShown(w));
+    EXPECT_LT(PanelX(w), SidemenuManager::kOpenX);
+    w.Step();
+    EXPECT_EQ(PanelX(w), SidemenuManager::kOpenX);
+    EXPECT_TRUE(LayerShown(w));
+    EXPECT_TRUE(w.Logged("open side panel", logs));
+    EXPECT_FALSE(w.Logged("close side panel", logs));
+
+    // A tap beside the panel closes it; the layer goes at once.
+    EXPECT_EQ(engine::Input::Tap({650, 640}), w.Find("SidemenuManager/FullLayerButton"));
+    w.Step();
+    EXPECT_FALSE(LayerShown(w));
+    EXPECT_TRUE(w.Logged("close side panel", logs));
+    w.Wait(0.5);
+    EXPECT_EQ(PanelX(w), SidemenuManager::kClosedX);
+    EXPECT_TRUE(chosen.empty());
+}
+
+TEST(SideMenu, EveryEntryAnnouncesItsNameAndUnknownNamesOpenNothing) {
+    GameWorld w;
+    std::vector<std::string> chosen;
+    auto subscription = SidemenuManager::OnChooseSideMenu.Subscribe(
+        [&](const std::string& n) { chosen.push_back(n); });
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"ProfileMenuButton", "profile"},           {"ShopMenuButton", "shop"},
+        {"SettingMenuButton", "setting"},           {"HelpMenuButton", "help"},
+        {"NotificationMenuButton", "notification"}, {"ParaBintangMenuButton", "para-bintang"}};
+    for (const auto& [button, name] : entries) {
+        w.Tap("Deck/SideMenuButton");
+        w.Wait(0.5);
+        ASSERT_TRUE(LayerShown(w)) << button;
+        w.Tap("SidemenuManager/SidemenuPanel/" + button);
+        EXPECT_FALSE(LayerShown(w)) << button;
+        ASSERT_FALSE(chosen.empty());
+        EXPECT_EQ(chosen.back(), name);
+        w.Wait(0.5);
+        EXPECT_EQ(PanelX(w), SidemenuManager::kClosedX) << button;
+        // Close whatever the entry opened, so the next entry can be reached.
+        w.Find(kNotificationPanel)->SetActive(false);
+        w.Find("SettingManager/SettingView")->SetActive(false);
+    }
+    EXPECT_EQ(w.CountCommand("fetch-notif"), 1);
+
+    // A name nobody answers (the letter case differs) closes the menu and opens nothing.
+    auto* menu = w.Root().GetComponentInChildren<SidemenuManager>(true);
+    w.Tap("Deck/SideMenuButton");
+    w.Wait(0.5);
+    menu->ChooseSideMenu("Notification");
+    EXPECT_FALSE(menu->IsSidePanelOpened());
+    w.Wait(0.5);
+    EXPECT_FALSE(w.Find(kNotificationPanel)->ActiveSelf());
+    EXPECT_EQ(w.CountCommand("fetch-notif"), 1);
+}
+
+TEST(Notifications, EachIdShowsOnceAtTheBottomInTheBackEndsOrder) {
+    GameWorld w;
+    SidemenuManager::OnChooseSideMenu.Invoke("notification");
+    EXPECT_TRUE(w.Find(kNotificationPanel)->ActiveSelf());
+    ASSERT_TRUE(w.WaitCommands("fetch-notif", 1));
+
+    // Entries that all carry id 0 add one row: the first.
+    w.Deliver(NotifLogsFrame({{0, "pertama", "ana"}, {0, "kedua", "budi"}, {0, "ketiga", "cici"}}));
+    w.Step();
+    EXPECT_EQ(RowNames(w), std::vector<std::string>{"NotificationListItem#0"});
+    EXPECT_EQ(RowText(w, "0"), "pertama");
+
+    // The list again, with two new ids among the known one: only they add rows, at the bottom.
+    w.Deliver(NotifLogsFrame({{9, "budi membajak 20 coin darimu", "budi"},
+                              {0, "lagi", "ana"},
+                              {4, "Perisaimu menahan bajakan dari cici", "cici"}}));
+    w.Deliver(NotifLogsFrame({{9, "x", "budi"}, {4, "y", "cici"}}));
+    w.Step();
+    EXPECT_EQ(RowNames(w),
+              (std::vector<std::string>{"NotificationListItem#0", "NotificationListItem#9",
+                                        "NotificationListItem#4"}));
+    EXPECT_EQ(RowText(w, "9"), "budi membajak 20 coin darimu");
+    ASSERT_NE(Row(w, "4"), nullptr);
+    auto* item = Row(w, "4")->GetComponent<Trelvani::NotificationListItem>();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->OtherUsername(), "cici");
+
+    // A frame without entries adds nothing.
+    flatbuffers::FlatBufferBuilder b;
+    b.Finish(NetworkMessage::CreateNotifLogs(b));
+    w.Deliver(Frame(NetworkMessage::MessageTag::NotifLogs, b));
+    w.Step();
+    EXPECT_EQ(RowNames(w).size(), 3u);
+}
+
+TEST(Tooltip, SideIsChosenAtHalfTheScreenWidthRoundedDown) {
+    struct Case {
+        float x;
+        int width;
+        int side;
+    };
+    for (const Case& c :
+         {Case{0, 720, -1}, Case{359, 720, -1}, Case{360, 720, -1}, Case{360.5f, 720, 1},
+          Case{361, 720, 1}, Case{360, 721, -1}, Case{360.25f, 721, 1}, Case{719, 720, 1}})
+        EXPECT_EQ(Trelvani::TooltipTrigger::SideFor(c.x, c.width), c.side)
+            << c.x << " of " << c.width;
+}
+
+TEST(Tooltip, TouchAtHalfWidthOpensToTheRightAndTheNextTouchElsewhereHidesIt) {
+    GameWorld w;
+    auto* panel = w.Find("TooltipManager/Panel");
+    auto* container = w.Find("TooltipManager/Panel/Container");
+    auto* bubble = w.Find("TooltipManager/Panel/Container/BubbleImage");
+    auto* text = w.Get<engine::Text>("TooltipManager/Panel/Container/ContentText");
+    const auto bar = w.Find("EnergyBarView")->WorldRect();
+    const float y = bar.y + bar.h / 2;
+    const engine::Vec2f empty{360, 1240};  // the deck, which shows no tooltip
+    EXPECT_FALSE(panel->ActiveSelf());
+
+    for (const auto& [x, pivotX, scaleX] :
+         {std::tuple{360.f, 0.1f, 1.f}, std::tuple{361.f, 0.9f, -1.f}}) {
+        engine::Input::Tap({x, y});
+        w.Step();
+        ASSERT_TRUE(panel->ActiveSelf()) << x;
+        EXPECT_EQ(container->pivot.x, pivotX) << x;
+        EXPECT_EQ(container->pivot.y, 0.f) << x;  // room above: the bubble stands on the touch
+        EXPECT_EQ(bubble->localScale.x, scaleX) << x;
+        EXPECT_NEAR(container->WorldPivot().x, x, 0.01) << x;
+        EXPECT_NEAR(container->WorldPivot().y, y, 0.01) << x;
+        EXPECT_EQ(text->text.rfind("Energi", 0), 0u) << text->text;
+        // A touch on an element with a tooltip of its own shows that one; it stays up for the
+        // frames after the touch.
+        w.Step(10);
+        EXPECT_TRUE(panel->ActiveSelf()) << x;
+        EXPECT_EQ(w.Find("Deck")->GetComponent<Trelvani::TooltipTrigger>(), nullptr);
+        EXPECT_EQ(engine::Input::Tap(empty), w.Find("Deck"));
+        w.Step();
+        EXPECT_FALSE(panel->ActiveSelf()) << x;
+    }
+
+    // The spin button explains itself and still spins; the bubble takes no touch away from the
+    // side menu button, which hides it and opens the menu.
+    EXPECT_EQ(w.Tap("MachineManager/SpinButton"), w.Find("MachineManager/SpinButton"));
+    EXPECT_TRUE(panel->ActiveSelf());
+    EXPECT_EQ(text->text.rfind("Putar", 0), 0u) << text->text;
+    EXPECT_TRUE(w.WaitCommands("spin", 1));
+    EXPECT_EQ(w.Tap("Deck/SideMenuButton"), w.Find("Deck/SideMenuButton"));
+    EXPECT_FALSE(panel->ActiveSelf());
+    EXPECT_TRUE(w.Root().GetComponentInChildren<SidemenuManager>(true)->IsSidePanelOpened());
+    w.Wait(0.5);
+    engine::Input::Tap({650, 640});  // closes the menu again
+    w.Wait(0.5);
+
+    // Each counter of the top bar explains itself; under the top edge the bubble hangs below the
+    // touch, on the screen.
+    for (const char* path : {"TopBar/CoinView", "TopBar/ShieldView", "TopBar/StarPoin"}) {
+        w.Tap(path);
+        EXPECT_TRUE(panel->ActiveSelf()) << path;
+        EXPECT_FALSE(text->text.empty()) << path;
+        const auto bubbleRect = container->WorldRect();
+        const auto element = w.Find(path)->WorldRect();
+        EXPECT_EQ(container->pivot.y, 1.f) << path;
+        EXPECT_GE(bubbleRect.y, element.y) << path;
+        EXPECT_GE(bubbleRect.x, 0.f) << path;
+        EXPECT_LE(bubbleRect.x + bubbleRect.w, 720.f) << path;
+        engine::Input::Tap(empty);
+        w.Step();
+        EXPECT_FALSE(panel->ActiveSelf()) << path;
+    }
+}
+
+TEST(Notifications, TheListenerGoesWithTheScene) {
+    const std::size_t before = SidemenuManager::OnChooseSideMenu.Count();
+    {
+        GameWorld w;
+        EXPECT_GT(SidemenuManager::OnChooseSideMenu.Count(), before);
+    }
+    EXPECT_EQ(SidemenuManager::OnChooseSideMenu.Count(), before);
+    SidemenuManager::OnChooseSideMenu.Invoke("notification");  // nobody left to answer
+}
