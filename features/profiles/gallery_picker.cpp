@@ -129,7 +129,8 @@ std::vector<std::string> GalleryPicker::ListPictures(const std::string& dir) {
         std::error_code fileEc;
         if (!entry.is_regular_file(fileEc)) continue;
         const std::string ext = Lower(entry.path().extension().string());
-        if (ext == ".png" || ext == ".jpg" || ext == ".jpeg") found.push_back(entry.path().string());
+        if (ext == ".png" || ext == ".jpg" || ext == ".jpeg")
+            found.push_back(entry.path().string());
     }
     std::sort(found.begin(), found.end());
     if (found.size() > static_cast<size_t>(kMaxPictures)) found.resize(kMaxPictures);

@@ -26,7 +26,9 @@ struct ReportPlayerResponse {
 };
 NARVO_JSON_RECORD(ReportPlayerResponse, success)
 
-int BubbleSide(float x, int screenWidth) { return x > static_cast<float>(screenWidth / 2) ? 1 : -1; }
+int BubbleSide(float x, int screenWidth) {
+    return x > static_cast<float>(screenWidth / 2) ? 1 : -1;
+}
 
 OtherProfileManager* OtherProfileManager::Instance = nullptr;
 
@@ -40,8 +42,8 @@ void OtherProfileManager::OnDestroy() {
     if (Instance == this) Instance = nullptr;
 }
 
-void OtherProfileManager::OpenOtherPlayerProfile(const std::string& username,
-                                                 engine::Vec2 position, int side) {
+void OtherProfileManager::OpenOtherPlayerProfile(const std::string& username, engine::Vec2 position,
+                                                 int side) {
     OtherProfileManager* manager = Instance;
     if (!manager) return;
     const std::string self =
