@@ -1,0 +1,176 @@
+// Profiles in the shipped game scene: the other-player bubble's side and the taps that open no
+// bubble, the avatar change's consent (denied, asked and denied) and a cancelled pick.
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/kv_store.h"
+#include "engine/launch_options.h"
+#include "engine/node.h"
+#include "engine/picture.h"
+#include "engine/widgets.h"
+#include "features/profiles/gallery_picker.h"
+#include "features/profiles/other_profile.h"
+#include "tests/machine/game_world.h"
+
+namespace {
+
+using Trelvani::GalleryPicker;
+
+constexpr const char* kWindow = "UserProfileManager/ProfileView/Panel/PanelContainer/Window";
+constexpr const char* kPopupPanel = "GeneralPopupManager/Panel";
+constexpr const char* kPopupText = "GeneralPopupManager/Panel/Window/Text";
+constexpr const char* kBubblePanel = "OtherProfileManager/OtherProfileView/Panel";
+
+TEST(BubbleSide, PastTheIntegerHalfOfTheScreenOnly) {
+    struct Case {
+        float x;
+        int width;
+        int side;
+    } cases[] = {{0, 720, -1},    {359.5f, 720, -1}, {360, 720, -1},
+                 {360.5f, 720, 1}, {719, 720, 1},    {500, 1001, -1},
+                 {500.5f, 1001, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Trelvani::BubbleSide(c.x, c.width), c.side) << c.x << " of " << c.width;
+}
+
+class ProfilesTest : public ::testing::Test {
+protected:
+    void SetUp() override { engine::KeyValueStore::Default().DeleteKey(GalleryPicker::kPermissionKey); }
+    void TearDown() override {
+        engine::KeyValueStore::Default().DeleteKey(GalleryPicker::kPermissionKey);
+        engine::SetCurrentLaunchOptions(engine::LaunchOptions{});
+        std::error_code ec;
+        if (!pictures.empty()) std::filesystem::remove_all(pictures, ec);
+    }
+
+    // A trigger for `username` (none: Setup never called) centred at canvas x `centreX`.
+    engine::Node* AddTrigger(narvo::test::GameWorld& w, const std::string& name, float centreX,
+                             const std::string* username) {
+        engine::Node& node = w.Root().AddChild(name);
+        node.SetAnchors({0, 1}, {0, 1});
+        node.pivot = {0.5f, 0.5f};
+        node.sizeDelta = {100, 60};
+        node.anchoredPosition = {centreX, -600};
+        node.AddComponent<engine::Image>()->sprite = "game/pill";
+        auto* trigger = node.AddComponent<Trelvani::OtherProfileTrigger>();
+        if (username) trigger->Setup(*username);
+        return &node;
+    }
+
+    void OpenProfile(narvo::test::GameWorld& w) {
+        ASSERT_NE(w.Tap("TopBar/OpenProfileButton"), nullptr);
+        ASSERT_TRUE(w.Find("UserProfileManager/ProfileView/Panel")->ActiveInHierarchy());
+        w.Wait(0.6);  // the slide-in
+    }
+
+    void WritePicture() {
+        pictures = std::filesystem::temp_directory_path() /
+                   ("narvo-pictures-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(pictures);
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 300, 200, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 20, 120, 200, 255));
+        IMG_SavePNG(s, (pictures / "laut.png").string().c_str());
+        SDL_FreeSurface(s);
+        engine::LaunchOptions options;
+        options.picturesDir = pictures.string();
+        engine::SetCurrentLaunchOptions(options);
+    }
+
+    std::filesystem::path pictures;
+};
+
+TEST_F(ProfilesTest, BubbleSideFollowsTheTapAndOwnOrUnsetNamesOpenNothing) {
+    narvo::test::GameWorld w;
+    const std::string siti = "Siti", own = "Kapten";
+    AddTrigger(w, "RightTrigger", 660, &siti);
+    AddTrigger(w, "HalfTrigger", 360, &siti);
+    AddTrigger(w, "OwnTrigger", 200, &own);
+    AddTrigger(w, "UnsetTrigger", 100, nullptr);
+    engine::Node* panel = w.Find(kBubblePanel);
+    engine::Node* bubble = w.Find(std::string(kBubblePanel) + "/Bubble");
+    engine::Node* background = w.Find(std::string(kBubblePanel) + "/Bubble/BubbleImage");
+    ASSERT_TRUE(panel && bubble && background);
+
+    w.Tap("RightTrigger");
+    ASSERT_TRUE(panel->ActiveInHierarchy());
+    EXPECT_EQ(bubble->pivot, (engine::Vec2{0.9f, 0.0f}));
+    EXPECT_EQ(background->localScale.x, -1.0f);
+    EXPECT_NEAR(bubble->WorldPivot().x, 660, 0.01);
+    EXPECT_EQ(w.Get<engine::Text>(std::string(kBubblePanel) + "/Bubble/UsernameText")->text,
+              "siti");
+    panel->SetActive(false);
+
+    // Exactly half the screen width is the left half.
+    w.Tap("HalfTrigger");
+    ASSERT_TRUE(panel->ActiveInHierarchy());
+    EXPECT_EQ(bubble->pivot, (engine::Vec2{0.1f, 0.0f}));
+    EXPECT_EQ(background->localScale.x, 1.0f);
+    panel->SetActive(false);
+
+    w.Tap("OwnTrigger");
+    EXPECT_FALSE(panel->ActiveInHierarchy());
+    w.Tap("UnsetTrigger");
+    EXPECT_FALSE(panel->ActiveInHierarchy());
+}
+
+TEST_F(ProfilesTest, DeniedPermissionShowsThePopupAndNoPicker) {
+    narvo::test::GameWorld w;
+    engine::KeyValueStore::Default().SetInt(GalleryPicker::kPermissionKey,
+                                            static_cast<int>(GalleryPicker::Permission::Denied));
+    OpenProfile(w);
+    const std::size_t since = engine::log::NextIndex();
+    w.Tap(std::string(kWindow) + "/AvatarButton");
+    EXPECT_TRUE(w.Logged("Read permission denied", since));
+    EXPECT_TRUE(w.Find(kPopupPanel)->ActiveInHierarchy());
+    EXPECT_EQ(w.Get<engine::Text>(kPopupText)->text, "Read storage permission denied");
+    EXPECT_FALSE(w.Find("GalleryPicker/ConsentPanel")->ActiveInHierarchy());
+    EXPECT_FALSE(w.Find("GalleryPicker/PickerPanel")->ActiveInHierarchy());
+}
+
+TEST_F(ProfilesTest, ConsentAskedOnANewInstallAndDeniedIsKept) {
+    narvo::test::GameWorld w;
+    OpenProfile(w);
+    w.Tap(std::string(kWindow) + "/AvatarButton");
+    ASSERT_TRUE(w.Find("GalleryPicker/ConsentPanel")->ActiveInHierarchy());
+    EXPECT_FALSE(w.Find(kPopupPanel)->ActiveInHierarchy());
+    w.Tap("GalleryPicker/ConsentPanel/Window/DenyPermissionButton");
+    EXPECT_FALSE(w.Find("GalleryPicker/ConsentPanel")->ActiveInHierarchy());
+    EXPECT_FALSE(w.Find("GalleryPicker/PickerPanel")->ActiveInHierarchy());
+    EXPECT_EQ(w.Get<engine::Text>(kPopupText)->text, "Read storage permission denied");
+    EXPECT_EQ(GalleryPicker::CheckPermission(), GalleryPicker::Permission::Denied);
+}
+
+TEST_F(ProfilesTest, CancelledPickUploadsNothingAndKeepsTheAvatar) {
+    WritePicture();
+    narvo::test::GameWorld w;
+    engine::KeyValueStore::Default().SetInt(GalleryPicker::kPermissionKey,
+                                            static_cast<int>(GalleryPicker::Permission::Granted));
+    OpenProfile(w);
+    auto* avatar = w.Get<engine::Image>(std::string(kWindow) + "/AvatarImage");
+    ASSERT_NE(avatar, nullptr);
+    const std::size_t since = engine::log::NextIndex();
+    w.Tap(std::string(kWindow) + "/AvatarButton");
+    ASSERT_TRUE(w.Find("GalleryPicker/PickerPanel")->ActiveInHierarchy());
+    ASSERT_NE(w.Find("GalleryPicker/PickerPanel/Window/Grid/PictureButton#0"), nullptr);
+    w.Tap("GalleryPicker/PickerPanel/Window/ClosePickerButton");
+    w.Step(5);
+    EXPECT_FALSE(w.Find("GalleryPicker/PickerPanel")->ActiveInHierarchy());
+    EXPECT_FALSE(w.Find(kPopupPanel)->ActiveInHierarchy());
+    EXPECT_FALSE(w.Logged("Image path: ", since));
+    EXPECT_EQ(avatar->GetPicture(), nullptr);
+
+    // Picking the picture shows it at once, scaled to 256 px on its longer side.
+    w.Tap(std::string(kWindow) + "/AvatarButton");
+    w.Tap("GalleryPicker/PickerPanel/Window/Grid/PictureButton#0");
+    EXPECT_TRUE(w.Logged("Image path: " + (pictures / "laut.png").string(), since));
+    ASSERT_NE(avatar->GetPicture(), nullptr);
+    EXPECT_EQ(avatar->GetPicture()->Width(), 256);
+    EXPECT_EQ(avatar->GetPicture()->Height(), 171);
+}
+
+}  // namespace
