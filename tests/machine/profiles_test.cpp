@@ -12,9 +12,13 @@
 #include "engine/launch_options.h"
 #include "engine/node.h"
 #include "engine/picture.h"
+#include "engine/platform.h"
 #include "engine/widgets.h"
 #include "features/profiles/gallery_picker.h"
 #include "features/profiles/other_profile.h"
+#include "http/http_manager.h"
+#include "scenes/game_assets.h"
+#include "tests/http/test_http_server.h"
 #include "tests/machine/game_world.h"
 
 namespace {
@@ -31,16 +35,22 @@ TEST(BubbleSide, PastTheIntegerHalfOfTheScreenOnly) {
         float x;
         int width;
         int side;
-    } cases[] = {{0, 720, -1},    {359.5f, 720, -1}, {360, 720, -1},
-                 {360.5f, 720, 1}, {719, 720, 1},    {500, 1001, -1},
-                 {500.5f, 1001, 1}};
+    } cases[] = {{0, 720, -1},  {359.5f, 720, -1}, {360, 720, -1},   {360.5f, 720, 1},
+                 {719, 720, 1}, {500, 1001, -1},   {500.5f, 1001, 1}};
     for (const Case& c : cases)
         EXPECT_EQ(Trelvani::BubbleSide(c.x, c.width), c.side) << c.x << " of " << c.width;
 }
 
 class ProfilesTest : public ::testing::Test {
 protected:
-    void SetUp() override { engine::KeyValueStore::Default().DeleteKey(GalleryPicker::kPermissionKey); }
+    void SetUp() override {
+        // A store of this process's own: ctest runs these tests side by side, and the stored
+        // decision is what they set.
+        dataDir = std::filesystem::temp_directory_path() /
+                  ("narvo-profiles-data-" + std::to_string(::getpid()));
+        engine::platform::SetDataDir(dataDir.string());
+        engine::KeyValueStore::Default().DeleteKey(GalleryPicker::kPermissionKey);
+    }
     void TearDown() override {
         engine::KeyValueStore::Default().DeleteKey(GalleryPicker::kPermissionKey);
         engine::SetCurrentLaunchOptions(engine::LaunchOptions{});
@@ -82,6 +92,7 @@ protected:
     }
 
     std::filesystem::path pictures;
+    std::filesystem::path dataDir;
 };
 
 TEST_F(ProfilesTest, BubbleSideFollowsTheTapAndOwnOrUnsetNamesOpenNothing) {
@@ -116,6 +127,37 @@ TEST_F(ProfilesTest, BubbleSideFollowsTheTapAndOwnOrUnsetNamesOpenNothing) {
     EXPECT_FALSE(panel->ActiveInHierarchy());
     w.Tap("UnsetTrigger");
     EXPECT_FALSE(panel->ActiveInHierarchy());
+}
+
+// The bubble's report button opens the report panel for that player; a reason posts the report
+// with the credentials and, whatever the answer (here an empty body), shows the sent popup.
+TEST_F(ProfilesTest, ReportFromTheBubbleReachesTheBackEnd) {
+    narvo_test::TestHttpServer rest;
+    rest.Route("/report", [](const auto&) {
+        return narvo_test::TestHttpServer::Reply{200, "application/json", ""};
+    });
+    narvo::test::GameWorld w;
+    Trelvani::Assets().mainConfig._developmentUrl = rest.Url("");
+    engine::Node& httpNode = w.engine->Root().AddChild("HttpManager");
+    httpNode.AddComponent<Trelvani::HttpManager>();
+    const std::string siti = "SiTi";
+    AddTrigger(w, "Trigger", 200, &siti);
+    w.Tap("Trigger");
+    w.Tap(std::string(kBubblePanel) + "/Bubble/ReportButton");
+    EXPECT_FALSE(w.Find(kBubblePanel)->ActiveInHierarchy());
+    engine::Node* reportPanel = w.Find("OtherProfileManager/ReportPlayerView/Panel");
+    ASSERT_TRUE(reportPanel->ActiveInHierarchy());
+    w.Tap("OtherProfileManager/ReportPlayerView/Panel/Window/ChooseReportReasonButton#1");
+    EXPECT_FALSE(reportPanel->ActiveInHierarchy());
+    ASSERT_TRUE(w.StepUntil([&] { return w.Find(kPopupPanel)->ActiveInHierarchy(); }));
+    EXPECT_EQ(w.Get<engine::Text>(kPopupText)->text, "The report has been sent.");
+    const auto requests = rest.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].target, "/report");
+    EXPECT_EQ(requests[0].body, R"({"targetUsername":"siti","reason":"Kata-kata kasar"})");
+    EXPECT_EQ(requests[0].Header("username"), "kapten");
+    EXPECT_EQ(requests[0].Header("token"), "token-kapten");
 }
 
 TEST_F(ProfilesTest, DeniedPermissionShowsThePopupAndNoPicker) {
