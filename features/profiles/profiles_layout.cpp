@@ -55,6 +55,7 @@ UserProfileManager* BuildProfilePanel(Node* root) {
     AddImage(Place(w, "AvatarFrame", 200, 100, 200, 200), "game/avatar_frame");
     view->_avatarImage =
         AddImage(Place(w, "AvatarImage", 234, 134, 132, 132), "game/avatar_placeholder");
+    view->_avatarImage->preserveAspect = true;
     engine::Weak<ProfileView> weak(view);
     engine::Button* avatarButton =
         AddClickButton(w, "Avatar", 200, 100, 200, 200, "", "", 24, [weak] {
@@ -134,6 +135,7 @@ void FillPictureGrid(Node* grid, GalleryPicker* picker, const std::vector<std::s
         });
         engine::Image* thumb = AddImage(Place(button->node(), "Thumbnail", 5, 5, 120, 120), "");
         thumb->raycastTarget = false;
+        thumb->preserveAspect = true;
         auto scaled = avatar_picture::LoadScaled(paths[i], kThumbnailSize);
         if (auto picture = avatar_picture::ToPicture(scaled.get())) thumb->SetPicture(picture);
     }

@@ -14,6 +14,7 @@
 #include "engine/picture.h"
 #include "engine/platform.h"
 #include "engine/widgets.h"
+#include "features/notifications/sidemenu_manager.h"
 #include "features/profiles/gallery_picker.h"
 #include "features/profiles/other_profile.h"
 #include "http/http_manager.h"
@@ -127,6 +128,48 @@ TEST_F(ProfilesTest, BubbleSideFollowsTheTapAndOwnOrUnsetNamesOpenNothing) {
     EXPECT_FALSE(panel->ActiveInHierarchy());
     w.Tap("UnsetTrigger");
     EXPECT_FALSE(panel->ActiveInHierarchy());
+}
+
+std::vector<uint8_t> ProfileFrame(const std::string& username, const std::string& nickname,
+                                  const std::string& phone, const std::string& avatarUrl) {
+    flatbuffers::FlatBufferBuilder b;
+    auto u = b.CreateString(username), n = b.CreateString(nickname), p = b.CreateString(phone),
+         a = b.CreateString(avatarUrl);
+    b.Finish(NetworkMessage::CreatePlayerProfileData(b, u, n, p, a));
+    return narvo::test::Frame(NetworkMessage::MessageTag::PlayerProfileData, b);
+}
+
+// Each "profile" choice of the side menu opens the panel and fetches the profile; other names
+// do nothing; each profile frame refills the panel; a submit sends the fields as typed.
+TEST_F(ProfilesTest, SideMenuProfileFetchesAndFramesFillThePanel) {
+    narvo::test::GameWorld w;
+    engine::Node* panel = w.Find("UserProfileManager/ProfileView/Panel");
+    const int before = w.CountCommand("fetch-profile");
+    Trelvani::SidemenuManager::OnChooseSideMenu.Invoke("shop");
+    w.Step();
+    EXPECT_FALSE(panel->ActiveInHierarchy());
+    Trelvani::SidemenuManager::OnChooseSideMenu.Invoke("profile");
+    Trelvani::SidemenuManager::OnChooseSideMenu.Invoke("profile");
+    EXPECT_TRUE(panel->ActiveInHierarchy());
+    ASSERT_TRUE(w.WaitCommands("fetch-profile", before + 2));
+    w.Step(5);
+    EXPECT_EQ(w.CountCommand("fetch-profile"), before + 2);
+
+    w.Deliver(ProfileFrame("kapten", "Kapten Laut", "0812", ""));
+    w.Step();
+    auto* name = w.Get<engine::InputField>(std::string(kWindow) + "/NameField");
+    auto* phone = w.Get<engine::InputField>(std::string(kWindow) + "/PhoneField");
+    EXPECT_EQ(w.Get<engine::Text>(std::string(kWindow) + "/UsernameText")->text, "kapten");
+    EXPECT_EQ(name->GetText(), "Kapten Laut");
+    EXPECT_EQ(phone->GetText(), "0812");
+    w.Deliver(ProfileFrame("kapten", "", "0899", ""));
+    w.Step();
+    EXPECT_EQ(name->GetText(), "");
+    EXPECT_EQ(phone->GetText(), "0899");
+
+    w.Wait(0.6);
+    w.Tap(std::string(kWindow) + "/SubmitButton");
+    ASSERT_TRUE(w.WaitCommands("submit-profile", 1));
 }
 
 // The bubble's report button opens the report panel for that player; a reason posts the report
