@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "engine/picture.h"
@@ -11,6 +13,9 @@
 namespace Trelvani::avatar_picture {
 
 SurfacePtr LoadScaled(const std::string& path, int maxSize) {
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(path, ec);
+    if (ec || bytes == 0 || bytes > kMaxFileBytes) return nullptr;
     SurfacePtr loaded(IMG_Load(path.c_str()));
     if (!loaded || loaded->w <= 0 || loaded->h <= 0 || maxSize <= 0) return nullptr;
     SurfacePtr rgba(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
@@ -22,9 +27,8 @@ SurfacePtr LoadScaled(const std::string& path, int maxSize) {
     const int h = std::clamp(static_cast<int>(std::lround(rgba->h * scale)), 1, maxSize);
     SurfacePtr scaled(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
     if (!scaled) return nullptr;
-    SDL_SetSurfaceBlendMode(rgba.get(), SDL_BLENDMODE_NONE);
-    SDL_Rect to{0, 0, w, h};
-    if (SDL_BlitScaled(rgba.get(), nullptr, scaled.get(), &to) != 0) return nullptr;
+    // Bilinear, so a photo stays readable at avatar size.
+    if (SDL_SoftStretchLinear(rgba.get(), nullptr, scaled.get(), nullptr) != 0) return nullptr;
     return scaled;
 }
 

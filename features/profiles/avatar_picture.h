@@ -3,6 +3,7 @@
 // neither side exceeds a limit, then encoded as JPEG through SDL_image.
 #include <SDL.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,8 +19,11 @@ struct SurfaceDeleter {
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
+// Files larger than this are not read (a picture from the folder is decoded whole).
+inline constexpr std::uintmax_t kMaxFileBytes = 32u * 1024 * 1024;
+
 // The picture at `path` as RGBA, scaled (aspect kept) so that neither side exceeds `maxSize`;
-// null when the file cannot be read as a picture.
+// null when the file is missing, empty, larger than kMaxFileBytes or not a picture.
 SurfacePtr LoadScaled(const std::string& path, int maxSize);
 // JPEG bytes of `surface` at `quality` (0..100); none when encoding fails.
 std::optional<std::string> EncodeJpeg(SDL_Surface* surface, int quality);

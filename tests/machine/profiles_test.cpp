@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -87,6 +88,9 @@ protected:
         SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 20, 120, 200, 255));
         IMG_SavePNG(s, (pictures / "laut.png").string().c_str());
         SDL_FreeSurface(s);
+        std::FILE* broken = std::fopen((pictures / "rusak.png").string().c_str(), "wb");
+        std::fputs("not a picture", broken);
+        std::fclose(broken);
         engine::LaunchOptions options;
         options.picturesDir = pictures.string();
         engine::SetCurrentLaunchOptions(options);
@@ -248,6 +252,13 @@ TEST_F(ProfilesTest, CancelledPickUploadsNothingAndKeepsTheAvatar) {
     EXPECT_FALSE(w.Find(kPopupPanel)->ActiveInHierarchy());
     EXPECT_FALSE(w.Logged("Image path: ", since));
     EXPECT_EQ(avatar->GetPicture(), nullptr);
+
+    // A file that is no picture is logged and changes nothing.
+    w.Tap(std::string(kWindow) + "/AvatarButton");
+    w.Tap("GalleryPicker/PickerPanel/Window/Grid/PictureButton#1");
+    EXPECT_TRUE(w.Logged("Couldn't load texture from " + (pictures / "rusak.png").string(), since));
+    EXPECT_EQ(avatar->GetPicture(), nullptr);
+    EXPECT_FALSE(w.Find(kPopupPanel)->ActiveInHierarchy());
 
     // Picking the picture shows it at once, scaled to 256 px on its longer side.
     w.Tap(std::string(kWindow) + "/AvatarButton");
