@@ -125,6 +125,16 @@ def play(binary, server, tmp):
               and c.text_of("ProfileView/PhoneField") == "081234567890",
               "the panel shows the server's answer")
 
+        # Closed with an unsaved edit and opened again: the fetch refills it from the server.
+        c.type("ProfileView/NameField", "belum disimpan")
+        c.tap("ProfileView/CloseButton")
+        c.wait(0.6)
+        check(not c.active("ProfileView/Panel"), "the close button hides the profile")
+        c.tap("TopBar/OpenProfileButton")
+        c.wait_for(lambda: c.text_of("ProfileView/NameField") == "Kapten Hook",
+                   "the server's display name after opening again", 10)
+        c.wait(0.6)
+
         # The avatar: a new install asks for consent first, then lists the folder's pictures.
         c.tap("ProfileView/AvatarButton")
         check(c.active("GalleryPicker/ConsentPanel"), "the consent panel on a new install")
