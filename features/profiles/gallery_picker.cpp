@@ -113,10 +113,13 @@ void GalleryPicker::Finish(std::optional<std::string> path) {
 std::string GalleryPicker::PicturesDir() {
     const std::string& flag = engine::CurrentLaunchOptions().picturesDir;
     if (!flag.empty()) return flag;
+    const char* homeEnv = std::getenv("HOME");
+    std::string home = homeEnv ? homeEnv : "";
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
     std::string xdg = XdgPicturesDir();
-    if (!xdg.empty()) return xdg;
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/Pictures";
+    while (xdg.size() > 1 && xdg.back() == '/') xdg.pop_back();
+    if (!xdg.empty() && xdg != home) return xdg;
+    return home + "/Pictures";
 }
 
 std::vector<std::string> GalleryPicker::ListPictures(const std::string& dir) {

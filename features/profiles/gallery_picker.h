@@ -26,7 +26,7 @@ public:
 
     // The key-value store key holding the decision (an int of Permission; absent: not decided).
     static constexpr const char* kPermissionKey = "gallery.readPermission";
-    // Most pictures listed at once (the newest names first are not sorted by date: by name).
+    // Most pictures listed at once (the first by name).
     static constexpr int kMaxPictures = 24;
 
     // Scene-set.
@@ -53,7 +53,8 @@ public:
     void ChoosePicture(int index);
     void ClosePicker();
 
-    // The folder listed: the --pictures flag, else `xdg-user-dir PICTURES`, else ~/Pictures.
+    // The folder listed: the --pictures flag, else `xdg-user-dir PICTURES` (unless that names
+    // the home folder itself, its answer when no pictures folder is set), else ~/Pictures.
     static std::string PicturesDir();
     // The PNG and JPEG files of `dir` (by extension, any case), sorted by name, at most
     // kMaxPictures. A missing or unreadable folder lists nothing.

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "engine/kv_store.h"
@@ -41,6 +42,39 @@ TEST(BubbleSide, PastTheIntegerHalfOfTheScreenOnly) {
                  {719, 720, 1}, {500, 1001, -1},   {500.5f, 1001, 1}};
     for (const Case& c : cases)
         EXPECT_EQ(Trelvani::BubbleSide(c.x, c.width), c.side) << c.x << " of " << c.width;
+}
+
+// The folder: the flag, else the desktop's pictures folder, else ~/Pictures (xdg-user-dir names
+// the home folder when no pictures folder is set); PNG and JPEG files only, by name.
+TEST(GalleryPickerFolder, FlagThenDesktopFolderThenHomePictures) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("narvo-gallery-home-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (const char* name : {"b.JPG", "a.png", "c.jpeg", "notes.txt", "d.gif"})
+        std::fclose(std::fopen((dir / name).string().c_str(), "wb"));
+    std::filesystem::create_directories(dir / "e.png");
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::optional<std::string> savedConfig =
+        oldConfig ? std::optional<std::string>(oldConfig) : std::nullopt;
+    ::setenv("HOME", dir.string().c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");  // no user-dirs file under the new home
+    EXPECT_EQ(GalleryPicker::PicturesDir(), dir.string() + "/Pictures");
+    engine::LaunchOptions options;
+    options.picturesDir = dir.string();
+    engine::SetCurrentLaunchOptions(options);
+    EXPECT_EQ(GalleryPicker::PicturesDir(), dir.string());
+    engine::SetCurrentLaunchOptions(engine::LaunchOptions{});
+    ::setenv("HOME", savedHome.c_str(), 1);
+    if (savedConfig) ::setenv("XDG_CONFIG_HOME", savedConfig->c_str(), 1);
+
+    const std::vector<std::string> expected{(dir / "a.png").string(), (dir / "b.JPG").string(),
+                                            (dir / "c.jpeg").string()};
+    EXPECT_EQ(GalleryPicker::ListPictures(dir.string()), expected);
+    EXPECT_TRUE(GalleryPicker::ListPictures((dir / "missing").string()).empty());
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 class ProfilesTest : public ::testing::Test {
