@@ -16,7 +16,7 @@ LaunchOptions& Current() {
 std::string LaunchUsage() {
     return "usage: narvo [--config FILE] [--data-dir DIR] [--headless] [--fixed-step] [--frames "
            "N]\n"
-           "             [--screenshot FILE] [--automation] [--help]\n"
+           "             [--screenshot FILE] [--automation] [--pictures DIR] [--help]\n"
            "  --config FILE      deployment configuration to use instead of the built-in one\n"
            "  --data-dir DIR     where the client writes (default $XDG_DATA_HOME/narvo or\n"
            "                     ~/.local/share/narvo); created if missing\n"
@@ -25,6 +25,8 @@ std::string LaunchUsage() {
            "  --frames N         stop after N frames\n"
            "  --screenshot FILE  write a PNG of the last frame\n"
            "  --automation       read JSON commands on stdin, answer on stdout\n"
+           "  --pictures DIR     the folder the picture picker lists (default: the pictures\n"
+           "                     folder of xdg-user-dir, else ~/Pictures)\n"
            "  --help             show this text\n";
 }
 
@@ -64,6 +66,8 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, const char* const* arg
             o.frames = n;
         } else if (a == "--screenshot") {
             if (!value(o.screenshotFile)) return fail("--screenshot needs a file");
+        } else if (a == "--pictures") {
+            if (!value(o.picturesDir)) return fail("--pictures needs a directory");
         } else if (a == "--automation") {
             o.automation = true;
         } else if (a == "--help" || a == "-h") {

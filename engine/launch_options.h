@@ -1,7 +1,7 @@
 #pragma once
 // The parsed command line of build/narvo, readable by every layer.
 //   narvo [--config FILE] [--data-dir DIR] [--headless] [--fixed-step] [--frames N]
-//         [--screenshot FILE] [--automation] [--help]
+//         [--screenshot FILE] [--automation] [--pictures DIR] [--help]
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +17,7 @@ struct LaunchOptions {
     int frames = -1;             // --frames N (-1 = not given)
     std::string screenshotFile;  // --screenshot FILE (written after the last frame)
     bool automation = false;     // --automation: JSON commands on stdin, answers on stdout
+    std::string picturesDir;     // --pictures DIR: the folder the picture picker lists
     bool help = false;           // --help
 };
 

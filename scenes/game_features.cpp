@@ -16,10 +16,10 @@ std::vector<std::unique_ptr<GameFeature>> GameSceneFeatures() {
     // 1 missions, 2 star owners, 3 video ads
     features.push_back(std::make_unique<NotificationsFeature>());  // 4
     // 5 help
-    features.push_back(std::make_unique<SettingsFeature>());  // 6
-    features.push_back(std::make_unique<ProfilesFeature>());  // 7
-    // 8 other profiles
-    features.push_back(std::make_unique<MachineFeature>());  // 9
+    features.push_back(std::make_unique<SettingsFeature>());       // 6
+    features.push_back(std::make_unique<ProfilesFeature>());       // 7
+    features.push_back(std::make_unique<OtherProfilesFeature>());  // 8
+    features.push_back(std::make_unique<MachineFeature>());        // 9
     // The energy refill countdown, right after the machine that shows the energy bar.
     features.push_back(std::make_unique<RechargeFeature>());
     // 10 shop, 11 one-time rewards

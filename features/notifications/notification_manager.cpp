@@ -5,6 +5,7 @@
 #include "engine/node.h"
 #include "engine/widgets.h"
 #include "features/notifications/sidemenu_manager.h"
+#include "features/profiles/other_profile.h"
 #include "features/profiles/user_profile_manager.h"
 #include "net/client_commands.h"
 #include "ui/list_kit.h"
@@ -17,7 +18,7 @@ void NotificationListItem::Setup(const std::string& sprite, const std::string& s
     if (auto* text = _text.get()) text->text = str;
     _otherUsername = otherUsername;
     _isSetUp = true;
-    // The row's other-profile trigger gets the user name here once profiles offer one.
+    if (auto* trigger = _otherProfileTrigger.get()) trigger->Setup(otherUsername);
     UserProfileManager::LoadPublicAvatar(otherUsername, _icon.get());
 }
 

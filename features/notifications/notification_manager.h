@@ -20,6 +20,8 @@ class Text;
 
 namespace Trelvani {
 
+class OtherProfileTrigger;
+
 namespace layout {
 class RowList;
 }
@@ -38,9 +40,11 @@ public:
     // Scene-set (by the row builder).
     engine::Weak<engine::Image> _icon;
     engine::Weak<engine::Text> _text;
+    // Touching the row opens the other player's profile bubble.
+    engine::Weak<OtherProfileTrigger> _otherProfileTrigger;
 
-    // Shows `str` and loads `otherUsername`'s public avatar into the icon; `sprite` (the icon
-    // key) is not shown.
+    // Shows `str`, gives the row's trigger the other player's name and loads `otherUsername`'s
+    // public avatar into the icon; `sprite` (the icon key) is not shown.
     void Setup(const std::string& sprite, const std::string& str, const std::string& otherUsername);
     const std::string& OtherUsername() const { return _otherUsername; }
     bool IsSetUp() const { return _isSetUp; }

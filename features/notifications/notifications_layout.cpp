@@ -8,6 +8,7 @@
 #include "features/notifications/notifications_feature.h"
 #include "features/notifications/sidemenu_manager.h"
 #include "features/notifications/tooltip_manager.h"
+#include "features/profiles/other_profile.h"
 #include "ui/layout_kit.h"
 #include "ui/list_kit.h"
 #include "ui/palette.h"
@@ -106,8 +107,7 @@ NotificationManager* BuildNotifications(Node* root) {
             item->_icon = AddImage(Place(row, "Icon", 12, 12, 96, 96), "game/avatar_placeholder");
             item->_text = AddText(Place(row, "Text", 124, 8, 460, 104), "", 26,
                                   TextAnchor::MiddleLeft, palette::kCream);
-            // The other player's profile trigger (touching the row opens their profile) goes
-            // on the row's node here.
+            item->_otherProfileTrigger = row->AddComponent<OtherProfileTrigger>();
             return row;
         });
     list->emptyState =

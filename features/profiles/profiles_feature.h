@@ -1,5 +1,10 @@
 #pragma once
-// Profiles: the player's own avatar in the top bar, from the public avatar store.
+// Profiles: the player's own profile panel (opened from the side menu's "profile" and from the
+// avatar in the top bar), the picture picker that changes the avatar, and the avatar in the top
+// bar; other players' bubbles and the report panel (OtherProfilesFeature).
+#include <string>
+#include <vector>
+
 #include "engine/weak.h"
 #include "features/feature.h"
 
@@ -9,9 +14,24 @@ class Image;
 
 namespace Trelvani {
 
+class GalleryPicker;
+class OtherProfileManager;
+class UserProfileManager;
+
 namespace profiles_layout {
-// The avatar frame and picture at the top bar's left end; returns the picture.
+// The avatar frame and picture at the top bar's left end, with the button over it that opens
+// the profile; returns the picture.
 engine::Image* BuildAvatar(engine::Node* topBar);
+// The overlay "UserProfileManager" with its profile panel ("ProfileView/Panel").
+UserProfileManager* BuildProfilePanel(engine::Node* root);
+// The overlay "GalleryPicker" with its consent panel and picture panel.
+GalleryPicker* BuildGalleryPicker(engine::Node* root);
+// Replaces the thumbnails in `grid` by one button per picture ("PictureButton#<index>").
+void FillPictureGrid(engine::Node* grid, GalleryPicker* picker,
+                     const std::vector<std::string>& paths);
+// The overlay "OtherProfileManager" with the bubble ("OtherProfileView/Panel") and the report
+// panel ("ReportPlayerView/Panel").
+OtherProfileManager* BuildOtherProfile(engine::Node* root);
 }  // namespace profiles_layout
 
 class ProfilesFeature final : public GameFeature {
@@ -19,9 +39,22 @@ public:
     std::string_view Name() const override { return "profiles"; }
     void Build(FeatureScene& scene) override;
     void Construct(const FeatureContext& context) override;
+    void RegisterHandlers(Networking::NetworkListener& listener,
+                          const FeatureContext& context) override;
 
 private:
     engine::Weak<engine::Image> _avatar;
+    engine::Weak<UserProfileManager> _manager;
+};
+
+class OtherProfilesFeature final : public GameFeature {
+public:
+    std::string_view Name() const override { return "other profiles"; }
+    void Build(FeatureScene& scene) override;
+    void Construct(const FeatureContext& context) override;
+
+private:
+    engine::Weak<OtherProfileManager> _manager;
 };
 
 }  // namespace Trelvani

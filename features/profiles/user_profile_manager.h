@@ -1,9 +1,17 @@
 #pragma once
-// The player's profile. This part holds the public avatar of any player: the picture at the
-// avatar base address followed by the lower-cased user name, loaded into an image element.
+// The player's own profile: the profile panel filled from the back end's profile frames, the
+// submit of display name and phone, the avatar change (pick, scale, JPEG, upload), the avatar
+// of the side menu and of the top bar, and the push token sent once signed in. It also loads
+// the public avatar of any player: the picture at the avatar base address followed by the
+// lower-cased user name.
+#include <functional>
 #include <string>
 
 #include "engine/component.h"
+#include "engine/event.h"
+#include "engine/weak.h"
+#include "http/json_record.h"
+#include "net/network_emitter.h"
 
 namespace engine {
 class Image;
@@ -11,18 +19,56 @@ class Image;
 
 namespace Trelvani {
 
+class GeneralPopupManager;
+class MainConfig;
+class ProfileView;
+class UserCredentialSO;
+
+// The answer of the avatar upload.
+struct ChangeAvatarResponse {
+    bool success = false;
+    std::string imageUrl;
+    std::string message;
+};
+NARVO_JSON_RECORD(ChangeAvatarResponse, success, imageUrl, message)
+
 class UserProfileManager : public engine::Component {
     NARVO_COMPONENT(UserProfileManager)
 public:
     // The public avatar store's base address (ends in "/"); set from the deployment settings
     // when the game scene is built.
     static std::string avatarBaseUrl;
+    // The device's push token, while a push messaging manager exists; empty function: none, and
+    // no token is sent.
+    static std::function<std::string()> pushToken;
 
     // The public avatar address of a player.
     static std::string PublicAvatarUrl(const std::string& username);
     // Loads `usernameTarget`'s public avatar into `image` with a 0.5 s fade-in. An empty name or
     // an absent image does nothing; a failed load writes "Load image, Got error : " and the reason.
     static void LoadPublicAvatar(const std::string& usernameTarget, engine::Image* image);
+
+    // Scene-set.
+    const MainConfig* _mainConfig = nullptr;
+    UserCredentialSO* _userCredentialSO = nullptr;
+    engine::Weak<ProfileView> _profileView;
+    engine::Weak<engine::Image> _sideMenuAvatarImage;
+
+    void Construct(const Networking::NetworkEmitter& networkEmitter,
+                   GeneralPopupManager* generalPopupManager);
+    void PlayerProfileChanged(const std::string& username, const std::string& nickname,
+                              const std::string& phone, const std::string& avatarUrl);
+    void SubmitProfileUpdate(const std::string& nickname, const std::string& phone);
+    // Uploads JPEG bytes as the player's avatar; the answer's message is shown in the popup.
+    void ChangeAvatar(const std::string& file);
+    void HandleSideMenuClick(const std::string& menuName);
+
+    void OnDestroy() override;
+
+private:
+    Networking::NetworkEmitter _networkEmitter;
+    engine::Weak<GeneralPopupManager> _generalPopupManager;
+    engine::Subscription _sideMenu;
 };
 
 }  // namespace Trelvani

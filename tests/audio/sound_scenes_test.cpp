@@ -97,6 +97,9 @@ TEST_F(SoundScenesTest, GameSceneSettingsPanelOpensForTheSettingChoiceAndActsAtO
         w.Step();
         EXPECT_FALSE(panel->ActiveSelf()) << "\"" << name << "\"";
     }
+    // "profile" opened the profile panel over it; close that one.
+    if (engine::Node* profile = w.Find("UserProfileManager/ProfileView/Panel"))
+        profile->SetActive(false);
     SidemenuManager::OnChooseSideMenu.Invoke("setting");
     w.Wait(0.7);
     ASSERT_TRUE(panel->ActiveInHierarchy());

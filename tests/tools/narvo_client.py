@@ -16,11 +16,11 @@ def check(cond, message):
 
 
 class Client:
-    def __init__(self, binary, config_path, data_dir):
+    def __init__(self, binary, config_path, data_dir, extra_args=()):
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
         self.proc = subprocess.Popen(
             [binary, "--headless", "--fixed-step", "--automation", "--config", config_path,
-             "--data-dir", data_dir],
+             "--data-dir", data_dir, *extra_args],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
             env=env, text=True, bufsize=1)
         self._stderr = []
