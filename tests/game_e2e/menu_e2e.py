@@ -11,6 +11,7 @@ usage: menu_e2e.py NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
 """
 import json
 import os
+import sqlite3
 import sys
 import tempfile
 
@@ -52,6 +53,26 @@ def raid_the_player(server):
         finally:
             await ws.ws.close()
     return harness.run(spins())
+
+
+def report_from_row(c, server, row):
+    """Touching the row opens the raider's bubble; its report button and a reason send a report
+    that the server stores."""
+    c.tap(row + "/Text")
+    c.wait(0.3)
+    check(c.active("OtherProfileManager/OtherProfileView/Panel"), "the row opens the raider's bubble")
+    check(c.text_of("OtherProfileView/Panel/Bubble/UsernameText") == RAIDER, "the bubble names the raider")
+    c.tap("OtherProfileView/ReportButton")
+    c.wait(0.3)
+    c.tap("ReportPlayerView/Panel/Window/ChooseReportReasonButton#0")
+    c.wait_for(lambda: c.active("GeneralPopupManager/Panel") and
+               c.text_of("GeneralPopupManager/Panel/Window/Text") == "The report has been sent.",
+               "the report's popup", 10)
+    with sqlite3.connect(os.path.join(server.data_dir, "narvo.sqlite3"), timeout=10) as db:
+        reports = db.execute("SELECT p.username, r.target_username FROM reports r "
+                             "JOIN players p ON p.id = r.reporter_id").fetchall()
+    check(reports == [(USERNAME, RAIDER)], "the server stored the report: %r" % reports)
+    c.tap("GeneralPopupManager/Panel/Window/CloseButton")
 
 
 def open_menu(c):
@@ -140,6 +161,8 @@ def play(binary, server, tmp):
                   (attempt + 1, [r["path"] for r in rows]))
             text = c.text_of(rows[0]["path"].split("/")[-1] + "/Text")
             check(RAIDER in text, "the row names the raider: %r" % text)
+            if attempt == 1:
+                report_from_row(c, server, rows[0]["path"].split("/")[-1])
             c.tap("NotificationView/CloseButton")
             c.wait(0.6)
 
