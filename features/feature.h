@@ -75,14 +75,6 @@ struct FeatureContext {
     }
 };
 
-// An entry of the side menu a feature offers: the menu name announced on choosing it
-// ("profile", "shop", ...), the caption and the icon sprite.
-struct SideMenuEntry {
-    std::string menuName;
-    std::string label;
-    std::string icon;
-};
-
 class GameFeature {
 public:
     virtual ~GameFeature() = default;
@@ -97,9 +89,6 @@ public:
         (void)listener;
         (void)context;
     }
-
-    // Optional: side-menu entries, in menu order.
-    virtual std::vector<SideMenuEntry> SideMenuEntries() const { return {}; }
 
     // Optional: the load action names this feature runs (compared ignoring letter case), and
     // running one with its payload.

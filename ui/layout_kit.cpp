@@ -3,6 +3,7 @@
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/widgets.h"
+#include "ui/button_click.h"
 #include "ui/palette.h"
 #include "ui/panel_kit.h"
 
@@ -52,6 +53,8 @@ engine::Button* AddButton(engine::Node* node, const std::string& sprite, const s
                           int fontSize) {
     AddImage(node, sprite, true);
     auto* button = node->AddComponent<engine::Button>();
+    // Every button of the game makes the common click sound.
+    node->AddComponent<ButtonClick>();
     if (label.empty()) return button;
     engine::Node* labelNode = Fill(node, "Label");
     // Dark lettering on the gold face, light lettering on the others.

@@ -44,7 +44,8 @@ engine::Text* AddText(engine::Node* node, const std::string& text, int fontSize,
                       engine::Color color = engine::Color::White(), bool bold = false);
 
 // Makes `node` a button on `sprite` (sliced) with a caption in a child Text named "Label" (no
-// Label for an empty caption): dark lettering on the gold shell face, light on the others.
+// Label for an empty caption): dark lettering on the gold shell face, light on the others. The
+// button plays the common click sound (ButtonClick).
 engine::Button* AddButton(engine::Node* node, const std::string& sprite, const std::string& label,
                           int fontSize = 32);
 // An input field on the field sprite, with a child "Text" and a child "Placeholder".

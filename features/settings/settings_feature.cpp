@@ -14,8 +14,4 @@ void SettingsFeature::Construct(const FeatureContext&) {
     if (auto* manager = _manager.get()) manager->Construct(SidemenuManager::OnChooseSideMenu);
 }
 
-std::vector<SideMenuEntry> SettingsFeature::SideMenuEntries() const {
-    return {{"setting", "PENGATURAN", "game/gear"}};
-}
-
 }  // namespace Trelvani

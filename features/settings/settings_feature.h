@@ -24,7 +24,6 @@ public:
     std::string_view Name() const override { return "settings"; }
     void Build(FeatureScene& scene) override;
     void Construct(const FeatureContext& context) override;
-    std::vector<SideMenuEntry> SideMenuEntries() const override;
 
 private:
     engine::Weak<SettingManager> _manager;

@@ -5,7 +5,6 @@
 #include "features/settings/settings_feature.h"
 #include "shell/setting_manager.h"
 #include "shell/setting_view.h"
-#include "ui/button_click.h"
 #include "ui/layout_kit.h"
 #include "ui/palette.h"
 #include "ui/panel_kit.h"
@@ -29,9 +28,7 @@ engine::Button* AddSwitchRow(Node* window, const std::string& iconName,
     AddText(Place(window, op + "Caption", 166, y, 200, 96), caption, 32, TextAnchor::MiddleLeft,
             palette::kCream, true);
     Node* button = Place(window, ButtonName(op), 380, y + 12, 130, 72);
-    auto* face = AddButton(button, "game/switch_on", "");
-    button->AddComponent<ButtonClick>();
-    return face;
+    return AddButton(button, "game/switch_on", "");
 }
 
 }  // namespace
@@ -57,9 +54,7 @@ SettingManager* BuildSettingPanel(Node* root, SettingSO* setting) {
     view->_sfxIcon = sfxIcon;
     view->_bgmIcon = bgmIcon;
 
-    engine::Button* close = AddCloseButton(window, panel.animation, kWindowW - 80, 20, 60, 60,
-                                           "game/button_red", "X", 32);
-    close->node()->AddComponent<ButtonClick>();
+    AddCloseButton(window, panel.animation, kWindowW - 80, 20, 60, 60, "game/button_red", "X", 32);
 
     manager->_setting = setting;
     manager->_settingView = view;
@@ -70,7 +65,6 @@ void BuildSettingButton(Node* topBar) {
     // Hangs below the bar's right end, beside the machine's wheel.
     Node* node = Place(topBar, "SettingButton", 636, 180, 72, 72);
     AddButton(node, "game/gear", "");
-    node->AddComponent<ButtonClick>();
     node->GetComponent<engine::Button>()->AddListener(
         [] { SidemenuManager::OnChooseSideMenu.Invoke("setting"); });
 }
