@@ -7,7 +7,6 @@ scene is kept as a test artifact.
 
 usage: game_e2e.py NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
 """
-import json
 import os
 import sys
 import tempfile
@@ -15,7 +14,7 @@ import tempfile
 import narvo_harness as harness
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from narvo_client import Client, Failure, check  # noqa: E402
+from narvo_client import Client, Failure, check, register_through_panels, write_config  # noqa: E402
 
 # Reel positions (vertical normalized scroll positions) of the slot items.
 REEL_POSITIONS = {"coin": 0.19, "steal": 0.97, "compas": 0.81, "flag": 0.65, "teropong": 0.5, "shield": 0.35}
@@ -50,31 +49,13 @@ def server_coins(server, token):
 
 
 def play(binary, server, tmp, artifacts):
-    config = os.path.join(tmp, "config.json")
-    with open(config, "w") as f:
-        json.dump({"_isDevelopment": True, "_developmentUrl": server.base,
-                   "_productionUrl": "https://unused.invalid",
-                   "_developmentWSUrl": "ws://127.0.0.1:%d/ws" % server.port,
-                   "_productionWSUrl": "wss://unused.invalid/ws",
-                   "_startAsServer": False, "_startAsClient": True,
-                   "avatarBaseUrl": server.base + "/avatars/", "instagramUrl": "https://instagram.com/x",
-                   "whatsAppUrl": "https://wa.me/1", "storeUrl": "https://example.invalid/store",
-                   "caFile": None}, f)
+    config = write_config(server, tmp)
     c = Client(binary, config, os.path.join(tmp, "data"))
     try:
         c.wait(0.1)
         check(c.scene() in ("StartupScene", "SplashScene"), "the client opens the game: %s" % c.scene())
         # Splash: logo, terms on first launch, then the login panel; register from there.
-        c.wait(2.0)
-        if c.active("TosPanel"):
-            c.tap("TosPanel/Toogle")
-        c.wait_for(lambda: c.active("LoginView"), "the login panel")
-        c.tap("LoginView/OpenRegisterButton")
-        c.type("RegisterView/UsernameField", USERNAME)
-        c.type("RegisterView/PasswordField", PASSWORD)
-        c.type("RegisterView/RepeatPasswordField", PASSWORD)
-        c.tap("RegisterView/RegisterButton")
-        c.wait_for(lambda: c.scene() == "GameScene", "the game scene")
+        register_through_panels(c, USERNAME, PASSWORD)
 
         # Signed in: the loading indicator goes and the first counters arrive.
         c.wait_for(lambda: not c.active("LoadingManager/LoadingPanel"), "the signed-in connection")

@@ -9,7 +9,6 @@ hides it.
 
 usage: menu_e2e.py NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
 """
-import json
 import os
 import sqlite3
 import sys
@@ -18,7 +17,7 @@ import tempfile
 import narvo_harness as harness
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from narvo_client import Client, Failure, check  # noqa: E402
+from narvo_client import Client, Failure, check, register_through_panels, write_config  # noqa: E402
 
 USERNAME = "kapten_menu"
 PASSWORD = "rahasia1"
@@ -82,28 +81,10 @@ def open_menu(c):
 
 
 def play(binary, server, tmp):
-    config = os.path.join(tmp, "config.json")
-    with open(config, "w") as f:
-        json.dump({"_isDevelopment": True, "_developmentUrl": server.base,
-                   "_productionUrl": "https://unused.invalid",
-                   "_developmentWSUrl": "ws://127.0.0.1:%d/ws" % server.port,
-                   "_productionWSUrl": "wss://unused.invalid/ws",
-                   "_startAsServer": False, "_startAsClient": True,
-                   "avatarBaseUrl": server.base + "/avatars/", "instagramUrl": "https://instagram.com/x",
-                   "whatsAppUrl": "https://wa.me/1", "storeUrl": "https://example.invalid/store",
-                   "caFile": None}, f)
+    config = write_config(server, tmp)
     c = Client(binary, config, os.path.join(tmp, "data"))
     try:
-        c.wait(2.1)
-        if c.active("TosPanel"):
-            c.tap("TosPanel/Toogle")
-        c.wait_for(lambda: c.active("LoginView"), "the login panel")
-        c.tap("LoginView/OpenRegisterButton")
-        c.type("RegisterView/UsernameField", USERNAME)
-        c.type("RegisterView/PasswordField", PASSWORD)
-        c.type("RegisterView/RepeatPasswordField", PASSWORD)
-        c.tap("RegisterView/RegisterButton")
-        c.wait_for(lambda: c.scene() == "GameScene", "the game scene")
+        register_through_panels(c, USERNAME, PASSWORD)
         c.wait_for(lambda: not c.active("LoadingManager/LoadingPanel"), "the signed-in connection")
 
         # The side menu slides in over half a second; a second tap on the menu button and a tap

@@ -6,7 +6,6 @@ pictures folder (after the consent panel) is uploaded as a JPEG that the server 
 
 usage: profile_e2e.py NARVO_BINARY NARVO_SERVER
 """
-import json
 import os
 import struct
 import sys
@@ -17,7 +16,7 @@ import zlib
 import narvo_harness as harness
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from narvo_client import Client, Failure, check  # noqa: E402
+from narvo_client import Client, Failure, check, register_through_panels, write_config  # noqa: E402
 
 USERNAME = "kaptenhook"
 PASSWORD = "rahasia1"
@@ -75,16 +74,7 @@ def server_profile(server):
 
 
 def play(binary, server, tmp):
-    config = os.path.join(tmp, "config.json")
-    with open(config, "w") as f:
-        json.dump({"_isDevelopment": True, "_developmentUrl": server.base,
-                   "_productionUrl": "https://unused.invalid",
-                   "_developmentWSUrl": "ws://127.0.0.1:%d/ws" % server.port,
-                   "_productionWSUrl": "wss://unused.invalid/ws",
-                   "_startAsServer": False, "_startAsClient": True,
-                   "avatarBaseUrl": server.base + "/avatars/", "instagramUrl": "https://instagram.com/x",
-                   "whatsAppUrl": "https://wa.me/1", "storeUrl": "https://example.invalid/store",
-                   "caFile": None}, f)
+    config = write_config(server, tmp)
     pictures = os.path.join(tmp, "pictures")
     os.makedirs(pictures)
     write_png(os.path.join(pictures, "kapal.png"), 320, 200)
@@ -95,16 +85,7 @@ def play(binary, server, tmp):
     c = Client(binary, config, os.path.join(tmp, "data"), ["--pictures", pictures])
     try:
         c.wait(0.1)
-        c.wait(2.0)
-        if c.active("TosPanel"):
-            c.tap("TosPanel/Toogle")
-        c.wait_for(lambda: c.active("LoginView"), "the login panel")
-        c.tap("LoginView/OpenRegisterButton")
-        c.type("RegisterView/UsernameField", USERNAME)
-        c.type("RegisterView/PasswordField", PASSWORD)
-        c.type("RegisterView/RepeatPasswordField", PASSWORD)
-        c.tap("RegisterView/RegisterButton")
-        c.wait_for(lambda: c.scene() == "GameScene", "the game scene")
+        register_through_panels(c, USERNAME, PASSWORD)
         c.wait_for(lambda: not c.active("LoadingManager/LoadingPanel"), "the signed-in connection")
         default_avatar = avatar_bytes(server, USERNAME)
 

@@ -8,7 +8,6 @@ client on the same data directory the effects are still off.
 
 usage: sound_e2e.py NARVO_BINARY NARVO_SERVER
 """
-import json
 import os
 import sys
 import tempfile
@@ -16,7 +15,7 @@ import tempfile
 import narvo_harness as harness
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from narvo_client import Client, Failure, check  # noqa: E402
+from narvo_client import Client, Failure, check, register_through_panels, write_config  # noqa: E402
 
 USERNAME = "juraganbunyi"
 PASSWORD = "rahasia1"
@@ -43,20 +42,6 @@ def sprite_of(c, where):
     n = c.find(where)
     check(n is not None, "no node %s" % where)
     return n.get("sprite")
-
-
-def write_config(server, tmp):
-    config = os.path.join(tmp, "config.json")
-    with open(config, "w") as f:
-        json.dump({"_isDevelopment": True, "_developmentUrl": server.base,
-                   "_productionUrl": "https://unused.invalid",
-                   "_developmentWSUrl": "ws://127.0.0.1:%d/ws" % server.port,
-                   "_productionWSUrl": "wss://unused.invalid/ws",
-                   "_startAsServer": False, "_startAsClient": True,
-                   "avatarBaseUrl": server.base + "/avatars/", "instagramUrl": "https://instagram.com/x",
-                   "whatsAppUrl": "https://wa.me/1", "storeUrl": "https://example.invalid/store",
-                   "caFile": None}, f)
-    return config
 
 
 def wait_signed_in(c):
@@ -117,15 +102,7 @@ def close_settings(c):
 def first_run(binary, config, data):
     c = Client(binary, config, data)
     try:
-        c.wait(2.1)
-        if c.active("TosPanel"):
-            c.tap("TosPanel/Toogle")
-        c.wait_for(lambda: c.active("LoginView"), "the login panel")
-        c.tap("LoginView/OpenRegisterButton")
-        c.type("RegisterView/UsernameField", USERNAME)
-        c.type("RegisterView/PasswordField", PASSWORD)
-        c.type("RegisterView/RepeatPasswordField", PASSWORD)
-        c.tap("RegisterView/RegisterButton")
+        register_through_panels(c, USERNAME, PASSWORD)
         wait_signed_in(c)
         records, _ = sounds_since(c, 0)
         check(music(records) == ["mainBGM"], "the main theme plays from start-up on: %r" % music(records))

@@ -119,3 +119,34 @@ class Client:
             except Exception:
                 self.proc.kill()
                 self.proc.wait()
+
+
+def write_config(server, directory):
+    """A deployment configuration in `directory` that points the client at `server` (a running
+    reference back end of narvo_harness); answers its path."""
+    config = os.path.join(directory, "config.json")
+    with open(config, "w") as f:
+        json.dump({"_isDevelopment": True, "_developmentUrl": server.base,
+                   "_productionUrl": "https://unused.invalid",
+                   "_developmentWSUrl": "ws://127.0.0.1:%d/ws" % server.port,
+                   "_productionWSUrl": "wss://unused.invalid/ws",
+                   "_startAsServer": False, "_startAsClient": True,
+                   "avatarBaseUrl": server.base + "/avatars/", "instagramUrl": "https://instagram.com/x",
+                   "whatsAppUrl": "https://wa.me/1", "storeUrl": "https://example.invalid/store",
+                   "caFile": None}, f)
+    return config
+
+
+def register_through_panels(c, username, password):
+    """From a new install's first frames: the logo, the terms on first launch, then the login panel;
+    registers from there as a player would and waits for the game scene."""
+    c.wait_for(lambda: c.active("TosPanel") or c.active("LoginView"), "the terms or the login panel")
+    if c.active("TosPanel"):
+        c.tap("TosPanel/Toogle")
+    c.wait_for(lambda: c.active("LoginView"), "the login panel")
+    c.tap("LoginView/OpenRegisterButton")
+    c.type("RegisterView/UsernameField", username)
+    c.type("RegisterView/PasswordField", password)
+    c.type("RegisterView/RepeatPasswordField", password)
+    c.tap("RegisterView/RegisterButton")
+    c.wait_for(lambda: c.scene() == "GameScene", "the game scene")
