@@ -33,6 +33,9 @@ void AuthManager::EnterGame(const std::string& username, const std::string& pass
     LoadGameScene();
 }
 
+engine::Event<const std::string&> AuthManager::OnLoginSucceeded;
+engine::Event<const std::string&> AuthManager::OnRegisterSucceeded;
+
 void AuthManager::DoLogin(const std::string& username, const std::string& password) {
     if (_authModel == nullptr) return;
     const std::string lower = ToLowerAscii(username);
@@ -43,7 +46,7 @@ void AuthManager::DoLogin(const std::string& username, const std::string& passwo
         if (manager == nullptr) return;
         manager->CloseLoading();
         if (result.success) {
-            // Analytics: WriteLoginEvent(lower) here once the analytics manager exists.
+            OnLoginSucceeded.Invoke(lower);
             manager->EnterGame(lower, password, result.token);
         } else if (LoginView* login = manager->_loginView.Get()) {
             login->ShowLoginMessage(result.message);
@@ -63,8 +66,7 @@ void AuthManager::DoRegister(const std::string& username, const std::string& pas
                                if (manager == nullptr) return;
                                manager->CloseLoading();
                                if (result.success) {
-                                   // Analytics: WriteRegisterEvent(lower) here once the analytics
-                                   // manager exists.
+                                   OnRegisterSucceeded.Invoke(lower);
                                    manager->EnterGame(lower, password, result.token);
                                } else if (RegisterView* reg = manager->_registerView.Get()) {
                                    reg->ShowRegisterMessage(result.message);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/component.h"
+#include "engine/event.h"
 #include "engine/weak.h"
 
 namespace Trelvani {
@@ -23,6 +24,12 @@ public:
     engine::Weak<LoadingManager> _loadingManager;
     engine::Weak<LoginView> _loginView;
     engine::Weak<RegisterView> _registerView;
+
+    // Raised with the lower-case user name when a login (typed in, or automatic at start-up)
+    // or a registration succeeds, before the game scene loads; the analytics writer, which sits
+    // in a room above this one, records them.
+    static engine::Event<const std::string&> OnLoginSucceeded;
+    static engine::Event<const std::string&> OnRegisterSucceeded;
 
     // Keeps the model (owned by the splash manager) and hands this manager to both panels.
     void Construct(AuthModel* authModel);

@@ -100,7 +100,7 @@ void SplashManager::CheckLogin() {
         }
         splash->_userCredential->SaveCredential(username, password);
         splash->_userCredential->SetToken(result.token);
-        // Analytics: WriteLoginEvent(username) here once the analytics manager exists.
+        AuthManager::OnLoginSucceeded.Invoke(username);
         engine::LoadScene(SceneName::GameScene);
     });
 }

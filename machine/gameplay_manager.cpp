@@ -9,6 +9,7 @@
 #include "net/websocket_manager.h"
 #include "player/gameplay_network_listener.h"
 #include "player/user_item_keys.h"
+#include "services/analytics/analytics_manager.h"
 #include "shell/audio_manager.h"
 #include "shell/loading_manager.h"
 #include "shell/scene_name.h"
@@ -105,6 +106,7 @@ void GameplayManager::OnWebsocketClose(Networking::WebSocketCloseCode code) {
     if (code == Networking::WebSocketCloseCode::Normal) return;
     engine::Node* panel = _disconnectPanel.get();
     if (!panel || panel->IsDestroyPending()) return;
+    if (auto* analytics = AnalyticsManager::Instance) analytics->WriteDisconnectedEvent();
     panel->SetActive(true);
 }
 

@@ -6,6 +6,8 @@
 #include "http/http_manager.h"
 #include "scenes/game_assets.h"
 #include "scenes/scene_trees.h"
+#include "services/analytics/analytics_manager.h"
+#include "services/social/social_platform_manager.h"
 #include "shell/audio_manager.h"
 #include "shell/game_manager.h"
 #include "ui/layout_kit.h"
@@ -39,7 +41,10 @@ void BuildStartupScene(engine::Node* root) {
     audio->_setting = &assets.setting;
     if (audio->_audioSource) audio->_audioSource->SetVolume(kMusicVolume);
     audioNode->SetActive(true);
-    // The platform-service managers join this scene with their features.
+    // The analytics writer registers itself and survives scene loads; the social platform's
+    // SDK starts once per run.
+    layout::Place(root, "AnalyticsManager", 0, 0, 0, 0)->AddComponent<AnalyticsManager>();
+    StartSocialPlatform();
     engine::Node* gameNode = layout::Place(root, "GameManager", 0, 0, 0, 0);
     auto* gameManager = gameNode->AddComponent<GameManager>();
     gameManager->_mainConfig = &assets.mainConfig;

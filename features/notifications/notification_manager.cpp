@@ -8,6 +8,7 @@
 #include "features/profiles/other_profile.h"
 #include "features/profiles/user_profile_manager.h"
 #include "net/client_commands.h"
+#include "services/analytics/analytics_manager.h"
 #include "ui/list_kit.h"
 
 namespace Trelvani {
@@ -23,8 +24,8 @@ void NotificationListItem::Setup(const std::string& sprite, const std::string& s
 }
 
 void NotificationView::OpenPanel() {
-    // The menu-opening analytics event ("Menu Notification") is written here once the game has
-    // an analytics manager.
+    if (auto* analytics = AnalyticsManager::Instance)
+        analytics->WriteOpenMenuEvent("Menu Notification");
     if (auto* panel = _panel.get()) panel->SetActive(true);
 }
 

@@ -8,6 +8,7 @@
 #include "features/profiles/gallery_picker.h"
 #include "features/profiles/image_loader.h"
 #include "features/profiles/user_profile_manager.h"
+#include "services/analytics/analytics_manager.h"
 #include "shell/user_credential_so.h"
 
 namespace Trelvani {
@@ -36,6 +37,7 @@ void ProfileView::Construct(UserProfileManager* userProfileManager,
 }
 
 void ProfileView::OpenPanel() {
+    if (auto* analytics = AnalyticsManager::Instance) analytics->WriteOpenMenuEvent("Menu Profile");
     if (auto* panel = _panel.get()) panel->SetActive(true);
 }
 

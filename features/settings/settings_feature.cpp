@@ -6,7 +6,7 @@
 namespace Trelvani {
 
 void SettingsFeature::Build(FeatureScene& scene) {
-    _manager = settings_layout::BuildSettingPanel(scene.root, scene.settingSO);
+    _manager = settings_layout::BuildSettingPanel(scene.root, scene.settingSO, scene.mainConfig);
     settings_layout::BuildSettingButton(scene.topBar);
 }
 

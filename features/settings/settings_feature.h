@@ -12,8 +12,10 @@ class SettingManager;
 namespace settings_layout {
 // "SettingManager", an overlay of the scene root, with its general panel "SettingView" (hidden):
 // the switches "SfxSwitchButton" and "BgmSwitchButton" beside their icons "SfxIcon" and
-// "BgmIcon", and a "CloseButton".
-SettingManager* BuildSettingPanel(engine::Node* root, SettingSO* setting);
+// "BgmIcon", the social links "InstagramButton" and "WAButton" (their addresses come from
+// `mainConfig` at each click), and a "CloseButton".
+SettingManager* BuildSettingPanel(engine::Node* root, SettingSO* setting,
+                                  const MainConfig* mainConfig);
 // The gear "SettingButton" in the top bar; a click announces "setting" to the side menu's
 // listeners.
 void BuildSettingButton(engine::Node* topBar);

@@ -3,6 +3,7 @@
 #include "engine/widgets.h"
 #include "features/notifications/sidemenu_manager.h"
 #include "features/settings/settings_feature.h"
+#include "services/social/link_buttons.h"
 #include "shell/setting_manager.h"
 #include "shell/setting_view.h"
 #include "ui/layout_kit.h"
@@ -33,10 +34,10 @@ engine::Button* AddSwitchRow(Node* window, const std::string& iconName,
 
 }  // namespace
 
-SettingManager* BuildSettingPanel(Node* root, SettingSO* setting) {
+SettingManager* BuildSettingPanel(Node* root, SettingSO* setting, const MainConfig* mainConfig) {
     Node* node = AddOverlay(root, Overlay::Panels, "SettingManager");
     auto* manager = node->AddComponent<SettingManager>();
-    GeneralPanel panel = AddGeneralPanel(node, "SettingView", 80, 440, kWindowW, 400);
+    GeneralPanel panel = AddGeneralPanel(node, "SettingView", 80, 400, kWindowW, 520);
     auto* view = panel.panel->AddComponent<SettingView>();
     Node* window = panel.window;
     AddText(Place(window, "Title", 0, 30, kWindowW, 64), "PENGATURAN", 42, TextAnchor::MiddleCenter,
@@ -53,6 +54,14 @@ SettingManager* BuildSettingPanel(Node* root, SettingSO* setting) {
                                        "Musik", 260, bgmIcon);
     view->_sfxIcon = sfxIcon;
     view->_bgmIcon = bgmIcon;
+
+    // The game's pages: the official account and the contact's chat.
+    Node* instagram = Place(window, ButtonName("Instagram"), 50, 400, 220, 80);
+    AddButton(instagram, "game/button_gold", "INSTAGRAM", 28);
+    instagram->AddComponent<InstagramBtn>()->_mainConfig = mainConfig;
+    Node* whatsApp = Place(window, ButtonName("WA"), 290, 400, 220, 80);
+    AddButton(whatsApp, "game/button_gold", "WHATSAPP", 28);
+    whatsApp->AddComponent<WABtn>()->_mainConfig = mainConfig;
 
     AddCloseButton(window, panel.animation, kWindowW - 80, 20, 60, 60, "game/button_red", "X", 32);
 
