@@ -204,9 +204,10 @@ def case_manual_login_and_auto_login(env):
             with open(os.path.join(root, name), "rb") as f:
                 data = f.read()
             on_disk += data
-            # The log may name the player (the public avatar address carries the user name);
-            # the stores must not hold it in the clear.
-            if name != "narvo.log":
+            # The log may name the player (the public avatar address carries the user name), and
+            # so may the analytics events, which stand for what a platform service is sent; the
+            # stores must not hold it in the clear.
+            if name not in ("narvo.log", "analytics.jsonl"):
                 stores += data
     check(b"Rahasia99" not in on_disk, "the password is sealed on disk")
     check(b"playerone" not in stores, "the user name is sealed on disk")
