@@ -20,8 +20,7 @@ public:
 class LocalSocialPlatformSdk : public SocialPlatformSdk {
 public:
     bool IsInitialized() const override { return initialized_; }
-    void Init(std::function<void()> onInitComplete,
-              std::function<void(bool)> onHideUnity) override;
+    void Init(std::function<void()> onInitComplete, std::function<void(bool)> onHideUnity) override;
     void ActivateApp() override { ++activations_; }
 
     int InitCount() const { return initCount_; }
