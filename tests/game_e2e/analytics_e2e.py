@@ -73,6 +73,8 @@ def first_run(binary, config, data):
         c.tap("SidemenuPanel/NotificationMenuButton")
         c.wait(PANEL_SLIDE)
         check(c.active("NotificationManager/NotificationView/Panel"), "the notification panel")
+        activations = [l for l in c.logs() if l == "Social platform: app activated"]
+        check(len(activations) == 1, "the social platform starts once per run: %r" % activations)
     finally:
         c.close()
     got = events(data)
