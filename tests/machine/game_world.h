@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "engine/log.h"
 #include "engine/loop.h"
 #include "engine/node.h"
+#include "engine/platform.h"
 #include "engine/scene.h"
 #include "engine/time.h"
 #include "engine/widgets.h"
@@ -85,6 +87,20 @@ public:
         }) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // Each test process keeps its stores (settings, permissions, tokens) in a directory of its
+        // own, so tests running side by side never see each other's choices.
+        static const struct ProcessDataDir {
+            std::string path;
+            ProcessDataDir() {
+                char pattern[] = "/tmp/narvo-game-world-XXXXXX";
+                if (const char* made = mkdtemp(pattern)) path = made;
+            }
+            ~ProcessDataDir() {
+                std::error_code ignored;
+                if (!path.empty()) std::filesystem::remove_all(path, ignored);
+            }
+        } dataDir;
+        if (!dataDir.path.empty()) engine::platform::SetDataDir(dataDir.path);
         auto& assets = Trelvani::Assets();
         assets.mainConfig._isDevelopment = true;
         assets.mainConfig._developmentWSUrl = server.Url();
