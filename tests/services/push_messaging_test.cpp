@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -85,6 +86,45 @@ TEST_F(PushMessagingTest, ASecondCopyDestroysItselfAndStartsNoSecondSetUp) {
         EXPECT_EQ(first->NotifToken(), "newer-token");
     }
     EXPECT_EQ(PushMessagingManager::Instance, nullptr);
+    Trelvani::Push::InstallPushService(nullptr);
+}
+
+// A service whose dependencies are not there: no token is asked for, no topic subscribed.
+class MissingPushService final : public Trelvani::Push::PushService {
+public:
+    void CheckAndFixDependencies(
+        std::function<void(Trelvani::Push::DependencyStatus)> done) override {
+        done(Trelvani::Push::DependencyStatus::UnavailableMissing);
+    }
+    std::string DefaultApp() const override { return "missing"; }
+    void GetToken(std::function<void(bool, const std::string&)>) override { ++tokenRequests; }
+    void Subscribe(const std::string&) override { ++topicChanges; }
+    void Unsubscribe(const std::string&) override { ++topicChanges; }
+    int tokenRequests = 0;
+    int topicChanges = 0;
+};
+
+TEST_F(PushMessagingTest, UnavailableDependenciesLeaveThePushServiceOff) {
+    auto service = std::make_unique<MissingPushService>();
+    MissingPushService* missing = service.get();
+    Trelvani::Push::InstallPushService(std::move(service));
+    const std::size_t since = engine::log::NextIndex();
+    {
+        engine::Engine e;
+        e.SetFixedStep(true);
+        auto* manager =
+            e.Root().AddChild("PushMessagingManager").AddComponent<PushMessagingManager>();
+        e.StepFrame();
+        manager->SetupNotification(false);
+        EXPECT_FALSE(manager->IsPushServiceOk());
+        EXPECT_EQ(manager->NotifToken(), "");
+        EXPECT_EQ(missing->tokenRequests, 0);
+        EXPECT_EQ(missing->topicChanges, 0);
+        bool logged = false;
+        for (const auto& line : engine::log::LinesSince(since))
+            logged = logged || line.text.find("UnavailableMissing") != std::string::npos;
+        EXPECT_TRUE(logged);
+    }
     Trelvani::Push::InstallPushService(nullptr);
 }
 

@@ -31,6 +31,7 @@ TEST(VideoAds, WatchedAdClaimsOnceAndSkippedAdNothing) {
     ASSERT_NE(button, nullptr);
     w.Wait(1.0);
     ASSERT_TRUE(button->interactable);
+    const std::size_t since = engine::log::NextIndex();
 
     ASSERT_NE(w.Tap(kButton), nullptr);
     EXPECT_FALSE(button->interactable);
@@ -45,7 +46,8 @@ TEST(VideoAds, WatchedAdClaimsOnceAndSkippedAdNothing) {
     w.Wait(1.0);
     EXPECT_TRUE(button->interactable);
 
-    // A skipped ad: no claim, no new ad, the button stays off.
+    // A skipped ad: no claim, no new ad, the button stays off. The click, bound once, starts one
+    // show.
     ASSERT_NE(w.Tap(kButton), nullptr);
     ASSERT_NE(w.Tap("LocalAdView/SkipAdButton"), nullptr);
     w.Wait(1.0);
@@ -57,6 +59,7 @@ TEST(VideoAds, WatchedAdClaimsOnceAndSkippedAdNothing) {
     ASSERT_TRUE(w.WaitCommands("claim-video", 2));
     w.Step(5);
     EXPECT_EQ(w.CountCommand("claim-video"), 2);
+    EXPECT_FALSE(w.Logged("Error showing Ad Unit", since));
 }
 
 TEST(VideoAds, OnlyACompletedShowOfItsOwnAdUnitIsClaimed) {
