@@ -7,13 +7,15 @@
 #include "features/profiles/profiles_feature.h"
 #include "features/rewards/rewards_feature.h"
 #include "features/settings/settings_feature.h"
+#include "features/videoads/videoads_feature.h"
 #include "machine/machine_features.h"
 
 namespace Trelvani {
 
 std::vector<std::unique_ptr<GameFeature>> GameSceneFeatures() {
     std::vector<std::unique_ptr<GameFeature>> features;
-    // 1 missions, 2 star owners, 3 video ads
+    // 1 missions, 2 star owners
+    features.push_back(std::make_unique<VideoAdsFeature>());       // 3
     features.push_back(std::make_unique<NotificationsFeature>());  // 4
     // 5 help
     features.push_back(std::make_unique<SettingsFeature>());       // 6

@@ -3,10 +3,13 @@
 // and the audio manager, which keeps itself across scene loads, has started the main theme).
 #include "engine/audio.h"
 #include "engine/node.h"
+#include "features/profiles/user_profile_manager.h"
 #include "http/http_manager.h"
 #include "scenes/game_assets.h"
 #include "scenes/scene_trees.h"
+#include "services/ads/banner_ads_manager.h"
 #include "services/analytics/analytics_manager.h"
+#include "services/push/push_messaging_manager.h"
 #include "services/social/social_platform_manager.h"
 #include "shell/audio_manager.h"
 #include "shell/game_manager.h"
@@ -45,6 +48,19 @@ void BuildStartupScene(engine::Node* root) {
     // SDK starts once per run.
     layout::Place(root, "AnalyticsManager", 0, 0, 0, 0)->AddComponent<AnalyticsManager>();
     StartSocialPlatform();
+    // The platform services' process-wide managers. The profile manager reads the push token
+    // from the messaging manager, whichever copy is the registered one.
+    engine::Node* pushNode = layout::Place(root, "PushMessagingManager", 0, 0, 0, 0);
+    pushNode->AddComponent<PushMessagingManager>();
+    UserProfileManager::pushToken = [] {
+        return PushMessagingManager::Instance ? PushMessagingManager::Instance->NotifToken()
+                                              : std::string();
+    };
+    engine::Node* bannerNode = layout::Place(root, "BannerAdsManager", 0, 0, 0, 0);
+    auto* banner = bannerNode->AddComponent<BannerAdsManager>();
+    banner->_mainConfig = &assets.mainConfig;
+    banner->_devAppKey = "dev-banner-app-key";
+    banner->_prodAppKey = "banner-app-key";
     engine::Node* gameNode = layout::Place(root, "GameManager", 0, 0, 0, 0);
     auto* gameManager = gameNode->AddComponent<GameManager>();
     gameManager->_mainConfig = &assets.mainConfig;

@@ -1,6 +1,7 @@
 #include "server/commands.h"
 
 #include "server/accounts.h"
+#include "server/video.h"
 
 namespace narvo::server {
 
@@ -99,14 +100,17 @@ std::optional<Command> ParseEnvelope(std::string_view text, EnvelopeError& error
 bool IsKnownCommand(std::string_view cid) {
     return cid == "spin" || cid == "fetch-game-data" || cid == "check-recharge" ||
            cid == "fetch-profile" || cid == "submit-profile" || cid == "update-fcm" ||
-           cid == "fetch-notif";
+           cid == "fetch-notif" || cid == "claim-video";
 }
 
 std::vector<Frame> RunCommand(StorageContext& ctx, const Connection& c, const Command& command) {
     const std::string& cid = command.cid;
     if (cid == "spin") return Spin(ctx, c);
-    if (cid == "fetch-game-data")
+    if (cid == "fetch-game-data") {
+        ResetVideosOfPastDays(ctx, c.playerId);
         return {PlayerGameDataFrame(ctx.GameRules().GameData(c.playerId))};
+    }
+    if (cid == "claim-video") return ClaimVideo(ctx, c.playerId);
     if (cid == "check-recharge") {
         RechargeReply r = ctx.GameRules().CheckRecharge(c.playerId);
         std::vector<Frame> frames{RechargeEnergyDataFrame(r.countdown)};

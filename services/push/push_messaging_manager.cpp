@@ -1,0 +1,101 @@
+#include "services/push/push_messaging_manager.h"
+
+#include <exception>
+
+#include "engine/log.h"
+#include "engine/node.h"
+#include "engine/scene.h"
+#include "engine/weak.h"
+#include "services/push/push_service.h"
+
+namespace Trelvani {
+
+PushMessagingManager* PushMessagingManager::Instance = nullptr;
+
+void PushMessagingManager::Awake() {
+    if (Instance && Instance != this) {
+        node()->Destroy();
+        return;
+    }
+    Instance = this;
+    engine::DontDestroyOnLoad(node());
+    EnsurePlayService([this] { SuccessCallback(); });
+}
+
+void PushMessagingManager::OnDestroy() {
+    if (Instance != this) return;
+    if (_isPushServiceOk) {
+        _tokenReceived = {};
+        _messageReceived = {};
+    }
+    Instance = nullptr;
+}
+
+void PushMessagingManager::EnsurePlayService(std::function<void()> callback) {
+    try {
+        engine::Weak<PushMessagingManager> self(this);
+        Push::Messaging().CheckAndFixDependencies(
+            [self, callback = std::move(callback)](Push::DependencyStatus status) {
+                if (!self.get()) return;
+                if (status == Push::DependencyStatus::Available) {
+                    if (callback) callback();
+                } else {
+                    engine::log::Info("Could not resolve all push service dependencies: {}",
+                                      Push::Name(status));
+                }
+            });
+    } catch (const std::exception& e) {
+        engine::log::Error(std::string("Push dependency check failed: ") + e.what());
+    }
+}
+
+void PushMessagingManager::SuccessCallback() {
+    try {
+        _app = Push::Messaging().DefaultApp();
+        _isPushServiceOk = true;
+        engine::log::Info("Push service dependencies are fine");
+        InitializeMessaging();
+        SetupNotification(true);
+    } catch (const std::exception& e) {
+        engine::log::Error(std::string("Push set-up failed: ") + e.what());
+    }
+}
+
+void PushMessagingManager::InitializeMessaging() {
+    engine::Weak<PushMessagingManager> self(this);
+    Push::Messaging().GetToken([self](bool succeeded, const std::string& token) {
+        if (auto* manager = self.get(); manager && succeeded) manager->_notifToken = token;
+    });
+    engine::log::Info("Push messaging initialized, registering message handlers");
+    auto& service = Push::Messaging();
+    _tokenReceived = service.TokenReceived.Subscribe(
+        [this](const std::string& token) { OnTokenReceived(token); });
+    _messageReceived = service.MessageReceived.Subscribe(
+        [this](const Push::PushMessage& message) { OnMessageReceived(message); });
+}
+
+void PushMessagingManager::OnTokenReceived(const std::string& token) {
+    _notifToken = token;
+    engine::log::Info("Received Registration Token");
+}
+
+void PushMessagingManager::OnMessageReceived(const Push::PushMessage& message) {
+    engine::log::Info("Received a new message from: " + message.from);
+}
+
+void PushMessagingManager::SetupNotification(bool isNotificationSettingOn) {
+    if (!_isPushServiceOk) return;
+    try {
+        if (isNotificationSettingOn) {
+            engine::log::Info("Subscribe to general topic notification");
+            Push::Messaging().Subscribe(kGeneralTopic);
+        } else {
+            engine::log::Info("Unsubscribe to general topic notification");
+            Push::Messaging().Unsubscribe(kGeneralTopic);
+        }
+    } catch (const std::exception& e) {
+        engine::log::Error(std::string("Push topic change failed: ") + e.what());
+    }
+}
+
+}  // namespace Trelvani

@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Rewarded videos and the push token, end to end: the reference back end and the real client
+headless on the fixed step, driven over its automation channel. A new player's video button
+becomes usable; an ad watched to the end (the countdown waited out, then closed) is claimed once
+and its reward arrives; a skipped ad claims nothing; at 20 videos the button hides. The device's
+push token reaches the back end once after sign-in, and the same token again in a second run.
+
+usage: ads_e2e.py NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
+"""
+import os
+import sqlite3
+import sys
+import tempfile
+
+import narvo_harness as harness
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from narvo_client import Client, Failure, check, register_through_panels, write_config  # noqa: E402
+
+USERNAME = "kapten_video"
+PASSWORD = "rahasia1"
+BUTTON = "Deck/VideoAdsManager/ShowAdButton"
+REWARD = 500
+LIMIT = 20
+
+
+def db_row(server, sql):
+    with sqlite3.connect(os.path.join(server.data_dir, "narvo.sqlite3"), timeout=10) as db:
+        return db.execute(sql, (USERNAME,)).fetchone()
+
+
+def counters(server):
+    return db_row(server, "SELECT video_count, coin FROM players WHERE username = ?")
+
+
+def stored_token(server):
+    return db_row(server, "SELECT fcm_token FROM players WHERE username = ?")[0]
+
+
+def set_stored_token(server, value):
+    with sqlite3.connect(os.path.join(server.data_dir, "narvo.sqlite3"), timeout=10) as db:
+        db.execute("UPDATE players SET fcm_token = ? WHERE username = ?", (value, USERNAME))
+
+
+def button_usable(c):
+    n = c.find(BUTTON)
+    return n is not None and n["active"] and n.get("interactable", True)
+
+
+def kept_token(data):
+    with open(os.path.join(data, "push_token")) as f:
+        return f.read().strip()
+
+
+def wait_signed_in(c):
+    c.wait_for(lambda: c.scene() == "GameScene", "the game scene")
+    c.wait_for(lambda: not c.active("LoadingManager/LoadingPanel"), "the signed-in connection")
+    c.wait_for(lambda: c.text_of("CoinView/CoinText") != "0", "the first counters")
+
+
+def watch(c):
+    c.wait_for(lambda: button_usable(c), "the video button becomes usable", 30)
+    c.tap(BUTTON)
+    check(c.active("LocalAdView"), "the ad covers the screen")
+    check(not c.active("LocalAdView/CloseAdButton"), "no close button during the countdown")
+    c.wait(5.1)
+    check(c.active("LocalAdView/CloseAdButton"), "the close button after the countdown")
+    c.tap("LocalAdView/CloseAdButton")
+
+
+def first_run(binary, server, config, data):
+    c = Client(binary, config, data)
+    try:
+        register_through_panels(c, USERNAME, PASSWORD)
+        wait_signed_in(c)
+        token = kept_token(data)
+        check(len(token) == 64, "a token is kept in the data directory")
+        c.wait_for(lambda: stored_token(server) == token, "the push token reaches the back end", 20)
+        check(all(token not in line for line in c.logs()), "the token is in no log line")
+        # Sent once: a token changed on the server side stays as it is.
+        set_stored_token(server, "marker")
+
+        video, coin = counters(server)
+        check(video == 0, "a new player has watched no video: %d" % video)
+        watch(c)
+        c.wait_for(lambda: counters(server) == (1, coin + REWARD), "the claim of the watched ad", 20)
+        c.wait_for(lambda: c.text_of("CoinView/CoinText") != "%d" % coin, "the reward arrives", 20)
+
+        # A skipped ad claims nothing, and the button stays off.
+        c.wait_for(lambda: button_usable(c), "the next ad loads", 30)
+        c.tap(BUTTON)
+        c.tap("LocalAdView/SkipAdButton")
+        c.wait(2)
+        check(not c.active("LocalAdView"), "the skipped ad is gone")
+        check(not button_usable(c), "after a skipped ad the button stays off")
+        check(counters(server) == (1, coin + REWARD), "a skipped ad claims nothing: %r" % (counters(server),))
+        check(stored_token(server) == "marker", "the push token was sent once")
+        return token
+    finally:
+        c.close()
+
+
+def second_run(binary, server, config, data, token):
+    c = Client(binary, config, data)
+    try:
+        wait_signed_in(c)
+        c.wait_for(lambda: stored_token(server) == token, "the same token in the second run", 20)
+        # Up to the limit: the button hides at 20.
+        video, _ = counters(server)
+        while video < LIMIT:
+            watch(c)
+            video += 1
+            c.wait_for(lambda: counters(server)[0] == video, "claim %d" % video, 20)
+        c.wait_for(lambda: not c.active(BUTTON), "the video button hides at %d" % LIMIT, 20)
+        lines = c.logs()
+        check("video count: %d" % LIMIT in lines, "the count reached the client")
+    finally:
+        c.close()
+
+
+def main():
+    binary, server_binary = sys.argv[1], sys.argv[2]
+    with tempfile.TemporaryDirectory(prefix="narvo-ads-e2e-") as tmp:
+        server_dir = os.path.join(tmp, "server")
+        os.makedirs(server_dir)
+        with harness.Server(server_binary, server_dir, "--seed", "5") as server:
+            try:
+                config = write_config(server, tmp)
+                data = os.path.join(tmp, "data")
+                token = first_run(binary, server, config, data)
+                second_run(binary, server, config, data, token)
+            except Failure as failure:
+                print("FAIL:", failure)
+                return 1
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
