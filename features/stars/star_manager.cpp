@@ -22,10 +22,11 @@ void StarOwnerView::SpawnItem(const std::string& ownerUsername) {
     auto* list = _starOwnerContent.get();
     if (!list) return;
     _spawned.push_back(ownerUsername);
-    list->Refresh(_spawned, [](const std::string& name) { return name; },
-                  [](engine::Node* row, const std::string& name) {
-                      if (auto* item = row->GetComponent<StarOwnerListItem>()) item->Setup(name);
-                  });
+    list->Refresh(
+        _spawned, [](const std::string& name) { return name; },
+        [](engine::Node* row, const std::string& name) {
+            if (auto* item = row->GetComponent<StarOwnerListItem>()) item->Setup(name);
+        });
 }
 
 void StarManager::Construct(engine::Event<const std::string&>& onChooseSideMenu) {

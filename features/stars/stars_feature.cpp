@@ -27,19 +27,18 @@ void StarOwnersFeature::Build(FeatureScene& scene) {
     AddText(Place(panel.window, "Title", 0, 30, 560, 70), "PARA BINTANG", 44,
             TextAnchor::MiddleCenter, palette::kGold, true);
     AddCloseButton(panel.window, panel.animation, 480, 20, 60, 60, "game/button_red", "X", 32);
-    RowList* list =
-        AddScrollList(panel.window, "StarOwnerList", 30, 120, 500, 480, VerticalRows(12),
-                      "StarOwnerListItem", [](Node* parent, const std::string& name) {
-                          Node* row = Place(parent, name, 0, 0, 500, 96);
-                          AddImage(row, "game/pill", true);
-                          auto* item = row->AddComponent<StarOwnerListItem>();
-                          AddImage(Place(row, "Icon", 12, 12, 72, 72), "game/star");
-                          item->_usernameText =
-                              AddText(Place(row, "UsernameText", 100, 0, 380, 96), "", 32,
-                                      TextAnchor::MiddleLeft, palette::kCream, true);
-                          row->AddComponent<OtherProfileTrigger>();
-                          return row;
-                      });
+    RowList* list = AddScrollList(
+        panel.window, "StarOwnerList", 30, 120, 500, 480, VerticalRows(12), "StarOwnerListItem",
+        [](Node* parent, const std::string& name) {
+            Node* row = Place(parent, name, 0, 0, 500, 96);
+            AddImage(row, "game/pill", true);
+            auto* item = row->AddComponent<StarOwnerListItem>();
+            AddImage(Place(row, "Icon", 12, 12, 72, 72), "game/star");
+            item->_usernameText = AddText(Place(row, "UsernameText", 100, 0, 380, 96), "", 32,
+                                          TextAnchor::MiddleLeft, palette::kCream, true);
+            row->AddComponent<OtherProfileTrigger>();
+            return row;
+        });
     view->_panel = panel.panel;
     view->_starOwnerContent = list;
     manager->_starOwnerView = view;

@@ -59,8 +59,8 @@ TEST(Tips, PanelOpensOnlyOnceThePictureHasLoaded) {
         bool shown;
     } cases[] = {
         {"empty address", 200, R"({"imageUrl":""})", nullptr, false},
-        {"picture fails", 200, R"({"imageUrl":"@/missing.png"})", "Load image, Got error : ",
-         false},
+        {"picture fails", 200, R"({"imageUrl":"@/missing.png"})",
+         "Load image, Got error : ", false},
         {"empty answer", 200, "", "error fetch tips. Connection Error", false},
         {"answer that is no record", 200, "[1,", "error fetch tips. Connection Error", false},
         {"picture loads", 200, R"({"imageUrl":"@/tip.png"})", nullptr, true},
@@ -73,8 +73,9 @@ TEST(Tips, PanelOpensOnlyOnceThePictureHasLoaded) {
         rest.Route("/public/tips", [&](const auto&) {
             return narvo_test::TestHttpServer::Reply{c.status, "application/json", body};
         });
-        rest.Route("/tip.png",
-                   [&](const auto&) { return narvo_test::TestHttpServer::Reply{200, "image/png", png}; });
+        rest.Route("/tip.png", [&](const auto&) {
+            return narvo_test::TestHttpServer::Reply{200, "image/png", png};
+        });
         narvo::test::GameWorld w;
         Trelvani::Assets().mainConfig._developmentUrl = rest.Url("");
         engine::Node& httpNode = w.engine->Root().AddChild("HttpManager");
@@ -104,8 +105,9 @@ TEST(Tips, PanelOpensOnlyOnceThePictureHasLoaded) {
         EXPECT_EQ(requests[0].target, "/public/tips");
         EXPECT_FALSE(requests[0].HasHeader("token"));
         if (c.shown) {
-            EXPECT_NE(w.Get<engine::Image>(std::string(kTipsPanel) + "/Window/TipsImage")->GetPicture(),
-                      nullptr);
+            EXPECT_NE(
+                w.Get<engine::Image>(std::string(kTipsPanel) + "/Window/TipsImage")->GetPicture(),
+                nullptr);
             // Once shown in this run, the next start asks for nothing.
             const std::size_t count = rest.Requests().size();
             manager->Start();
@@ -155,7 +157,8 @@ TEST(StarCounter, FirstValueWithoutThePulse) {
         int stars;
         const char* shown;
         int pulses;
-    } steps[] = {{1234, "1.234", 0}, {1234, "1.234", 0}, {1235, "1.235", 1}, {1234567, "1.234.567", 2}};
+    } steps[] = {
+        {1234, "1.234", 0}, {1234, "1.234", 0}, {1235, "1.235", 1}, {1234567, "1.234.567", 2}};
     for (const Step& s : steps) {
         w.Deliver(StarsFrame(s.stars));
         w.Step(2);
