@@ -36,6 +36,10 @@ void StarPoinView::UpdateUI(bool animate) {
         ++_pulseCount;
     }
     text->text = IntExtensions::ToIntegerString(_star, false, "");
+    if (_fontSize == 0) _fontSize = text->fontSize;
+    text->fontSize = _fontSize;
+    const float width = text->node()->RectSize().x;
+    while (text->fontSize > kMinFontSize && text->PreferredWidth() > width) --text->fontSize;
 }
 
 }  // namespace Trelvani

@@ -26,6 +26,8 @@ public:
     void UpdateUI(bool animate);
     void HandleOnUserItemChanged(const UserItemChangedArgs& args);
 
+    static constexpr int kMinFontSize = 14;
+
     std::int32_t Star() const { return _star; }
     // How many pulses have started since the counter was built.
     int PulseCount() const { return _pulseCount; }
@@ -34,6 +36,7 @@ private:
     std::int32_t _star = 0;
     bool _isFirstFetch = true;
     int _pulseCount = 0;
+    int _fontSize = 0;  // the scene's size; long numbers shrink below it to fit the pill
     engine::Sequence _pulse;
     engine::Subscription _itemSubscription;
 };
