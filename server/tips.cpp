@@ -45,16 +45,24 @@ bool InCircle(float x, float y, float cx, float cy, float r) {
     return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
 }
 
-// A five-pointed star of outer radius `r` around the origin.
+// A five-pointed star of outer radius `r` around the origin, one point up: the ten corners
+// alternate between r and 0.4 r, and a pixel is inside by the even-odd rule.
 bool InStar(float x, float y, float r) {
     const float kPi = 3.14159265f;
-    float d = std::sqrt(x * x + y * y);
-    if (d > r) return false;
-    float a = std::atan2(y, x) + kPi / 2;
-    float sector = std::fmod(a + 4 * kPi, 2 * kPi / 5) - kPi / 5;
-    // Radius of the star's edge at this angle: between r (tips) and 0.4 r (notches).
-    float edge = r * (0.4f + 0.6f * (1 - std::fabs(sector) / (kPi / 5)));
-    return d <= edge;
+    float px[10], py[10];
+    for (int i = 0; i < 10; ++i) {
+        const float radius = i % 2 == 0 ? r : 0.4f * r;
+        const float angle = -kPi / 2 + float(i) * kPi / 5;
+        px[i] = radius * std::cos(angle);
+        py[i] = radius * std::sin(angle);
+    }
+    bool inside = false;
+    for (int i = 0, j = 9; i < 10; j = i++) {
+        if ((py[i] > y) != (py[j] > y) &&
+            x < (px[j] - px[i]) * (y - py[i]) / (py[j] - py[i]) + px[i])
+            inside = !inside;
+    }
+    return inside;
 }
 
 }  // namespace
