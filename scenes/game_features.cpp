@@ -7,6 +7,8 @@
 #include "features/profiles/profiles_feature.h"
 #include "features/rewards/rewards_feature.h"
 #include "features/settings/settings_feature.h"
+#include "features/stars/stars_feature.h"
+#include "features/tips/tips_feature.h"
 #include "features/videoads/videoads_feature.h"
 #include "machine/machine_features.h"
 
@@ -14,7 +16,8 @@ namespace Trelvani {
 
 std::vector<std::unique_ptr<GameFeature>> GameSceneFeatures() {
     std::vector<std::unique_ptr<GameFeature>> features;
-    // 1 missions, 2 star owners
+    // 1 missions
+    features.push_back(std::make_unique<StarOwnersFeature>());     // 2
     features.push_back(std::make_unique<VideoAdsFeature>());       // 3
     features.push_back(std::make_unique<NotificationsFeature>());  // 4
     // 5 help
@@ -29,7 +32,9 @@ std::vector<std::unique_ptr<GameFeature>> GameSceneFeatures() {
     // 13 leaderboard, 14 VIP
     features.push_back(std::make_unique<CoinViewFeature>());    // 15
     features.push_back(std::make_unique<ShieldViewFeature>());  // 16
-    // 17 star counter
+    features.push_back(std::make_unique<StarPoinFeature>());    // 17
+    // The tips panel: it asks for the tip when it starts, not at a construction step.
+    features.push_back(std::make_unique<TipsFeature>());
     // Last: the tooltips, on elements the features above have built.
     features.push_back(std::make_unique<TooltipsFeature>());
     return features;

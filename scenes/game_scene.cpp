@@ -86,11 +86,6 @@ void BuildGameScene(Node* root, std::vector<std::unique_ptr<GameFeature>> featur
     // Top bar: the player's avatar, coins, shields and stars; each joins with its feature.
     Node* topBar = Place(root, "TopBar", 0, 0, 720, 112);
     AddImage(topBar, "game/top_bar");
-    Node* stars = Place(topBar, "StarPoin", 572, 24, 136, 64);
-    AddImage(stars, "game/pill");
-    AddImage(Place(stars, "Icon", -6, -4, 72, 72), "game/star");
-    AddText(Place(stars, "StarText", 62, 0, 62, 64), "0", 26, TextAnchor::MiddleRight, kCream, true)
-        ->wrap = false;
     // Below the spin button: room for the feature buttons that join with their features.
     Node* deck = Place(root, "Deck", 0, 1000, 720, 280);
     AddImage(deck, "game/deck");

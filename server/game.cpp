@@ -13,6 +13,7 @@ Counters Game::StartCounters() const {
     c.energy = settings_.startEnergy;
     c.maxEnergy = settings_.startEnergy;
     c.hammer = settings_.startHammer;
+    c.activityPoin = settings_.startStars;
     c.rechargeAt = clock_();
     return c;
 }
@@ -45,6 +46,7 @@ SpinReply Game::Spin(int64_t playerId) {
     }
     reply.accepted = true;
     p.spinCount += 1;
+    p.counters.activityPoin += kStarsPerSpin;
 
     Draw draw = DrawSpin(rng_);
     auto setSlots = [&](const std::array<SlotItem, 3>& slots) {
@@ -89,6 +91,7 @@ SpinReply Game::Spin(int64_t playerId) {
             break;
         case Outcome::Raid:
             Raid(p, reply);
+            if (reply.raid) p.counters.activityPoin += kStarsPerRaid;
             if (!reply.raid) {
                 // Nobody to raid: the reels show two steals and the spin pays like a pair.
                 setSlots(PairSlots(SlotItem::Steal, rng_));

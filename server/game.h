@@ -16,6 +16,7 @@ struct GameSettings {
     int64_t startCoin = 5000;
     int64_t startEnergy = 50;
     int64_t startHammer = 1;
+    int64_t startStars = 0;
     EnergyRules energy;
 };
 

@@ -63,6 +63,9 @@ inline constexpr int64_t kFlagHammers = 1;
 inline constexpr int64_t kMaxShield = 3;
 // A successful raid takes this share of the target's coins (at least one coin).
 inline constexpr int64_t kRaidShareDivisor = 4;
+// Stars ("activityPoin") earned by play: every accepted spin, and more for a raid that hit.
+inline constexpr int64_t kStarsPerSpin = 1;
+inline constexpr int64_t kStarsPerRaid = 5;
 
 struct EnergyRules {
     int64_t intervalSeconds = 300;

@@ -21,6 +21,7 @@
 #include "server/options.h"
 #include "server/rest_api.h"
 #include "server/storage_context.h"
+#include "server/tips.h"
 
 namespace asio = boost::asio;
 using namespace narvo::server;
@@ -54,6 +55,7 @@ int Run(const Options& options) {
 
     GameSettings settings;
     settings.startEnergy = options.startEnergy;
+    settings.startStars = options.startStars;
     settings.energy.intervalSeconds = options.rechargeSeconds;
     const uint64_t seed = options.seed
                               ? *options.seed
@@ -78,6 +80,7 @@ int Run(const Options& options) {
     asio::io_context ioc(threads);
     asio::thread_pool blocking(2);
     RestApi rest(storage, hasher, versions, std::move(defaultAvatar));
+    if (options.tips) rest.SetTipPictures(MakeTipPictures());
 
     asio::ip::tcp::resolver resolver(ioc);
     auto results = resolver.resolve(

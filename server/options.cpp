@@ -18,7 +18,8 @@ bool ParseNumber(const std::string& text, T& out, T min, T max) {
 
 const char* UsageText() {
     return "usage: narvo-server [--listen HOST:PORT] [--data-dir DIR] [--seed N]\n"
-           "                    [--threads N] [--start-energy N] [--recharge-seconds N]\n"
+           "                    [--threads N] [--start-energy N] [--start-stars N]\n"
+           "                    [--recharge-seconds N] [--no-tips]\n"
            "                    [--minimum-version V] [--latest-version V] [--weak-password-hash]\n"
            "  --listen HOST:PORT    address to serve on (default 127.0.0.1:8088; port 0 picks a "
            "free one)\n"
@@ -26,6 +27,8 @@ const char* UsageText() {
            "  --seed N              fixed seed of the game's random source\n"
            "  --threads N           io threads (default: up to 4)\n"
            "  --start-energy N      energy and maximum energy of new players (default 50)\n"
+           "  --start-stars N       stars (activityPoin) of new players (default 0)\n"
+           "  --no-tips             no tip of the day (the tips answer has an empty address)\n"
            "  --recharge-seconds N  seconds per energy refill of +5 (default 300)\n"
            "  --minimum-version V   oldest client version that may play (stored; default 1.0.0)\n"
            "  --latest-version V    newest client version (stored; default 1.0.0)\n"
@@ -72,6 +75,12 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             auto v = value();
             if (!v || !ParseNumber<int64_t>(*v, o.startEnergy, 0, 1'000'000'000))
                 return "--start-energy needs a number";
+        } else if (a == "--start-stars") {
+            auto v = value();
+            if (!v || !ParseNumber<int64_t>(*v, o.startStars, 0, 2'000'000'000))
+                return "--start-stars needs a number";
+        } else if (a == "--no-tips") {
+            o.tips = false;
         } else if (a == "--recharge-seconds") {
             auto v = value();
             if (!v || !ParseNumber<int64_t>(*v, o.rechargeSeconds, 1, 86400))

@@ -15,6 +15,8 @@ struct Options {
     std::optional<uint64_t> seed;
     int threads = 0;  // 0: chosen from the machine
     int64_t startEnergy = 50;
+    int64_t startStars = 0;
+    bool tips = true;
     int64_t rechargeSeconds = 300;
     bool weakPasswordHash = false;
     std::optional<std::string> minimumVersion;

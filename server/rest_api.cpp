@@ -5,6 +5,7 @@
 
 #include "server/avatar.h"
 #include "server/multipart.h"
+#include "server/tips.h"
 
 namespace narvo::server {
 
@@ -44,10 +45,24 @@ bool IsHostChar(char c) {
 }
 }  // namespace
 
-std::string AvatarBase(std::string_view host, std::string_view fallback) {
+namespace {
+std::string PublicBase(std::string_view host, std::string_view fallback, std::string_view dir) {
     bool ok = !host.empty() && host.size() <= 255;
     for (char c : host) ok = ok && IsHostChar(c);
-    return "http://" + std::string(ok ? host : fallback) + "/avatars/";
+    return "http://" + std::string(ok ? host : fallback) + std::string(dir);
+}
+}  // namespace
+
+std::string AvatarBase(std::string_view host, std::string_view fallback) {
+    return PublicBase(host, fallback, "/avatars/");
+}
+
+std::string TipsBase(std::string_view host, std::string_view fallback) {
+    return PublicBase(host, fallback, "/tips/");
+}
+
+void RestApi::SetTipPictures(std::vector<std::vector<uint8_t>> pictures) {
+    tipPictures_ = std::move(pictures);
 }
 
 RestApi::RestApi(Storage& storage, const PasswordHasher& hasher, VersionSettings versions,
@@ -72,12 +87,17 @@ RestResponse RestApi::Handle(const RestRequest& req) {
         if (req.method != "GET" && req.method != "HEAD") return Refusal(405, "method not allowed");
         return Avatar(std::string_view(path).substr(9));
     }
+    if (path.rfind("/tips/", 0) == 0) {
+        if (req.method != "GET" && req.method != "HEAD") return Refusal(405, "method not allowed");
+        return TipPicture(std::string_view(path).substr(6));
+    }
     const bool known = path == "/public/version" || path == "/account/register" ||
                        path == "/account/login" || path == "/avatar/change-avatar" ||
-                       path == "/report";
+                       path == "/report" || path == "/public/tips";
     if (!known) return Refusal(404, "not found");
     if (req.method != "POST") return Refusal(405, "method not allowed");
     if (path == "/public/version") return Version();
+    if (path == "/public/tips") return Tips(req);
     if (path == "/account/register") return Register(req);
     if (path == "/account/login") return Login(req);
 
@@ -214,6 +234,25 @@ RestResponse RestApi::Avatar(std::string_view rawName) {
     RestResponse r;
     r.contentType = "image/jpeg";
     const auto& bytes = picture->empty() ? defaultAvatar_ : *picture;
+    r.body.assign(bytes.begin(), bytes.end());
+    return r;
+}
+
+// No credentials: the tip of the day is public.
+RestResponse RestApi::Tips(const RestRequest& req) {
+    if (tipPictures_.empty()) return Json(200, {{"imageUrl", ""}});
+    const int64_t now = storage_.Call([](StorageContext& ctx) { return ctx.GameRules().Now(); });
+    const size_t index = TipOfDay(now, tipPictures_.size());
+    return Json(200,
+                {{"imageUrl", TipsBase(req.host, "127.0.0.1") + std::to_string(index) + ".jpg"}});
+}
+
+RestResponse RestApi::TipPicture(std::string_view tail) {
+    const int index = TipIndex(tail, tipPictures_.size());
+    if (index < 0 || tipPictures_[size_t(index)].empty()) return Refusal(404, "not found");
+    const auto& bytes = tipPictures_[size_t(index)];
+    RestResponse r;
+    r.contentType = "image/jpeg";
     r.body.assign(bytes.begin(), bytes.end());
     return r;
 }

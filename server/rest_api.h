@@ -45,6 +45,10 @@ public:
 
     RestResponse Handle(const RestRequest& request);
 
+    // The tip pictures served at "/tips/<n>.jpg"; none (the default): "/public/tips" names no
+    // picture. Set before serving.
+    void SetTipPictures(std::vector<std::vector<uint8_t>> pictures);
+
     // The player id for a user name and session token; nullopt when they do not match.
     static std::optional<int64_t> Authenticate(StorageContext& ctx, std::string_view username,
                                                std::string_view token);
@@ -57,12 +61,18 @@ private:
                               const std::string& username);
     RestResponse Report(const RestRequest& request, int64_t playerId, const std::string& username);
     RestResponse Avatar(std::string_view username);
+    RestResponse Tips(const RestRequest& request);
+    RestResponse TipPicture(std::string_view tail);
 
     Storage& storage_;
     const PasswordHasher& hasher_;
     VersionSettings versions_;
     std::vector<uint8_t> defaultAvatar_;
+    std::vector<std::vector<uint8_t>> tipPictures_;
 };
+
+// "http://host/tips/" for a Host header that looks like one, else for `fallback`.
+std::string TipsBase(std::string_view hostHeader, std::string_view fallback);
 
 // "http://host/avatars/" for a Host header that looks like one, else for `fallback`.
 std::string AvatarBase(std::string_view hostHeader, std::string_view fallback);

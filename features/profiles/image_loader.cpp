@@ -41,25 +41,27 @@ private:
     float _fade;
 };
 
-HttpManager* g_decoderInstalledOn = nullptr;
-
 }  // namespace
 
 void ImageLoader::Load(const std::string& url, engine::Image* image, float fadeInSeconds,
-                       std::function<void(const std::string&)> onError) {
+                       std::function<void(const std::string&)> onError,
+                       std::function<void()> onLoaded) {
     HttpManager* http = HttpManager::Instance;
     if (!http) {
         if (onError) onError("no HTTP client");
         return;
     }
-    if (g_decoderInstalledOn != http) {
-        http->SetPictureDecoder(DecodeEnginePicture);
-        g_decoderInstalledOn = http;
-    }
+    // Installed on every load: a later client may live at the address of an earlier one.
+    http->SetPictureDecoder(DecodeEnginePicture);
     auto target = std::make_shared<ImageTarget>(image, fadeInSeconds);
-    http->SendHttpForImage(url, target, [target, onError = std::move(onError)] {
-        if (!target->shown && target->Exists() && onError) onError("picture not available");
-    });
+    http->SendHttpForImage(url, target,
+                           [target, onError = std::move(onError), onLoaded = std::move(onLoaded)] {
+                               if (target->shown) {
+                                   if (onLoaded) onLoaded();
+                               } else if (target->Exists() && onError) {
+                                   onError("picture not available");
+                               }
+                           });
 }
 
 void ImageLoader::RemoveCached(const std::string& url) {

@@ -172,7 +172,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="narvo-menu-e2e-") as tmp:
         server_dir = os.path.join(tmp, "server")
         os.makedirs(server_dir)
-        with harness.Server(server_binary, server_dir, "--seed", "3", "--start-energy", "200") as server:
+        with harness.Server(server_binary, server_dir, "--seed", "3", "--start-energy", "200",
+                            "--no-tips") as server:
             try:
                 play(binary, server, tmp)
             except Failure as failure:

@@ -160,7 +160,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="narvo-profile-e2e-") as tmp:
         server_dir = os.path.join(tmp, "server")
         os.makedirs(server_dir)
-        with harness.Server(server_binary, server_dir, "--seed", "5", "--weak-password-hash") as server:
+        with harness.Server(server_binary, server_dir, "--seed", "5", "--weak-password-hash",
+                            "--no-tips") as server:
             try:
                 play(binary, server, tmp)
             except Failure as failure:

@@ -33,7 +33,7 @@ class KillRestartTest(unittest.TestCase):
                 "shield": sum(r["amount"] for r in results if r["item"] == "shield"),
                 "video": 0,
                 "hammer": 1 + sum(r["amount"] for r in results if r["item"] == "hammer"),
-                "activityPoin": 0,
+                "activityPoin": len(results),  # a star per spin; alone, no raid
             }
             self.assertFalse(any(r["item"] == "steal" for r in results), "alone on the server: nobody to raid")
 
