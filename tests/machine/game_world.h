@@ -3,6 +3,7 @@
 // persistent audio manager, the scene built by the game's own builder, and helpers to step
 // frames, read sounds and logs, and make server frames.
 #include <SDL.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -15,9 +16,11 @@
 
 #include "engine/audio.h"
 #include "engine/input.h"
+#include "engine/kv_store.h"
 #include "engine/log.h"
 #include "engine/loop.h"
 #include "engine/node.h"
+#include "engine/platform.h"
 #include "engine/scene.h"
 #include "engine/time.h"
 #include "engine/widgets.h"
@@ -106,6 +109,13 @@ public:
         audio->_mainBGM = Trelvani::MakeMainBGMClip();
         audioNode.SetActive(true);
 
+        // A device that has seen the tutorial: a first run's welcome panel covers the scene. The
+        // store is this process's own (ctest runs the tests side by side, and a store another
+        // process is writing refuses writes), unless the test chose a data directory itself.
+        if (engine::platform::DataDir() == engine::platform::DefaultDataDir())
+            engine::platform::SetDataDir(engine::platform::DefaultDataDir() + "/game-world-" +
+                                         std::to_string(::getpid()));
+        engine::KeyValueStore::Default().SetInt("tutorial", 1);
         engine::SceneManager::RegisterScene("GameScene", std::move(build));
         engine::SceneManager::LoadScene("GameScene");
         Step(2);
