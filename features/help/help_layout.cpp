@@ -78,8 +78,8 @@ HelpManager* BuildHelpPanel(Node* root) {
             palette::kGold, true);
     Node* picture = Place(window, "Image", kPictureX, kPictureY, kPictureS, kPictureS);
     view->_image = AddImage(picture, kPages[0].sprite);
-    Node* caption = Place(window, "CaptionText", kPictureX, kPictureY + kPictureS + 20, kPictureS,
-                          150);
+    Node* caption =
+        Place(window, "CaptionText", kPictureX, kPictureY + kPictureS + 20, kPictureS, 150);
     view->_captionText =
         AddText(caption, kPages[0].caption, 30, TextAnchor::MiddleCenter, palette::kCream, true);
     view->_indexText = AddText(Place(window, "IndexText", 220, 860, 200, 80), "1 / 1", 36,
@@ -97,10 +97,9 @@ HelpManager* BuildHelpPanel(Node* root) {
     manager->_helpView = view;
 
     Node* startPanel = nullptr;
-    manager->_tutorialStartButton =
-        AddTutorialPanel(node, "TutorialStartPanel", "CloseStartTutorial", "game/help/welcome",
-                         "SELAMAT DATANG!", "Mari belajar cara bermain dalam beberapa halaman.",
-                         startPanel);
+    manager->_tutorialStartButton = AddTutorialPanel(
+        node, "TutorialStartPanel", "CloseStartTutorial", "game/help/welcome", "SELAMAT DATANG!",
+        "Mari belajar cara bermain dalam beberapa halaman.", startPanel);
     manager->_tutorialStartPanel = startPanel;
     Node* endPanel = nullptr;
     manager->_tutorialEndButton = AddTutorialPanel(
