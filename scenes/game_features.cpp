@@ -3,6 +3,7 @@
 // whose feature has not joined the game yet are noted where it will stand.
 #include "scenes/game_features.h"
 
+#include "features/help/help_feature.h"
 #include "features/notifications/notifications_feature.h"
 #include "features/profiles/profiles_feature.h"
 #include "features/rewards/rewards_feature.h"
@@ -20,7 +21,7 @@ std::vector<std::unique_ptr<GameFeature>> GameSceneFeatures() {
     features.push_back(std::make_unique<StarOwnersFeature>());     // 2
     features.push_back(std::make_unique<VideoAdsFeature>());       // 3
     features.push_back(std::make_unique<NotificationsFeature>());  // 4
-    // 5 help
+    features.push_back(std::make_unique<HelpFeature>());           // 5
     features.push_back(std::make_unique<SettingsFeature>());       // 6
     features.push_back(std::make_unique<ProfilesFeature>());       // 7
     features.push_back(std::make_unique<OtherProfilesFeature>());  // 8

@@ -16,6 +16,7 @@
 
 #include "engine/audio.h"
 #include "engine/input.h"
+#include "engine/kv_store.h"
 #include "engine/log.h"
 #include "engine/loop.h"
 #include "engine/node.h"
@@ -122,6 +123,8 @@ public:
         audio->_mainBGM = Trelvani::MakeMainBGMClip();
         audioNode.SetActive(true);
 
+        // A device that has seen the tutorial: a first run's welcome panel covers the scene.
+        engine::KeyValueStore::Default().SetInt("tutorial", 1);
         engine::SceneManager::RegisterScene("GameScene", std::move(build));
         engine::SceneManager::LoadScene("GameScene");
         Step(2);

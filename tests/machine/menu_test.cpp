@@ -113,6 +113,7 @@ TEST(SideMenu, EveryEntryAnnouncesItsNameAndUnknownNamesOpenNothing) {
         // Close whatever the entry opened, so the next entry can be reached.
         w.Find(kNotificationPanel)->SetActive(false);
         w.Find("SettingManager/SettingView")->SetActive(false);
+        w.Find("HelpManager/HelpView")->SetActive(false);
         w.Find("UserProfileManager/ProfileView/Panel")->SetActive(false);
     }
     EXPECT_EQ(w.CountCommand("fetch-notif"), 1);

@@ -2,6 +2,7 @@
 driven one JSON command per line. Shared by the end-to-end scripts."""
 import json
 import os
+import sqlite3
 import subprocess
 import threading
 
@@ -15,8 +16,22 @@ def check(cond, message):
         raise Failure(message)
 
 
+def mark_tutorial_seen(data_dir):
+    """Stores "tutorial" = 1 in the key-value store of `data_dir` (prefs.sqlite3), keeping every
+    other key."""
+    os.makedirs(data_dir, exist_ok=True)
+    with sqlite3.connect(os.path.join(data_dir, "prefs.sqlite3")) as db:
+        db.execute("CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID")
+        db.execute("INSERT OR REPLACE INTO kv (key, value) VALUES ('tutorial', 1)")
+    db.close()
+
+
 class Client:
-    def __init__(self, binary, config_path, data_dir, extra_args=()):
+    def __init__(self, binary, config_path, data_dir, extra_args=(), first_run_tutorial=False):
+        """Unless `first_run_tutorial`, the data directory is one of a device that has seen the
+        tutorial (its welcome panel would cover the game scene of a new install)."""
+        if not first_run_tutorial:
+            mark_tutorial_seen(data_dir)
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
         self.proc = subprocess.Popen(
             [binary, "--headless", "--fixed-step", "--automation", "--config", config_path,

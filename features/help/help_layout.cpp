@@ -1,0 +1,112 @@
+// The help pages and the tutorial's two panels, in canvas units from the parent's top-left
+// corner. The pictures are shapes only; their captions are set as text over them.
+#include "engine/node.h"
+#include "engine/widgets.h"
+#include "features/help/help_feature.h"
+#include "features/help/help_manager.h"
+#include "ui/layout_kit.h"
+#include "ui/palette.h"
+#include "ui/panel_kit.h"
+
+namespace Trelvani::help_layout {
+
+using engine::Node;
+using engine::TextAnchor;
+using namespace layout;
+
+namespace {
+
+constexpr float kWindowW = 640;
+constexpr float kWindowH = 1000;
+constexpr float kPictureX = 40;
+constexpr float kPictureY = 110;
+constexpr float kPictureS = 560;
+
+struct Page {
+    const char* sprite;
+    const char* caption;
+};
+
+// The pages in the order a new player needs them.
+constexpr Page kPages[] = {
+    {"game/help/spin",
+     "Tekan PUTAR untuk memutar gulungan. Setiap putaran memakai energi; energi terisi lagi "
+     "seiring waktu."},
+    {"game/help/prizes",
+     "Tiga gambar sama di garis tengah memberi hadiah: koin, kantong koin, energi, palu, "
+     "perisai atau serangan."},
+    {"game/help/raids",
+     "Serangan mengambil koin pemain lain. Perisai menahan satu serangan ke desamu."},
+    {"game/help/magic",
+     "Kumpulkan magic cash dari putaran. Palu membangun dan memperkuat bangunanmu."},
+    {"game/help/champs",
+     "Ikuti champs: kumpulkan poin selama turnamen dan naik di papan peringkat."},
+    {"game/help/shop",
+     "Di toko kamu bisa membeli koin, energi dan perisai saat persediaan menipis."},
+};
+
+// A hidden full-canvas panel `name`, dimmed, wholly covered by the button bound to `op`, with a
+// window holding a picture, a title and a line of text.
+engine::Button* AddTutorialPanel(Node* parent, const std::string& name, const std::string& op,
+                                 const std::string& picture, const std::string& title,
+                                 const std::string& text, Node*& panel) {
+    panel = Fill(parent, name);
+    Node* buttonNode = Fill(panel, ButtonName(op));
+    engine::Button* button = AddButton(buttonNode, "game/dim", "");
+    Node* window = AddWindow(buttonNode, 60, 330, 600, 620);
+    AddText(Place(window, "Title", 0, 30, 600, 70), title, 44, TextAnchor::MiddleCenter,
+            palette::kGold, true);
+    AddImage(Place(window, "Picture", 150, 110, 300, 300), picture);
+    AddText(Place(window, "Text", 40, 420, 520, 110), text, 30, TextAnchor::MiddleCenter,
+            palette::kCream, true);
+    AddText(Place(window, "HintText", 0, 540, 600, 50), "Ketuk untuk lanjut", 26,
+            TextAnchor::MiddleCenter, palette::kCream);
+    panel->SetActive(false);
+    return button;
+}
+
+}  // namespace
+
+HelpManager* BuildHelpPanel(Node* root) {
+    Node* node = AddOverlay(root, Overlay::Panels, "HelpManager");
+    auto* manager = node->AddComponent<HelpManager>();
+
+    GeneralPanel panel = AddGeneralPanel(node, "HelpView", 40, 140, kWindowW, kWindowH);
+    auto* view = panel.panel->AddComponent<HelpView>();
+    Node* window = panel.window;
+    AddText(Place(window, "Title", 0, 30, kWindowW, 64), "BANTUAN", 42, TextAnchor::MiddleCenter,
+            palette::kGold, true);
+    Node* picture = Place(window, "Image", kPictureX, kPictureY, kPictureS, kPictureS);
+    view->_image = AddImage(picture, kPages[0].sprite);
+    Node* caption =
+        Place(window, "CaptionText", kPictureX, kPictureY + kPictureS + 20, kPictureS, 150);
+    view->_captionText =
+        AddText(caption, kPages[0].caption, 30, TextAnchor::MiddleCenter, palette::kCream, true);
+    view->_indexText = AddText(Place(window, "IndexText", 220, 860, 200, 80), "1 / 1", 36,
+                               TextAnchor::MiddleCenter, palette::kGold, true);
+    AddClickButton(window, "Prev", 40, 860, 160, 80, "game/button_gold", "<", 40,
+                   [view] { view->ClickPrev(); });
+    AddClickButton(window, "Next", kWindowW - 200, 860, 160, 80, "game/button_gold", ">", 40,
+                   [view] { view->ClickNext(); });
+    AddCloseButton(window, panel.animation, kWindowW - 80, 20, 60, 60, "game/button_red", "X", 32);
+
+    for (const Page& page : kPages) {
+        manager->_sprites.emplace_back(page.sprite);
+        view->_captions.emplace_back(page.caption);
+    }
+    manager->_helpView = view;
+
+    Node* startPanel = nullptr;
+    manager->_tutorialStartButton = AddTutorialPanel(
+        node, "TutorialStartPanel", "CloseStartTutorial", "game/help/welcome", "SELAMAT DATANG!",
+        "Mari belajar cara bermain dalam beberapa halaman.", startPanel);
+    manager->_tutorialStartPanel = startPanel;
+    Node* endPanel = nullptr;
+    manager->_tutorialEndButton = AddTutorialPanel(
+        node, "TutorialEndPanel", "CloseEndTutorial", "game/help/ready", "SIAP BERMAIN!",
+        "Bantuan selalu ada di menu samping. Selamat bermain!", endPanel);
+    manager->_tutorialEndPanel = endPanel;
+    return manager;
+}
+
+}  // namespace Trelvani::help_layout
