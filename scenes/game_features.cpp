@@ -21,6 +21,9 @@ std::vector<std::unique_ptr<GameFeature>> GameSceneFeatures() {
     features.push_back(std::make_unique<StarOwnersFeature>());     // 2
     features.push_back(std::make_unique<VideoAdsFeature>());       // 3
     features.push_back(std::make_unique<NotificationsFeature>());  // 4
+    // The tips panel asks for the tip when it starts, not at a construction step; it stands
+    // before help so a first run's welcome panel lies over the tip.
+    features.push_back(std::make_unique<TipsFeature>());
     features.push_back(std::make_unique<HelpFeature>());           // 5
     features.push_back(std::make_unique<SettingsFeature>());       // 6
     features.push_back(std::make_unique<ProfilesFeature>());       // 7
@@ -34,8 +37,6 @@ std::vector<std::unique_ptr<GameFeature>> GameSceneFeatures() {
     features.push_back(std::make_unique<CoinViewFeature>());    // 15
     features.push_back(std::make_unique<ShieldViewFeature>());  // 16
     features.push_back(std::make_unique<StarPoinFeature>());    // 17
-    // The tips panel: it asks for the tip when it starts, not at a construction step.
-    features.push_back(std::make_unique<TipsFeature>());
     // Last: the tooltips, on elements the features above have built.
     features.push_back(std::make_unique<TooltipsFeature>());
     return features;

@@ -113,7 +113,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="narvo-help-e2e-") as tmp:
         server_dir = os.path.join(tmp, "server")
         os.makedirs(server_dir)
-        with harness.Server(server_binary, server_dir, "--seed", "5", "--no-tips") as server:
+        with harness.Server(server_binary, server_dir, "--seed", "5") as server:
             try:
                 config = write_config(server, tmp)
                 data = os.path.join(tmp, "data")
