@@ -10,38 +10,8 @@
 #include <memory>
 #include <new>
 
+#include "bench/alloc_counter.h"
 #include "engine/engine.h"
-
-// ---- Allocation counter ------------------------------------------------------------------------
-// (GCC cannot see that these operator new/delete pairs match, hence the pragma.)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long long> g_allocs{0};
-}
-
-void* operator new(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -131,10 +101,11 @@ double EmptyFrameNs(int frames) {
 void BM_EmptyFrame(benchmark::State& state) {
     engine::Engine e;
     e.RunFixedStep(60);
-    const long long a0 = g_allocs.load();
+    const long long a0 = narvo::bench::Allocations();
     for (auto _ : state) e.StepFrame();
-    state.counters["allocs_per_frame"] = benchmark::Counter(
-        static_cast<double>(g_allocs.load() - a0) / static_cast<double>(state.iterations()));
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(narvo::bench::Allocations() - a0) /
+                           static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_EmptyFrame);
 
@@ -144,14 +115,14 @@ void BM_LoadedFrame(benchmark::State& state) {
     Loaded l;
     BuildTree(e.Root(), l);
     e.RunFixedStep(120);  // steady state: everything started, the scheduler's vectors grown
-    const long long a0 = g_allocs.load();
+    const long long a0 = narvo::bench::Allocations();
     auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) e.StepFrame();
     auto t1 = std::chrono::steady_clock::now();
     const double frames = static_cast<double>(state.iterations());
     const double loadedNs = std::chrono::duration<double, std::nano>(t1 - t0).count() / frames;
     state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(g_allocs.load() - a0) / frames);
+        benchmark::Counter(static_cast<double>(narvo::bench::Allocations() - a0) / frames);
     state.counters["empty_frame_ns"] = benchmark::Counter(emptyNs);
     state.counters["ratio_vs_empty"] = benchmark::Counter(loadedNs / emptyNs);
     state.counters["ms_per_frame"] = benchmark::Counter(loadedNs / 1e6);

@@ -13,42 +13,12 @@
 #include <new>
 
 #include "app/widget_demo.h"
+#include "bench/alloc_counter.h"
 #include "engine/gfx_layer.h"
 #include "engine/launch_options.h"
 #include "engine/loop.h"
 #include "engine/node.h"
 #include "engine/renderer.h"
-
-// ---- Allocation counter ------------------------------------------------------------------------
-// (GCC cannot see that these operator new/delete pairs match, hence the pragma.)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long long> g_allocs{0};
-}
-
-void* operator new(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -91,10 +61,11 @@ void BM_DemoSceneFrame(benchmark::State& state) {
     for (int i = 0; i < 10; ++i) f.engine->StepFrame();  // textures made once
     auto& stats = f.layer->GetRenderer()->Stats();
     const std::size_t sprites = stats.spriteRasterizations, texts = stats.textRasterizations;
-    const long long a0 = g_allocs.load();
+    const long long a0 = narvo::bench::Allocations();
     for (auto _ : state) f.layer->Render();
-    state.counters["allocs_per_frame"] = benchmark::Counter(
-        static_cast<double>(g_allocs.load() - a0) / static_cast<double>(state.iterations()));
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(narvo::bench::Allocations() - a0) /
+                           static_cast<double>(state.iterations()));
     state.counters["sprite_rasterizations"] = double(stats.spriteRasterizations - sprites);
     state.counters["text_rasterizations"] = double(stats.textRasterizations - texts);
     state.counters["draw_calls"] = double(stats.drawCalls);

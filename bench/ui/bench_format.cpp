@@ -3,6 +3,8 @@
 // most 1.5) and the allocations per call of each side.
 #include "ui/int_extensions.h"
 
+#include "bench/alloc_counter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -12,18 +14,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -44,14 +34,14 @@ std::vector<std::int32_t> Values() {
 void BM_ToIntegerString(benchmark::State& state) {
     const auto values = Values();
     std::size_t i = 0;
-    long before = g_allocations.load();
+    long before = narvo::bench::Allocations();
     for (auto _ : state) {
         std::string s = Trelvani::IntExtensions::ToIntegerString(values[i++ & 1023]);
         benchmark::DoNotOptimize(s.data());
         benchmark::ClobberMemory();
     }
     state.counters["allocs_per_call"] =
-        benchmark::Counter(static_cast<double>(g_allocations.load() - before) /
+        benchmark::Counter(static_cast<double>(narvo::bench::Allocations() - before) /
                            static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_ToIntegerString);
@@ -59,7 +49,7 @@ BENCHMARK(BM_ToIntegerString);
 void BM_Snprintf(benchmark::State& state) {
     const auto values = Values();
     std::size_t i = 0;
-    long before = g_allocations.load();
+    long before = narvo::bench::Allocations();
     for (auto _ : state) {
         char buf[32];
         int n = std::snprintf(buf, sizeof buf, "%d", values[i++ & 1023]);
@@ -68,7 +58,7 @@ void BM_Snprintf(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["allocs_per_call"] =
-        benchmark::Counter(static_cast<double>(g_allocations.load() - before) /
+        benchmark::Counter(static_cast<double>(narvo::bench::Allocations() - before) /
                            static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_Snprintf);
@@ -77,7 +67,7 @@ BENCHMARK(BM_Snprintf);
 void BM_ToIntegerStringWithPostfix(benchmark::State& state) {
     const auto values = Values();
     std::size_t i = 0;
-    long before = g_allocations.load();
+    long before = narvo::bench::Allocations();
     for (auto _ : state) {
         std::string s = Trelvani::IntExtensions::ToIntegerString(values[i++ & 1023], false,
                                                                  "Total hadiah: Rp ");
@@ -85,7 +75,7 @@ void BM_ToIntegerStringWithPostfix(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["allocs_per_call"] =
-        benchmark::Counter(static_cast<double>(g_allocations.load() - before) /
+        benchmark::Counter(static_cast<double>(narvo::bench::Allocations() - before) /
                            static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_ToIntegerStringWithPostfix);
