@@ -10,12 +10,12 @@ usage: ads_e2e.py NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
 import os
 import sqlite3
 import sys
-import tempfile
 
 import narvo_harness as harness
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from narvo_client import Client, Failure, check, register_through_panels, write_config  # noqa: E402
+from narvo_client import (Client, check, register_through_panels, run_against_server,  # noqa: E402
+                          write_config)
 
 USERNAME = "kapten_video"
 PASSWORD = "rahasia1"
@@ -118,22 +118,15 @@ def second_run(binary, server, config, data, token):
         c.close()
 
 
+def runs(binary, server, tmp, artifacts):
+    config = write_config(server, tmp)
+    data = os.path.join(tmp, "data")
+    token = first_run(binary, server, config, data)
+    second_run(binary, server, config, data, token)
+
+
 def main():
-    binary, server_binary = sys.argv[1], sys.argv[2]
-    with tempfile.TemporaryDirectory(prefix="narvo-ads-e2e-") as tmp:
-        server_dir = os.path.join(tmp, "server")
-        os.makedirs(server_dir)
-        with harness.Server(server_binary, server_dir, "--seed", "5", "--no-tips") as server:
-            try:
-                config = write_config(server, tmp)
-                data = os.path.join(tmp, "data")
-                token = first_run(binary, server, config, data)
-                second_run(binary, server, config, data, token)
-            except Failure as failure:
-                print("FAIL:", failure)
-                return 1
-    print("ok")
-    return 0
+    return run_against_server("ads", ["--seed", "5", "--no-tips"], runs)
 
 
 if __name__ == "__main__":

@@ -11,12 +11,12 @@ usage: analytics_e2e.py NARVO_BINARY NARVO_SERVER
 import json
 import os
 import sys
-import tempfile
 
 import narvo_harness as harness
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from narvo_client import Client, Failure, check, register_through_panels, write_config  # noqa: E402
+from narvo_client import (Client, check, register_through_panels, run_against_server,  # noqa: E402
+                          write_config)
 
 USERNAME = "pelautanalitik"
 PASSWORD = "rahasia7"
@@ -100,22 +100,15 @@ def second_run(binary, config, data):
           got[4][2]["username"] == USERNAME, "the automatic login is written: %r" % (got,))
 
 
+def runs(binary, server, tmp, artifacts):
+    config = write_config(server, tmp)
+    data = os.path.join(tmp, "data")
+    first_run(binary, config, data)
+    second_run(binary, config, data)
+
+
 def main():
-    binary, server_binary = sys.argv[1], sys.argv[2]
-    with tempfile.TemporaryDirectory(prefix="narvo-analytics-e2e-") as tmp:
-        server_dir = os.path.join(tmp, "server")
-        os.makedirs(server_dir)
-        with harness.Server(server_binary, server_dir, "--seed", "17", "--no-tips") as server:
-            try:
-                config = write_config(server, tmp)
-                data = os.path.join(tmp, "data")
-                first_run(binary, config, data)
-                second_run(binary, config, data)
-            except Failure as failure:
-                print("FAIL:", failure)
-                return 1
-    print("ok")
-    return 0
+    return run_against_server("analytics", ["--seed", "17", "--no-tips"], runs)
 
 
 if __name__ == "__main__":

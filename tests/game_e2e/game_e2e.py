@@ -9,12 +9,12 @@ usage: game_e2e.py NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
 """
 import os
 import sys
-import tempfile
 
 import narvo_harness as harness
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from narvo_client import Client, Failure, check, register_through_panels, write_config  # noqa: E402
+from narvo_client import (Client, check, register_through_panels, run_against_server,  # noqa: E402
+                          write_config)
 
 # Reel positions (vertical normalized scroll positions) of the slot items.
 REEL_POSITIONS = {"coin": 0.19, "steal": 0.97, "compas": 0.81, "flag": 0.65, "teropong": 0.5, "shield": 0.35}
@@ -103,18 +103,7 @@ def play(binary, server, tmp, artifacts):
 
 
 def main():
-    binary, server_binary, artifacts = sys.argv[1], sys.argv[2], sys.argv[3]
-    with tempfile.TemporaryDirectory(prefix="narvo-game-e2e-") as tmp:
-        server_dir = os.path.join(tmp, "server")
-        os.makedirs(server_dir)
-        with harness.Server(server_binary, server_dir, "--seed", "11", "--no-tips") as server:
-            try:
-                play(binary, server, tmp, artifacts)
-            except Failure as failure:
-                print("FAIL:", failure)
-                return 1
-    print("ok")
-    return 0
+    return run_against_server("game", ["--seed", "11", "--no-tips"], play)
 
 
 if __name__ == "__main__":

@@ -9,14 +9,14 @@ usage: profile_e2e.py NARVO_BINARY NARVO_SERVER
 import os
 import struct
 import sys
-import tempfile
 import urllib.request
 import zlib
 
 import narvo_harness as harness
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from narvo_client import Client, Failure, check, register_through_panels, write_config  # noqa: E402
+from narvo_client import (Client, check, register_through_panels, run_against_server,  # noqa: E402
+                          write_config)
 
 USERNAME = "kaptenhook"
 PASSWORD = "rahasia1"
@@ -156,19 +156,9 @@ def play(binary, server, tmp):
 
 
 def main():
-    binary, server_binary = sys.argv[1], sys.argv[2]
-    with tempfile.TemporaryDirectory(prefix="narvo-profile-e2e-") as tmp:
-        server_dir = os.path.join(tmp, "server")
-        os.makedirs(server_dir)
-        with harness.Server(server_binary, server_dir, "--seed", "5", "--weak-password-hash",
-                            "--no-tips") as server:
-            try:
-                play(binary, server, tmp)
-            except Failure as failure:
-                print("FAIL:", failure)
-                return 1
-    print("ok")
-    return 0
+    return run_against_server(
+        "profile", ["--seed", "5", "--weak-password-hash", "--no-tips"],
+        lambda binary, server, tmp, artifacts: play(binary, server, tmp))
 
 
 if __name__ == "__main__":

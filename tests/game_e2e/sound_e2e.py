@@ -10,12 +10,12 @@ usage: sound_e2e.py NARVO_BINARY NARVO_SERVER
 """
 import os
 import sys
-import tempfile
 
 import narvo_harness as harness
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from narvo_client import Client, Failure, check, register_through_panels, write_config  # noqa: E402
+from narvo_client import (Client, check, register_through_panels, run_against_server,  # noqa: E402
+                          write_config)
 
 USERNAME = "juraganbunyi"
 PASSWORD = "rahasia1"
@@ -162,22 +162,15 @@ def second_run(binary, config, data):
         c.close()
 
 
+def runs(binary, server, tmp, artifacts):
+    config = write_config(server, tmp)
+    data = os.path.join(tmp, "data")
+    first_run(binary, config, data)
+    second_run(binary, config, data)
+
+
 def main():
-    binary, server_binary = sys.argv[1], sys.argv[2]
-    with tempfile.TemporaryDirectory(prefix="narvo-sound-e2e-") as tmp:
-        server_dir = os.path.join(tmp, "server")
-        os.makedirs(server_dir)
-        with harness.Server(server_binary, server_dir, "--seed", "11", "--no-tips") as server:
-            try:
-                config = write_config(server, tmp)
-                data = os.path.join(tmp, "data")
-                first_run(binary, config, data)
-                second_run(binary, config, data)
-            except Failure as failure:
-                print("FAIL:", failure)
-                return 1
-    print("ok")
-    return 0
+    return run_against_server("sound", ["--seed", "11", "--no-tips"], runs)
 
 
 if __name__ == "__main__":

@@ -10,12 +10,12 @@ usage: stars_e2e.py NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
 """
 import os
 import sys
-import tempfile
 
 import narvo_harness as harness
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from narvo_client import Client, Failure, check, register_through_panels, write_config  # noqa: E402
+from narvo_client import (Client, check, register_through_panels, run_against_server,  # noqa: E402
+                          write_config)
 
 USERNAME = "bintang_e2e"
 PASSWORD = "rahasia1"
@@ -87,29 +87,21 @@ def second_run(binary, config, data):
         c.close()
 
 
+def runs(binary, server, tmp, artifacts):
+    # The back end names a picture it serves itself, without credentials.
+    status, answer = harness.request(server, "/public/tips")
+    url = answer.get("imageUrl", "") if isinstance(answer, dict) else ""
+    check(status == 200 and url.endswith(".jpg"), "the tip: %r %r" % (status, answer))
+    status, picture = harness.request(server, url[len(server.base):], method="GET")
+    check(status == 200 and picture[:2] == b"\xff\xd8", "the tip picture is a JPEG")
+    config = write_config(server, tmp)
+    data = os.path.join(tmp, "data")
+    first_run(binary, config, data)
+    second_run(binary, config, data)
+
+
 def main():
-    binary, server_binary = sys.argv[1], sys.argv[2]
-    with tempfile.TemporaryDirectory(prefix="narvo-stars-e2e-") as tmp:
-        server_dir = os.path.join(tmp, "server")
-        os.makedirs(server_dir)
-        with harness.Server(server_binary, server_dir, "--seed", "5", "--start-energy", "50",
-                            "--start-stars", str(START_STARS)) as server:
-            try:
-                # The back end names a picture it serves itself, without credentials.
-                status, answer = harness.request(server, "/public/tips")
-                url = answer.get("imageUrl", "") if isinstance(answer, dict) else ""
-                check(status == 200 and url.endswith(".jpg"), "the tip: %r %r" % (status, answer))
-                status, picture = harness.request(server, url[len(server.base):], method="GET")
-                check(status == 200 and picture[:2] == b"\xff\xd8", "the tip picture is a JPEG")
-                config = write_config(server, tmp)
-                data = os.path.join(tmp, "data")
-                first_run(binary, config, data)
-                second_run(binary, config, data)
-            except Failure as failure:
-                print("FAIL:", failure)
-                return 1
-    print("ok")
-    return 0
+    return run_against_server("stars", ["--seed", "5", "--start-energy", "50", "--start-stars", str(START_STARS)], runs)
 
 
 if __name__ == "__main__":
