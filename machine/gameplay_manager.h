@@ -69,8 +69,6 @@ public:
     const Networking::GameplayNetworkListener* Listener() const {
         return _gameplayNetworkListener.get();
     }
-    // What every feature was constructed with.
-    const FeatureContext& Context() const { return _context; }
 
     // Closes the connection with 1000; `callback` hears the close code.
     void GracefullDisconnect(std::function<void(Networking::WebSocketCloseCode)> callback);

@@ -31,6 +31,10 @@ class Toggle;
 
 namespace Trelvani::layout {
 
+// The side a bubble or tooltip opens to from a touch at x across a screen `width` wide: -1 (to
+// the right of the touch) when x is at most half the width (the half rounded down), else 1.
+inline int SideOfTouch(float x, int width) { return x > static_cast<float>(width / 2) ? 1 : -1; }
+
 // A child at (x, y) with size (w, h), measured from the parent's top-left corner. Place and Fill
 // add the child last, but below the overlays when the parent holds some (see ui/panel_kit.h).
 engine::Node* Place(engine::Node* parent, const std::string& name, float x, float y, float w,

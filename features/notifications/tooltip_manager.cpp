@@ -6,6 +6,7 @@
 #include "engine/node.h"
 #include "engine/renderer.h"
 #include "engine/widgets.h"
+#include "ui/layout_kit.h"
 
 namespace Trelvani {
 
@@ -51,7 +52,7 @@ void TooltipManager::Update(float) {
 }
 
 int TooltipTrigger::SideFor(float pointerX, int screenWidth) {
-    return pointerX <= static_cast<float>(screenWidth / 2) ? -1 : 1;
+    return layout::SideOfTouch(pointerX, screenWidth);
 }
 
 int TooltipTrigger::ScreenWidth() {

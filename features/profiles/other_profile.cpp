@@ -11,6 +11,7 @@
 #include "http/http_manager.h"
 #include "shell/main_config.h"
 #include "shell/user_credential_so.h"
+#include "ui/layout_kit.h"
 
 namespace Trelvani {
 
@@ -26,9 +27,7 @@ struct ReportPlayerResponse {
 };
 NARVO_JSON_RECORD(ReportPlayerResponse, success)
 
-int BubbleSide(float x, int screenWidth) {
-    return x > static_cast<float>(screenWidth / 2) ? 1 : -1;
-}
+int BubbleSide(float x, int screenWidth) { return layout::SideOfTouch(x, screenWidth); }
 
 OtherProfileManager* OtherProfileManager::Instance = nullptr;
 
