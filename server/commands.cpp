@@ -1,6 +1,8 @@
 #include "server/commands.h"
 
 #include "server/accounts.h"
+#include "server/onetime_reward.h"
+#include "server/user_rewards.h"
 #include "server/video.h"
 
 namespace narvo::server {
@@ -100,7 +102,9 @@ std::optional<Command> ParseEnvelope(std::string_view text, EnvelopeError& error
 bool IsKnownCommand(std::string_view cid) {
     return cid == "spin" || cid == "fetch-game-data" || cid == "check-recharge" ||
            cid == "fetch-profile" || cid == "submit-profile" || cid == "update-fcm" ||
-           cid == "fetch-notif" || cid == "claim-video";
+           cid == "fetch-notif" || cid == "claim-video" || cid == "fetch-rewards" ||
+           cid == "claim-reward" || cid == "fetch-onetime-reward" ||
+           cid == "claim-onetime-reward";
 }
 
 std::vector<Frame> RunCommand(StorageContext& ctx, const Connection& c, const Command& command) {
@@ -111,6 +115,10 @@ std::vector<Frame> RunCommand(StorageContext& ctx, const Connection& c, const Co
         return {PlayerGameDataFrame(ctx.GameRules().GameData(c.playerId))};
     }
     if (cid == "claim-video") return ClaimVideo(ctx, c.playerId);
+    if (cid == "fetch-rewards") return FetchUserRewards(ctx, c.playerId);
+    if (cid == "claim-reward") return ClaimUserReward(ctx, c.playerId, command.data);
+    if (cid == "fetch-onetime-reward") return FetchOnetimeRewards(ctx, c.playerId);
+    if (cid == "claim-onetime-reward") return ClaimOnetimeReward(ctx, c.playerId, command.data);
     if (cid == "check-recharge") {
         RechargeReply r = ctx.GameRules().CheckRecharge(c.playerId);
         std::vector<Frame> frames{RechargeEnergyDataFrame(r.countdown)};

@@ -17,6 +17,7 @@ struct GameSettings {
     int64_t startEnergy = 50;
     int64_t startHammer = 1;
     int64_t startStars = 0;
+    int64_t startPendingRewards = 0;  // extra pending rewards on a player's first fetch
     EnergyRules energy;
 };
 

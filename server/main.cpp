@@ -56,6 +56,7 @@ int Run(const Options& options) {
     GameSettings settings;
     settings.startEnergy = options.startEnergy;
     settings.startStars = options.startStars;
+    settings.startPendingRewards = options.startPendingRewards;
     settings.energy.intervalSeconds = options.rechargeSeconds;
     const uint64_t seed = options.seed
                               ? *options.seed

@@ -21,6 +21,7 @@ const char* UsageText() {
            "                    [--threads N] [--start-energy N] [--start-stars N]\n"
            "                    [--recharge-seconds N] [--no-tips]\n"
            "                    [--minimum-version V] [--latest-version V] [--weak-password-hash]\n"
+           "                    [--start-pending-rewards N]\n"
            "  --listen HOST:PORT    address to serve on (default 127.0.0.1:8088; port 0 picks a "
            "free one)\n"
            "  --data-dir DIR        directory of the database file (default server-data)\n"
@@ -32,7 +33,9 @@ const char* UsageText() {
            "  --recharge-seconds N  seconds per energy refill of +5 (default 300)\n"
            "  --minimum-version V   oldest client version that may play (stored; default 1.0.0)\n"
            "  --latest-version V    newest client version (stored; default 1.0.0)\n"
-           "  --weak-password-hash  cheapest argon2id cost: tests and benchmarks only\n";
+           "  --weak-password-hash  cheapest argon2id cost: tests and benchmarks only\n"
+           "  --start-pending-rewards N  extra pending rewards on a player's first fetch "
+           "(tests; default 0)\n";
 }
 
 std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args) {
@@ -79,6 +82,10 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             auto v = value();
             if (!v || !ParseNumber<int64_t>(*v, o.startStars, 0, 2'000'000'000))
                 return "--start-stars needs a number";
+        } else if (a == "--start-pending-rewards") {
+            auto v = value();
+            if (!v || !ParseNumber<int64_t>(*v, o.startPendingRewards, 0, 20))
+                return "--start-pending-rewards needs 0 to 20";
         } else if (a == "--no-tips") {
             o.tips = false;
         } else if (a == "--recharge-seconds") {

@@ -16,6 +16,7 @@ struct Options {
     int threads = 0;  // 0: chosen from the machine
     int64_t startEnergy = 50;
     int64_t startStars = 0;
+    int64_t startPendingRewards = 0;
     bool tips = true;
     int64_t rechargeSeconds = 300;
     bool weakPasswordHash = false;

@@ -1,0 +1,92 @@
+#include "server/onetime_reward.h"
+
+#include <string>
+
+#include <flatbuffers/flatbuffers.h>
+#include <spdlog/spdlog.h>
+
+#include "schema/frame.h"
+#include "schema/message_tag.h"
+#include "schema/network_message_generated.h"
+#include "server/game_rules.h"
+
+namespace narvo::server {
+namespace {
+
+namespace NM = NetworkMessage;
+
+void EnsureTable(Database& db) {
+    db.Exec(R"sql(
+CREATE TABLE IF NOT EXISTS onetime_rewards (
+  player_id  INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+  name       TEXT NOT NULL,
+  claimed_at INTEGER NOT NULL,
+  PRIMARY KEY (player_id, name)
+))sql");
+}
+
+Frame Finish(flatbuffers::FlatBufferBuilder& fbb, NM::MessageTag tag) {
+    auto data = fbb.GetBufferSpan();
+    return NM::BuildFrame(static_cast<int32_t>(tag),
+                          std::span<const uint8_t>(data.data(), data.size()));
+}
+
+Frame ClaimedNamesFrame(StorageContext& ctx, int64_t playerId) {
+    auto q = ctx.Db().Prepare(
+        "SELECT name FROM onetime_rewards WHERE player_id = ?1 ORDER BY claimed_at, name");
+    q->Bind(1, playerId);
+    std::vector<std::string> names;
+    while (q->Step()) names.push_back(q->Text(0));
+    flatbuffers::FlatBufferBuilder fbb(128);
+    auto vector = fbb.CreateVectorOfStrings(names);
+    fbb.Finish(NM::CreateUserOnetimeRewardData(fbb, vector));
+    return Finish(fbb, NM::MessageTag::UserOnetimeRewardData);
+}
+
+Frame GlobalRewardFrame(const OnetimeReward& reward) {
+    flatbuffers::FlatBufferBuilder fbb(128);
+    auto item = fbb.CreateString(reward.itemName.data(), reward.itemName.size());
+    auto detail = fbb.CreateString(reward.detail.data(), reward.detail.size());
+    fbb.Finish(NM::CreateGlobalReward(fbb, item, WireInt(reward.amount), detail));
+    return Finish(fbb, NM::MessageTag::GlobalReward);
+}
+
+}  // namespace
+
+std::optional<OnetimeReward> FindOnetimeReward(std::string_view name) {
+    if (name == kFollowIGReward.name) return kFollowIGReward;
+    return std::nullopt;
+}
+
+std::vector<Frame> FetchOnetimeRewards(StorageContext& ctx, int64_t playerId) {
+    EnsureTable(ctx.Db());
+    return {ClaimedNamesFrame(ctx, playerId)};
+}
+
+std::vector<Frame> ClaimOnetimeReward(StorageContext& ctx, int64_t playerId,
+                                      const nlohmann::json& data) {
+    EnsureTable(ctx.Db());
+    auto it = data.find("rewardName");
+    const std::string name = it != data.end() && it->is_string() ? it->get<std::string>() : "";
+    auto reward = FindOnetimeReward(name);
+    if (!reward) {
+        spdlog::warn("claim-onetime-reward of an unknown reward refused");
+        return {ClaimedNamesFrame(ctx, playerId)};
+    }
+    auto q = ctx.Db().Prepare(
+        "INSERT INTO onetime_rewards (player_id, name, claimed_at) VALUES (?1, ?2, ?3) "
+        "ON CONFLICT(player_id, name) DO NOTHING");
+    q->Bind(1, playerId).Bind(2, reward->name).Bind(3, ctx.GameRules().Now());
+    q->Run();
+    if (ctx.Db().Changes() != 1) return {ClaimedNamesFrame(ctx, playerId)};
+    // Through the game first, so the energy refill due by now is applied as on every other read.
+    ctx.GameRules().GameData(playerId);
+    auto player = ctx.Store().Find(playerId);
+    if (!player) throw PlayerMissing();
+    AddCoins(player->counters, reward->amount);
+    ctx.Store().SaveCounters(*player);
+    return {PlayerGameDataFrame(player->counters), GlobalRewardFrame(*reward),
+            ClaimedNamesFrame(ctx, playerId)};
+}
+
+}  // namespace narvo::server

@@ -1,0 +1,178 @@
+#include "server/user_rewards.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include <flatbuffers/flatbuffers.h>
+#include <spdlog/spdlog.h>
+
+#include "schema/frame.h"
+#include "schema/message_tag.h"
+#include "schema/network_message_generated.h"
+#include "server/game_rules.h"
+
+namespace narvo::server {
+namespace {
+
+namespace NM = NetworkMessage;
+
+constexpr int64_t kSecondsPerDay = 86400;
+constexpr int64_t kWireMax = std::numeric_limits<int32_t>::max();
+
+void EnsureTables(Database& db) {
+    db.Exec(R"sql(
+CREATE TABLE IF NOT EXISTS pending_rewards (
+  id         INTEGER PRIMARY KEY AUTOINCREMENT,
+  player_id  INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+  item_name  TEXT NOT NULL,
+  amount     INTEGER NOT NULL,
+  detail     TEXT NOT NULL,
+  granted_at INTEGER NOT NULL,
+  claimed_at INTEGER
+);
+CREATE INDEX IF NOT EXISTS pending_rewards_open ON pending_rewards (player_id, claimed_at, id);
+CREATE TABLE IF NOT EXISTS pending_reward_players (
+  player_id  INTEGER PRIMARY KEY REFERENCES players(id) ON DELETE CASCADE,
+  login_day  INTEGER NOT NULL
+))sql");
+}
+
+struct PendingReward {
+    int64_t id = 0;
+    std::string itemName;
+    int64_t amount = 0;
+    std::string detail;
+};
+
+std::vector<PendingReward> Unclaimed(StorageContext& ctx, int64_t playerId) {
+    auto q = ctx.Db().Prepare(
+        "SELECT id, item_name, amount, detail FROM pending_rewards "
+        "WHERE player_id = ?1 AND claimed_at IS NULL ORDER BY id LIMIT ?2");
+    q->Bind(1, playerId).Bind(2, int64_t{kPendingRewardListSize});
+    std::vector<PendingReward> out;
+    while (q->Step()) out.push_back({q->Int(0), q->Text(1), q->Int(2), q->Text(3)});
+    return out;
+}
+
+Frame UserRewardsDataFrame(const std::vector<PendingReward>& rewards) {
+    flatbuffers::FlatBufferBuilder fbb(256);
+    std::vector<flatbuffers::Offset<NM::UserReward>> entries;
+    entries.reserve(rewards.size());
+    for (const PendingReward& r : rewards) {
+        auto item = fbb.CreateString(r.itemName);
+        auto detail = fbb.CreateString(r.detail);
+        // The second id is not used by this back end; the reward's own id stands in it.
+        entries.push_back(NM::CreateUserReward(fbb, WireInt(r.id), item, WireInt(r.amount), detail,
+                                               WireInt(r.id)));
+    }
+    auto vector = fbb.CreateVector(entries);
+    fbb.Finish(NM::CreateUserRewardsData(fbb, vector));
+    auto data = fbb.GetBufferSpan();
+    return NM::BuildFrame(static_cast<int32_t>(NM::MessageTag::UserRewardsData),
+                          std::span<const uint8_t>(data.data(), data.size()));
+}
+
+int64_t AddCapped(int64_t value, int64_t amount, int64_t cap) {
+    return std::min(cap, value + amount);
+}
+
+void Pay(Counters& c, std::string_view itemName, int64_t amount) {
+    if (itemName == "coin") {
+        AddCoins(c, amount);
+    } else if (itemName == "energy") {
+        c.energy = AddCapped(c.energy, amount, kWireMax);
+    } else if (itemName == "shield") {
+        // Shields beyond what a player may hold are not kept, as with a spin's shields.
+        c.shield = std::max(c.shield, AddCapped(c.shield, amount, kMaxShield));
+    } else if (itemName == "hammer") {
+        c.hammer = AddCapped(c.hammer, amount, kWireMax);
+    }
+}
+
+int64_t IntField(const nlohmann::json& data, const char* key, bool& ok) {
+    auto it = data.find(key);
+    ok = it != data.end() && it->is_number_integer();
+    return ok ? it->get<int64_t>() : 0;
+}
+
+}  // namespace
+
+bool IsPayableItem(std::string_view itemName) {
+    return itemName == "coin" || itemName == "energy" || itemName == "shield" ||
+           itemName == "hammer";
+}
+
+int64_t GrantPendingReward(StorageContext& ctx, int64_t playerId, std::string_view itemName,
+                           int64_t amount, std::string_view title) {
+    if (!IsPayableItem(itemName)) throw std::invalid_argument("pending reward of unknown goods");
+    if (amount < 1 || amount > kWireMax) throw std::invalid_argument("pending reward amount");
+    if (title.empty()) throw std::invalid_argument("pending reward without a title");
+    EnsureTables(ctx.Db());
+    auto q = ctx.Db().Prepare(
+        "INSERT INTO pending_rewards (player_id, item_name, amount, detail, granted_at) "
+        "VALUES (?1, ?2, ?3, ?4, ?5)");
+    q->Bind(1, playerId).Bind(2, itemName).Bind(3, amount).Bind(4, title).Bind(
+        5, ctx.GameRules().Now());
+    q->Run();
+    return ctx.Db().LastInsertId();
+}
+
+std::vector<Frame> FetchUserRewards(StorageContext& ctx, int64_t playerId) {
+    EnsureTables(ctx.Db());
+    const int64_t today = ctx.GameRules().Now() / kSecondsPerDay;
+    auto last = ctx.Db().Prepare("SELECT login_day FROM pending_reward_players WHERE player_id = ?1");
+    last->Bind(1, playerId);
+    const bool known = last->Step();
+    const int64_t lastDay = known ? last->Int(0) : -1;
+    if (!known) {
+        for (int64_t i = 0; i < ctx.GameRules().Settings().startPendingRewards; ++i)
+            GrantPendingReward(ctx, playerId, "coin", kStartRewardCoins * (i + 1),
+                               std::string(kStartRewardTitle) + " " + std::to_string(i + 1));
+    }
+    if (lastDay < today) {
+        GrantPendingReward(ctx, playerId, "coin", kDailyLoginCoins, kDailyLoginTitle);
+        auto q = ctx.Db().Prepare(
+            "INSERT INTO pending_reward_players (player_id, login_day) VALUES (?1, ?2) "
+            "ON CONFLICT(player_id) DO UPDATE SET login_day = excluded.login_day");
+        q->Bind(1, playerId).Bind(2, today);
+        q->Run();
+    }
+    return {UserRewardsDataFrame(Unclaimed(ctx, playerId))};
+}
+
+std::vector<Frame> ClaimUserReward(StorageContext& ctx, int64_t playerId,
+                                   const nlohmann::json& data) {
+    EnsureTables(ctx.Db());
+    bool ok = false;
+    const int64_t rewardId = IntField(data, "rewardId", ok);
+    // Through the game first, so the energy refill due by now is applied as on every other read.
+    ctx.GameRules().GameData(playerId);
+    auto player = ctx.Store().Find(playerId);
+    if (!player) throw PlayerMissing();
+    if (!ok) {
+        spdlog::warn("claim-reward without a numeric rewardId refused");
+        return {PlayerGameDataFrame(player->counters)};
+    }
+    auto find = ctx.Db().Prepare(
+        "SELECT item_name, amount FROM pending_rewards "
+        "WHERE id = ?1 AND player_id = ?2 AND claimed_at IS NULL");
+    find->Bind(1, rewardId).Bind(2, playerId);
+    if (!find->Step()) {
+        spdlog::info("claim-reward {} refused: not an unclaimed reward of the player", rewardId);
+        return {PlayerGameDataFrame(player->counters)};
+    }
+    const std::string itemName = find->Text(0);
+    const int64_t amount = find->Int(1);
+    auto mark = ctx.Db().Prepare(
+        "UPDATE pending_rewards SET claimed_at = ?1 WHERE id = ?2 AND claimed_at IS NULL");
+    mark->Bind(1, ctx.GameRules().Now()).Bind(2, rewardId);
+    mark->Run();
+    if (ctx.Db().Changes() != 1) return {PlayerGameDataFrame(player->counters)};
+    Pay(player->counters, itemName, amount);
+    ctx.Store().SaveCounters(*player);
+    return {PlayerGameDataFrame(player->counters)};
+}
+
+}  // namespace narvo::server
