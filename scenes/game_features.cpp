@@ -5,11 +5,13 @@
 
 #include "features/help/help_feature.h"
 #include "features/notifications/notifications_feature.h"
+#include "features/onetime/onetime_feature.h"
 #include "features/profiles/profiles_feature.h"
 #include "features/rewards/rewards_feature.h"
 #include "features/settings/settings_feature.h"
 #include "features/stars/stars_feature.h"
 #include "features/tips/tips_feature.h"
+#include "features/userrewards/userrewards_feature.h"
 #include "features/videoads/videoads_feature.h"
 #include "machine/machine_features.h"
 
@@ -32,6 +34,8 @@ std::vector<std::unique_ptr<GameFeature>> GameSceneFeatures() {
     // The energy refill countdown, right after the machine that shows the energy bar.
     features.push_back(std::make_unique<RechargeFeature>());
     // 10 shop, 11 one-time rewards
+    features.push_back(std::make_unique<OnetimeRewardFeature>());  // 11
+    features.push_back(std::make_unique<UserRewardsFeature>());    // 12: pending rewards
     features.push_back(std::make_unique<RewardsFeature>());  // 12: the reward popups
     // 13 leaderboard, 14 VIP
     features.push_back(std::make_unique<CoinViewFeature>());    // 15
