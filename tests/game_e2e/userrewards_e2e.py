@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""Pending and one-time rewards, end to end: the reference back end (granting two welcome
+rewards to new players besides the daily one) and the real client headless on the fixed step,
+driven over its automation channel. The reward panel opens by itself; each claim is paid once
+and the next reward shows at once; the last claim closes the panel. The follow button opens the
+official account page, and the next focus gain claims the follow reward exactly once; the
+announced reward panel it brings closes on a tap anywhere. A second run shows neither the
+claimed rewards nor the follow button.
+
+usage: userrewards_e2e.py NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
+"""
+import os
+import sqlite3
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from narvo_client import (Client, check, register_through_panels, run_against_server,  # noqa: E402
+                          write_config)
+
+USERNAME = "kapten_hadiah"
+PASSWORD = "rahasia1"
+PANEL = "UserRewardsManager/UserRewardsView/Panel"
+CLAIM = PANEL + "/Window/ClaimButton"
+BADGE = "Deck/UserRewardsButton/CountBadge"
+FOLLOW = "Deck/OnetimeRewardManager/FollowIGRewardButton"
+GLOBAL = "GeneralRewardManager/Panel"
+INSTAGRAM = "https://instagram.com/x"  # what write_config sets
+# Welcome rewards of 500 and 1000 coins, then the daily login reward of 1000.
+EXPECTED = [("Hadiah selamat datang 1", "500"), ("Hadiah selamat datang 2", "1.000"),
+            ("Hadiah login harian", "1.000")]
+FOLLOW_COINS = 2000
+
+
+def query(server, sql, *args):
+    with sqlite3.connect(os.path.join(server.data_dir, "narvo.sqlite3"), timeout=10) as db:
+        return db.execute(sql, args).fetchall()
+
+
+def coins(server):
+    return query(server, "SELECT coin FROM players WHERE username = ?", USERNAME)[0][0]
+
+
+def claimed(server):
+    return [r[0] for r in query(server, "SELECT r.detail FROM pending_rewards r JOIN players p "
+                                "ON p.id = r.player_id WHERE p.username = ? AND "
+                                "r.claimed_at IS NOT NULL ORDER BY r.id", USERNAME)]
+
+
+def onetime_rows(server):
+    return query(server, "SELECT o.name FROM onetime_rewards o JOIN players p ON "
+                 "p.id = o.player_id WHERE p.username = ?", USERNAME)
+
+
+def wait_signed_in(c):
+    c.wait_for(lambda: c.scene() == "GameScene", "the game scene")
+    c.wait_for(lambda: not c.active("LoadingManager/LoadingPanel"), "the signed-in connection")
+    c.wait_for(lambda: c.text_of("CoinView/CoinText") != "0", "the first counters")
+
+
+def shown(c):
+    return (c.text_of(PANEL + "/Window/RewardText"), c.text_of(PANEL + "/Window/BadgeText"))
+
+
+def screenshot(c, artifacts, name):
+    if artifacts:
+        os.makedirs(artifacts, exist_ok=True)
+        c.ok(cmd="screenshot", file=os.path.join(artifacts, name))
+
+
+def claim_all(c, server, start, artifacts):
+    c.wait_for(lambda: c.active(PANEL), "the reward panel opens by itself")
+    screenshot(c, artifacts, "userrewards_panel.png")
+    check(c.active(BADGE) and c.text_of(BADGE + "/CountText") == "3",
+          "the deck button counts three rewards")
+    paid = 0
+    for i, (detail, badge) in enumerate(EXPECTED):
+        check(c.active(PANEL), "the panel shows reward %d" % (i + 1))
+        check(shown(c) == (detail, badge), "reward %d on show: %r" % (i + 1, shown(c)))
+        c.tap(CLAIM)
+        # The next one is there in the frame of the tap, before any answer.
+        if i + 1 < len(EXPECTED):
+            check(c.active(PANEL) and shown(c)[0] == EXPECTED[i + 1][0],
+                  "the next reward shows at once after claim %d" % (i + 1))
+        paid += int(badge.replace(".", ""))
+        c.wait_for(lambda: coins(server) == start + paid, "claim %d is paid" % (i + 1), 20)
+    check(not c.active(PANEL), "the last claim closes the panel")
+    check(not c.active(BADGE), "no count once all are claimed")
+    check(claimed(server) == [d for d, _ in EXPECTED], "each reward claimed once: %r"
+          % claimed(server))
+    want = "{:,}".format(start + paid).replace(",", ".")
+    c.wait_for(lambda: c.text_of("CoinView/CoinText") == want, "the paid coins on show", 20)
+    return start + paid
+
+
+def follow(c, server, start, artifacts):
+    c.wait_for(lambda: c.active(FOLLOW), "the follow button")
+    screenshot(c, artifacts, "userrewards_follow.png")
+    c.ok(cmd="focus", gained=True)  # with nothing queued: no claim
+    c.tap(FOLLOW)
+    check(c.ok(cmd="opened")["urls"] == [INSTAGRAM], "the tap opens the official account page")
+    check(not c.active(FOLLOW), "the follow button hides")
+    c.ok(cmd="focus", gained=False)
+    c.wait(1)
+    check(onetime_rows(server) == [], "nothing is claimed while the game has no focus")
+    c.ok(cmd="focus", gained=True)
+    c.wait_for(lambda: c.active(GLOBAL), "the announced follow reward", 20)
+    screenshot(c, artifacts, "userrewards_announced.png")
+    check(c.text_of(GLOBAL + "/Window/BadgeText") == "2.000", "the reward panel's amount")
+    check(coins(server) == start + FOLLOW_COINS, "the follow reward is paid")
+    # A tap anywhere closes it: here on the window itself, not on a button.
+    c.ok(cmd="tap", x=360, y=700)
+    check(not c.active(GLOBAL), "the tap closes the reward panel")
+    # More focus gains claim nothing more.
+    c.ok(cmd="focus", gained=False)
+    c.ok(cmd="focus", gained=True)
+    c.wait(2)
+    check(onetime_rows(server) == [("FollowIG",)], "one claim stored: %r" % onetime_rows(server))
+    check(coins(server) == start + FOLLOW_COINS, "paid once")
+    lines = c.logs()
+    check(lines.count("user onetime reward data!") == 2, "fetched and answered once after the claim")
+    check(not c.active(FOLLOW), "the follow button stays hidden")
+
+
+def runs(binary, server, tmp, artifacts):
+    config = write_config(server, tmp)
+    data = os.path.join(tmp, "data")
+    c = Client(binary, config, data)
+    try:
+        register_through_panels(c, USERNAME, PASSWORD)
+        wait_signed_in(c)
+        start = coins(server)
+        after = claim_all(c, server, start, artifacts)
+        follow(c, server, after, artifacts)
+    finally:
+        c.close()
+    # The same day again: nothing pending, the follow button stays hidden.
+    c = Client(binary, config, data)
+    try:
+        wait_signed_in(c)
+        c.wait_for(lambda: c.logs().count("user onetime reward data!") == 1, "the claimed names")
+        c.wait(1)
+        check(not c.active(PANEL), "no pending reward on the second run")
+        check(not c.active(FOLLOW), "no follow button once claimed")
+        check(c.active("Deck/UserRewardsButton"), "the rewards button is on the deck")
+    finally:
+        c.close()
+
+
+def main():
+    return run_against_server("userrewards", ["--seed", "3", "--no-tips",
+                                              "--start-pending-rewards", "2"], runs)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
