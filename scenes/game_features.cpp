@@ -36,7 +36,7 @@ std::vector<std::unique_ptr<GameFeature>> GameSceneFeatures() {
     // 10 shop, 11 one-time rewards
     features.push_back(std::make_unique<OnetimeRewardFeature>());  // 11
     features.push_back(std::make_unique<UserRewardsFeature>());    // 12: pending rewards
-    features.push_back(std::make_unique<RewardsFeature>());  // 12: the reward popups
+    features.push_back(std::make_unique<RewardsFeature>());        // 12: the reward popups
     // 13 leaderboard, 14 VIP
     features.push_back(std::make_unique<CoinViewFeature>());    // 15
     features.push_back(std::make_unique<ShieldViewFeature>());  // 16

@@ -103,8 +103,7 @@ bool IsKnownCommand(std::string_view cid) {
     return cid == "spin" || cid == "fetch-game-data" || cid == "check-recharge" ||
            cid == "fetch-profile" || cid == "submit-profile" || cid == "update-fcm" ||
            cid == "fetch-notif" || cid == "claim-video" || cid == "fetch-rewards" ||
-           cid == "claim-reward" || cid == "fetch-onetime-reward" ||
-           cid == "claim-onetime-reward";
+           cid == "claim-reward" || cid == "fetch-onetime-reward" || cid == "claim-onetime-reward";
 }
 
 std::vector<Frame> RunCommand(StorageContext& ctx, const Connection& c, const Command& command) {

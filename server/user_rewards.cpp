@@ -113,8 +113,11 @@ int64_t GrantPendingReward(StorageContext& ctx, int64_t playerId, std::string_vi
     auto q = ctx.Db().Prepare(
         "INSERT INTO pending_rewards (player_id, item_name, amount, detail, granted_at) "
         "VALUES (?1, ?2, ?3, ?4, ?5)");
-    q->Bind(1, playerId).Bind(2, itemName).Bind(3, amount).Bind(4, title).Bind(
-        5, ctx.GameRules().Now());
+    q->Bind(1, playerId)
+        .Bind(2, itemName)
+        .Bind(3, amount)
+        .Bind(4, title)
+        .Bind(5, ctx.GameRules().Now());
     q->Run();
     return ctx.Db().LastInsertId();
 }
@@ -122,7 +125,8 @@ int64_t GrantPendingReward(StorageContext& ctx, int64_t playerId, std::string_vi
 std::vector<Frame> FetchUserRewards(StorageContext& ctx, int64_t playerId) {
     EnsureTables(ctx.Db());
     const int64_t today = ctx.GameRules().Now() / kSecondsPerDay;
-    auto last = ctx.Db().Prepare("SELECT login_day FROM pending_reward_players WHERE player_id = ?1");
+    auto last =
+        ctx.Db().Prepare("SELECT login_day FROM pending_reward_players WHERE player_id = ?1");
     last->Bind(1, playerId);
     const bool known = last->Step();
     const int64_t lastDay = known ? last->Int(0) : -1;

@@ -41,8 +41,8 @@ void UserRewardsManager::Construct(const Networking::NetworkEmitter& networkEmit
     _networkEmitter = networkEmitter;
     if (auto* view = _userRewardsView.get()) view->Construct(*this);
     RefreshCount();
-    StartRoutine(Networking::WaitConnectionAuthedIenum(_networkEmitter,
-                                                       [this] { FetchUserRewards(); }));
+    StartRoutine(
+        Networking::WaitConnectionAuthedIenum(_networkEmitter, [this] { FetchUserRewards(); }));
 }
 
 void UserRewardsManager::FetchUserRewards() {

@@ -21,24 +21,24 @@ void UserRewardsFeature::Construct(const FeatureContext& context) {
 
 void UserRewardsFeature::RegisterHandlers(Networking::NetworkListener& listener,
                                           const FeatureContext&) {
-    listener.On<MessageTag::UserRewardsData>([m = _manager](
-                                                 const NetworkMessage::UserRewardsData& data) {
-        auto* manager = m.get();
-        if (!manager) return;
-        if (const auto* rewards = data.Rewards()) {
-            for (const NetworkMessage::UserReward* entry : *rewards) {
-                if (!entry) continue;
-                UserReward value;
-                value.id = entry->Id();
-                value.quantity = entry->Amount();
-                value.detail = entry->Detail() ? entry->Detail()->str() : std::string();
-                value.itemName = entry->ItemName() ? entry->ItemName()->str() : std::string();
-                value.someId = entry->SomeId();
-                manager->AddUserReward(value);
+    listener.On<MessageTag::UserRewardsData>(
+        [m = _manager](const NetworkMessage::UserRewardsData& data) {
+            auto* manager = m.get();
+            if (!manager) return;
+            if (const auto* rewards = data.Rewards()) {
+                for (const NetworkMessage::UserReward* entry : *rewards) {
+                    if (!entry) continue;
+                    UserReward value;
+                    value.id = entry->Id();
+                    value.quantity = entry->Amount();
+                    value.detail = entry->Detail() ? entry->Detail()->str() : std::string();
+                    value.itemName = entry->ItemName() ? entry->ItemName()->str() : std::string();
+                    value.someId = entry->SomeId();
+                    manager->AddUserReward(value);
+                }
             }
-        }
-        manager->ShowRewards();
-    });
+            manager->ShowRewards();
+        });
 }
 
 }  // namespace Trelvani

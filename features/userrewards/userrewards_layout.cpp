@@ -49,9 +49,8 @@ UserRewardsManager* BuildUserRewards(Node* root, Node* deck, const SpritesGaller
             ->raycastTarget = false;
         Node* badge = Place(button, "CountBadge", 84, -14, 48, 48);
         AddImage(badge, "game/badge")->raycastTarget = false;
-        engine::Text* count =
-            AddText(Fill(badge, "CountText"), "0", 24, TextAnchor::MiddleCenter,
-                    engine::Color::White(), true);
+        engine::Text* count = AddText(Fill(badge, "CountText"), "0", 24, TextAnchor::MiddleCenter,
+                                      engine::Color::White(), true);
         count->raycastTarget = false;
         count->wrap = false;
         badge->SetActive(false);

@@ -79,8 +79,7 @@ TEST(UserRewards, FetchedOnceSignedInAndEachIdKeptOnceInArrivalOrder) {
     EXPECT_EQ(w.Get<engine::Text>(std::string(kPanel) + "/Window/BadgeText")->text, "1.500");
     EXPECT_EQ(w.Get<engine::Text>(std::string(kPanel) + "/Window/RewardText")->text,
               "Hadiah login harian");
-    EXPECT_EQ(w.Get<engine::Image>(std::string(kPanel) + "/Window/ItemImage")->sprite,
-              "game/coin");
+    EXPECT_EQ(w.Get<engine::Image>(std::string(kPanel) + "/Window/ItemImage")->sprite, "game/coin");
     EXPECT_TRUE(w.Find(kBadge)->ActiveSelf());
     EXPECT_EQ(w.Get<engine::Text>(std::string(kBadge) + "/CountText")->text, "2");
 
@@ -189,7 +188,8 @@ TEST(OnetimeReward, OneClaimPerTapOnTheNextFocusGain) {
     ASSERT_TRUE(w.WaitCommands("claim-onetime-reward", 1));
     w.Step(10);
     EXPECT_EQ(w.CountCommand("claim-onetime-reward"), 1);
-    EXPECT_TRUE(HasMessage(w, R"({"cid":"claim-onetime-reward","data":"{\"rewardName\":\"FollowIG\"}"})"));
+    EXPECT_TRUE(
+        HasMessage(w, R"({"cid":"claim-onetime-reward","data":"{\"rewardName\":\"FollowIG\"}"})"));
 }
 
 }  // namespace

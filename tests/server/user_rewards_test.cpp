@@ -110,10 +110,8 @@ TEST_F(RewardsTest, RefusedClaimsPayNothingAndLeaveTheRewardWaiting) {
     const Counters before = CountersOf(other);
     const nlohmann::json refused[] = {
         Claim(id),  // another player's reward, claimed by `other`
-        Claim(id + 1000),
-        {{"rewardId", std::to_string(id)}},
-        {{"rewardId", 1.5}},
-        nlohmann::json::object(),
+        Claim(id + 1000),    {{"rewardId", std::to_string(id)}},
+        {{"rewardId", 1.5}}, nlohmann::json::object(),
     };
     for (const auto& data : refused) {
         auto frames = ClaimUserReward(ctx, other, data);
