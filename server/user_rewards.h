@@ -1,7 +1,7 @@
 #pragma once
 // Pending rewards: goods granted to a player that wait in the player's list until the player
 // claims them one at a time. "fetch-rewards" first grants the day's login reward (once per UTC
-// day) and answers the list of unclaimed rewards; "claim-reward" pays one unclaimed reward of
+// day, from the day after the player's first fetch) and answers the list of unclaimed rewards; "claim-reward" pays one unclaimed reward of
 // the player once and answers the player's counters. A claim of an unknown, foreign or already
 // claimed id pays nothing.
 #include <cstdint>
@@ -33,7 +33,8 @@ bool IsPayableItem(std::string_view itemName);
 int64_t GrantPendingReward(StorageContext& ctx, int64_t playerId, std::string_view itemName,
                            int64_t amount, std::string_view title);
 
-// "fetch-rewards": the day's login reward when not yet granted today, on a player's first fetch
+// "fetch-rewards": the day's login reward when not yet granted today (none on the day of the
+// player's first fetch, which starts the count of days), on a player's first fetch
 // the extra welcome rewards of the setting startPendingRewards (a test setting; 0 normally),
 // then the unclaimed list.
 std::vector<Frame> FetchUserRewards(StorageContext& ctx, int64_t playerId);

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Pending and one-time rewards, end to end: the reference back end (granting two welcome
-rewards to new players besides the daily one) and the real client headless on the fixed step,
-driven over its automation channel. The reward panel opens by itself; each claim is paid once
-and the next reward shows at once; the last claim closes the panel. The follow button opens the
-official account page, and the next focus gain claims the follow reward exactly once; the
-announced reward panel it brings closes on a tap anywhere. A second run shows neither the
-claimed rewards nor the follow button.
+rewards to new players) and the real client headless on the fixed step, driven over its
+automation channel. The reward panel opens by itself; a claim is paid once and the next reward
+shows at once; closed, the deck's button brings it back. The follow button opens the official
+account page, and the next focus gain claims the follow reward exactly once; the announced
+reward panel it brings closes on a tap anywhere. On a later day (the server's record of the
+last login day moved back) the daily reward waits behind the unclaimed welcome reward, and the
+last claim closes the panel; the follow button stays hidden.
 
 usage: userrewards_e2e.py NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
 """
@@ -25,9 +26,8 @@ BADGE = "Deck/UserRewardsButton/CountBadge"
 FOLLOW = "Deck/OnetimeRewardManager/FollowIGRewardButton"
 GLOBAL = "GeneralRewardManager/Panel"
 INSTAGRAM = "https://instagram.com/x"  # what write_config sets
-# Welcome rewards of 500 and 1000 coins, then the daily login reward of 1000.
-EXPECTED = [("Hadiah selamat datang 1", "500"), ("Hadiah selamat datang 2", "1.000"),
-            ("Hadiah login harian", "1.000")]
+WELCOME = [("Hadiah selamat datang 1", "500"), ("Hadiah selamat datang 2", "1.000")]
+DAILY = ("Hadiah login harian", "1.000")
 FOLLOW_COINS = 2000
 
 
@@ -67,29 +67,52 @@ def screenshot(c, artifacts, name):
         c.ok(cmd="screenshot", file=os.path.join(artifacts, name))
 
 
-def claim_all(c, server, start, artifacts):
+def amount(badge):
+    return int(badge.replace(".", ""))
+
+
+def shown_coins(value):
+    return "{:,}".format(value).replace(",", ".")
+
+
+def claim_first_welcome(c, server, start, artifacts):
     c.wait_for(lambda: c.active(PANEL), "the reward panel opens by itself")
     screenshot(c, artifacts, "userrewards_panel.png")
-    check(c.active(BADGE) and c.text_of(BADGE + "/CountText") == "3",
-          "the deck button counts three rewards")
-    paid = 0
-    for i, (detail, badge) in enumerate(EXPECTED):
-        check(c.active(PANEL), "the panel shows reward %d" % (i + 1))
-        check(shown(c) == (detail, badge), "reward %d on show: %r" % (i + 1, shown(c)))
-        c.tap(CLAIM)
-        # The next one is there in the frame of the tap, before any answer.
-        if i + 1 < len(EXPECTED):
-            check(c.active(PANEL) and shown(c)[0] == EXPECTED[i + 1][0],
-                  "the next reward shows at once after claim %d" % (i + 1))
-        paid += int(badge.replace(".", ""))
-        c.wait_for(lambda: coins(server) == start + paid, "claim %d is paid" % (i + 1), 20)
+    check(c.text_of(BADGE + "/CountText") == "2", "the deck button counts two rewards")
+    check(shown(c) == WELCOME[0], "the oldest reward on show: %r" % (shown(c),))
+    c.tap(CLAIM)
+    # The next one is there in the frame of the tap, before any answer.
+    check(c.active(PANEL) and shown(c) == WELCOME[1], "the next reward shows at once")
+    check(c.text_of(BADGE + "/CountText") == "1", "one left")
+    paid = start + amount(WELCOME[0][1])
+    c.wait_for(lambda: coins(server) == paid, "the claim is paid", 20)
+    c.wait_for(lambda: c.text_of("CoinView/CoinText") == shown_coins(paid), "the paid coins", 20)
+    # Closed, it waits; the deck's button brings it back.
+    c.tap(PANEL + "/Window/CloseButton")
+    check(not c.active(PANEL), "the close button hides the panel")
+    c.tap("Deck/UserRewardsButton")
+    check(c.active(PANEL) and shown(c) == WELCOME[1], "the deck button shows the waiting reward")
+    c.tap(PANEL + "/Window/CloseButton")
+    check(claimed(server) == [WELCOME[0][0]], "one claim: %r" % claimed(server))
+    return paid
+
+
+def claim_the_rest(c, server, start):
+    c.wait_for(lambda: c.active(PANEL), "the reward panel on the later day")
+    check(c.text_of(BADGE + "/CountText") == "2", "the unclaimed and the daily reward")
+    check(shown(c) == WELCOME[1], "the older one first: %r" % (shown(c),))
+    c.tap(CLAIM)
+    check(c.active(PANEL) and shown(c) == DAILY, "the daily reward shows at once")
+    c.tap(CLAIM)
     check(not c.active(PANEL), "the last claim closes the panel")
     check(not c.active(BADGE), "no count once all are claimed")
-    check(claimed(server) == [d for d, _ in EXPECTED], "each reward claimed once: %r"
-          % claimed(server))
-    want = "{:,}".format(start + paid).replace(",", ".")
-    c.wait_for(lambda: c.text_of("CoinView/CoinText") == want, "the paid coins on show", 20)
-    return start + paid
+    paid = start + amount(WELCOME[1][1]) + amount(DAILY[1])
+    c.wait_for(lambda: coins(server) == paid, "both claims are paid", 20)
+    c.wait_for(lambda: c.text_of("CoinView/CoinText") == shown_coins(paid), "the paid coins", 20)
+    c.wait(1)
+    check(claimed(server) == [WELCOME[0][0], WELCOME[1][0], DAILY[0]],
+          "each reward claimed once: %r" % claimed(server))
+    check(coins(server) == paid, "nothing paid twice")
 
 
 def follow(c, server, start, artifacts):
@@ -128,20 +151,21 @@ def runs(binary, server, tmp, artifacts):
     try:
         register_through_panels(c, USERNAME, PASSWORD)
         wait_signed_in(c)
-        start = coins(server)
-        after = claim_all(c, server, start, artifacts)
+        after = claim_first_welcome(c, server, coins(server), artifacts)
         follow(c, server, after, artifacts)
+        screenshot(c, artifacts, "userrewards_deck.png")
     finally:
         c.close()
-    # The same day again: nothing pending, the follow button stays hidden.
+    # A later day: the back end's record of the player's last login day moves back one day.
+    with sqlite3.connect(os.path.join(server.data_dir, "narvo.sqlite3"), timeout=10) as db:
+        db.execute("UPDATE pending_reward_players SET login_day = login_day - 1 WHERE player_id = "
+                   "(SELECT id FROM players WHERE username = ?)", (USERNAME,))
     c = Client(binary, config, data)
     try:
         wait_signed_in(c)
+        claim_the_rest(c, server, coins(server))
         c.wait_for(lambda: c.logs().count("user onetime reward data!") == 1, "the claimed names")
-        c.wait(1)
-        check(not c.active(PANEL), "no pending reward on the second run")
         check(not c.active(FOLLOW), "no follow button once claimed")
-        check(c.active("Deck/UserRewardsButton"), "the rewards button is on the deck")
     finally:
         c.close()
 

@@ -52,6 +52,8 @@ class UserRewardsTest(unittest.TestCase):
                 async def claim_all_then_kill():
                     c = await h.connect(server, "bendahara", token)
                     rewards = await pending(c)
+                    assert [d for _, d, _ in rewards] == ["Hadiah selamat datang %d" % i
+                                                          for i in (1, 2, 3)], rewards
                     coins = []
                     for rid in [rewards[0][0]] + [r[0] for r in rewards]:
                         await c.send("claim-reward", rewardId=rid)

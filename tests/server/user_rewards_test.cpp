@@ -77,6 +77,9 @@ TEST_F(RewardsTest, TheDailyRewardIsGrantedOncePerDayAndPaidOnce) {
     const int64_t p = NewPlayer("harian");
     const int64_t coin = CountersOf(p).coin;
 
+    // The first fetch starts the count of days; the reward is for coming back the next day.
+    EXPECT_TRUE(Listed(FetchUserRewards(ctx, p)).empty());
+    now_ += 86400;
     auto first = Listed(FetchUserRewards(ctx, p));
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].item, "coin");
@@ -160,12 +163,17 @@ TEST_F(RewardsTest, WelcomeRewardsOfTheTestSettingComeWithTheFirstFetchOnly) {
     auto& ctx = Open(settings);
     const int64_t p = NewPlayer("tamu");
     auto listed = Listed(FetchUserRewards(ctx, p));
-    ASSERT_EQ(listed.size(), 4u);
+    ASSERT_EQ(listed.size(), 3u);
     for (size_t i = 1; i < listed.size(); ++i) EXPECT_LT(listed[i - 1].id, listed[i].id);
+    EXPECT_EQ(listed[2].detail, std::string(kStartRewardTitle) + " 3");
+    EXPECT_EQ(listed[2].amount, 3 * kStartRewardCoins);
     ClaimUserReward(ctx, p, Claim(listed[0].id));
-    EXPECT_EQ(Listed(FetchUserRewards(ctx, p)).size(), 3u);
+    EXPECT_EQ(Listed(FetchUserRewards(ctx, p)).size(), 2u);
+    // The next day adds the login reward only.
     now_ += 86400;
-    EXPECT_EQ(Listed(FetchUserRewards(ctx, p)).size(), 4u);
+    auto next = Listed(FetchUserRewards(ctx, p));
+    ASSERT_EQ(next.size(), 3u);
+    EXPECT_EQ(next[2].detail, kDailyLoginTitle);
 }
 
 TEST_F(RewardsTest, TheFollowRewardPaysOncePerPlayer) {
