@@ -1,9 +1,9 @@
 #pragma once
 // Pending rewards: goods granted to a player that wait in the player's list until the player
 // claims them one at a time. "fetch-rewards" first grants the day's login reward (once per UTC
-// day, from the day after the player's first fetch) and answers the list of unclaimed rewards; "claim-reward" pays one unclaimed reward of
-// the player once and answers the player's counters. A claim of an unknown, foreign or already
-// claimed id pays nothing.
+// day, from the day after the player's first fetch) and answers the list of unclaimed rewards;
+// "claim-reward" pays one unclaimed reward of the player once and answers the player's counters. A
+// claim of an unknown, foreign or already claimed id pays nothing.
 #include <cstdint>
 #include <string_view>
 #include <vector>
