@@ -163,7 +163,14 @@ TEST(OnetimeReward, OneClaimPerTapOnTheNextFocusGain) {
     GameWorld w;
     auto* manager = w.Root().GetComponentInChildren<OnetimeRewardManager>(true);
     ASSERT_TRUE(manager);
-    Trelvani::Assets().mainConfig.instagramUrl = "https://www.instagram.com/narvo.game/";
+    // The page address is read at the tap; the process-wide configuration gets its old one back.
+    auto& instagramUrl = Trelvani::Assets().mainConfig.instagramUrl;
+    struct Restore {
+        std::string& field;
+        std::string old;
+        ~Restore() { field = old; }
+    } restore{instagramUrl, instagramUrl};
+    instagramUrl = "https://www.instagram.com/narvo.game/";
     w.Deliver(ClaimedFrame({}));
     ASSERT_TRUE(w.Find(kFollow)->ActiveSelf());
 
