@@ -116,6 +116,8 @@ TEST(SideMenu, EveryEntryAnnouncesItsNameAndUnknownNamesOpenNothing) {
         w.Find("HelpManager/HelpView")->SetActive(false);
         w.Find("UserProfileManager/ProfileView/Panel")->SetActive(false);
     }
+    // The test server reads the command on its own thread: wait for it before counting.
+    EXPECT_TRUE(w.WaitCommands("fetch-notif", 1));
     EXPECT_EQ(w.CountCommand("fetch-notif"), 1);
 
     // A name nobody answers (the letter case differs) closes the menu and opens nothing.
