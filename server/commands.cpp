@@ -1,6 +1,8 @@
 #include "server/commands.h"
 
 #include "server/accounts.h"
+#include "server/magic_cash.h"
+#include "server/missions.h"
 #include "server/video.h"
 
 namespace narvo::server {
@@ -32,6 +34,7 @@ size_t CodePoints(std::string_view s) {
 std::vector<Frame> Spin(StorageContext& ctx, const Connection& c) {
     SpinReply spin = ctx.GameRules().Spin(c.playerId);
     if (!spin.accepted) return {GlobalSimpleNotifFrame(kNoEnergy)};
+    CountMissionSpin(ctx, c.playerId, spin.raid.has_value());
     // The client always sends multiplier 1, and this back end applies no other.
     return {SpinResultFrame(spin, 1)};
 }
@@ -100,7 +103,9 @@ std::optional<Command> ParseEnvelope(std::string_view text, EnvelopeError& error
 bool IsKnownCommand(std::string_view cid) {
     return cid == "spin" || cid == "fetch-game-data" || cid == "check-recharge" ||
            cid == "fetch-profile" || cid == "submit-profile" || cid == "update-fcm" ||
-           cid == "fetch-notif" || cid == "claim-video";
+           cid == "fetch-notif" || cid == "claim-video" || cid == "open-magic-pot" ||
+           cid == "fetch-magic-cash" || cid == "fetch-hadiahku" || cid == "fetch-mission" ||
+           cid == "claim-mission";
 }
 
 std::vector<Frame> RunCommand(StorageContext& ctx, const Connection& c, const Command& command) {
@@ -111,6 +116,11 @@ std::vector<Frame> RunCommand(StorageContext& ctx, const Connection& c, const Co
         return {PlayerGameDataFrame(ctx.GameRules().GameData(c.playerId))};
     }
     if (cid == "claim-video") return ClaimVideo(ctx, c.playerId);
+    if (cid == "open-magic-pot") return OpenMagicPot(ctx, c.playerId);
+    if (cid == "fetch-magic-cash") return FetchMagicCash(ctx);
+    if (cid == "fetch-hadiahku") return FetchHadiahku(ctx, c.playerId, c.username);
+    if (cid == "fetch-mission") return FetchMission(ctx, c.playerId);
+    if (cid == "claim-mission") return ClaimMission(ctx, c.playerId);
     if (cid == "check-recharge") {
         RechargeReply r = ctx.GameRules().CheckRecharge(c.playerId);
         std::vector<Frame> frames{RechargeEnergyDataFrame(r.countdown)};
