@@ -241,12 +241,13 @@ MagicCashRewardView* BuildReward(Node* root) {
 
 MagicCashManager* BuildMagicCash(Node* root) {
     // The icon on the game screen, at the left of the wheel.
-    Node* node = Place(root, "MagicCashManager", 24, 176, 144, 100);
+    Node* node = Place(root, "MagicCashManager", 20, 170, 136, 100);
     auto* manager = node->AddComponent<MagicCashManager>();
     Node* icon = Fill(node, "MagicCashIconButton");
     manager->_magicCashIconBtn = AddButton(icon, "magiccash/icon", "");
-    AddText(Place(icon, "Label", 0, 66, 144, 34), "MAGIC CASH", 22, TextAnchor::MiddleCenter,
-            palette::kCream, true);
+    AddText(Place(icon, "Label", 6, 66, 124, 24), "MAGIC CASH", 18, TextAnchor::MiddleCenter,
+            palette::kGold, true)
+        ->wrap = false;
 
     Node* viewNode = AddOverlay(root, Overlay::Panels, "MagicCashView");
     auto* view = viewNode->AddComponent<MagicCashView>();

@@ -43,12 +43,13 @@ MissionListItem* BuildRow(Node* window, const std::string& name, float y, const 
 
 MissionManager* BuildMissions(Node* root) {
     // The icon on the game screen, at the right of the wheel.
-    Node* node = Place(root, "MissionManager", 552, 176, 144, 100);
+    Node* node = Place(root, "MissionManager", 564, 170, 136, 100);
     auto* manager = node->AddComponent<MissionManager>();
     Node* icon = Fill(node, "MissionIconButton");
     manager->_missionIconBtn = AddButton(icon, "missions/icon", "");
-    AddText(Place(icon, "Label", 0, 66, 144, 34), "MISI", 24, TextAnchor::MiddleCenter,
-            palette::kCream, true);
+    AddText(Place(icon, "Label", 6, 66, 124, 24), "MISI", 18, TextAnchor::MiddleCenter,
+            palette::kGold, true)
+        ->wrap = false;
 
     Node* viewNode = AddOverlay(root, Overlay::Panels, "MissionView");
     auto* view = viewNode->AddComponent<MissionView>();
