@@ -223,7 +223,8 @@ flatbuffers::Offset<flatbuffers::String> Str(flatbuffers::FlatBufferBuilder& fbb
 Frame OpenMagicPotResultFrame(const Paid& paid, std::string_view detail) {
     flatbuffers::FlatBufferBuilder fbb(256);
     auto item = Str(fbb, paid.itemName);
-    auto code = paid.code.empty() ? flatbuffers::Offset<flatbuffers::String>() : Str(fbb, paid.code);
+    auto code =
+        paid.code.empty() ? flatbuffers::Offset<flatbuffers::String>() : Str(fbb, paid.code);
     auto text = Str(fbb, detail);
     fbb.Finish(NM::CreateOpenMagicPotResult(fbb, item, WireInt(paid.amount), code, text));
     return Finish(fbb, NM::MessageTag::OpenMagicPot);
@@ -243,8 +244,8 @@ void ConfigureMagicCash(const MagicCashRules& rules) {
 
 std::string GroupedNumber(int64_t value) {
     const bool negative = value < 0;
-    uint64_t magnitude = negative ? uint64_t(0) - static_cast<uint64_t>(value)
-                                  : static_cast<uint64_t>(value);
+    uint64_t magnitude =
+        negative ? uint64_t(0) - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     std::string digits = std::to_string(magnitude);
     std::string out;
     for (size_t i = 0; i < digits.size(); ++i) {
@@ -291,11 +292,12 @@ std::vector<Frame> OpenMagicPot(StorageContext& ctx, int64_t playerId) {
     Paid paid;
     if (prize == PotPrize::MagicCash) {
         const int64_t amount = kMagicCashAmounts[s.rng->Below(kMagicCashAmounts.size())];
-        if (amount > pool) prize = PotPrize::Coin1000;  // the pool cannot pay it
+        if (amount > pool)
+            prize = PotPrize::Coin1000;  // the pool cannot pay it
         else {
             pool -= amount;
-            paid = Paid{"MagicCash", amount, "Magic Cash Rp " + GroupedNumber(amount),
-                        NewClaimCode()};
+            paid =
+                Paid{"MagicCash", amount, "Magic Cash Rp " + GroupedNumber(amount), NewClaimCode()};
             auto q = db.Prepare(
                 "INSERT INTO magic_cash_prizes (player_id, amount, sealed_code, won_at) "
                 "VALUES (?1, ?2, ?3, ?4)");
@@ -346,11 +348,16 @@ std::vector<Frame> FetchMagicCash(StorageContext& ctx) {
             const std::string item = q->Text(1);
             const int64_t amount = q->Int(2);
             std::string words;
-            if (item == "MagicCash") words = "Magic Cash Rp " + GroupedNumber(amount);
-            else if (item == "coin") words = GroupedNumber(amount) + " Koin";
-            else if (item == "energy") words = GroupedNumber(amount) + " Energi";
-            else if (item == "shield") words = GroupedNumber(amount) + " Perisai";
-            else words = GroupedNumber(amount) + " Palu";
+            if (item == "MagicCash")
+                words = "Magic Cash Rp " + GroupedNumber(amount);
+            else if (item == "coin")
+                words = GroupedNumber(amount) + " Koin";
+            else if (item == "energy")
+                words = GroupedNumber(amount) + " Energi";
+            else if (item == "shield")
+                words = GroupedNumber(amount) + " Perisai";
+            else
+                words = GroupedNumber(amount) + " Palu";
             auto content = Str(fbb, user + " membuka Magic Pot dan mendapatkan " + words);
             auto icon = Str(fbb, item);
             auto name = Str(fbb, user);

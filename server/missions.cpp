@@ -46,8 +46,8 @@ int64_t Today(StorageContext& ctx) { return ctx.GameRules().Now() / kSecondsPerD
 // Today's row; a row of an earlier day counts as a fresh one.
 MissionDay Load(StorageContext& ctx, int64_t playerId) {
     EnsureTable(ctx.Db());
-    auto q = ctx.Db().Prepare(
-        "SELECT day, spin, bajak, claimed FROM mission_days WHERE player_id = ?1");
+    auto q =
+        ctx.Db().Prepare("SELECT day, spin, bajak, claimed FROM mission_days WHERE player_id = ?1");
     q->Bind(1, playerId);
     MissionDay d;
     if (q->Step() && q->Int(0) == Today(ctx)) {
@@ -132,8 +132,8 @@ std::vector<Frame> ClaimMission(StorageContext& ctx, int64_t playerId) {
     AddCoins(player->counters, r.prizeCoins);
     player->counters.hammer += r.prizeHammers;
     ctx.Store().SaveCounters(*player);
-    const std::string detail = "Hadiah misi harian: " + GroupedNumber(r.prizeCoins) +
-                               " Koin dan " + GroupedNumber(r.prizeHammers) + " Palu";
+    const std::string detail = "Hadiah misi harian: " + GroupedNumber(r.prizeCoins) + " Koin dan " +
+                               GroupedNumber(r.prizeHammers) + " Palu";
     return {GlobalRewardFrame("hammer", r.prizeHammers, detail),
             PlayerGameDataFrame(player->counters), MissionFrame(d, videos)};
 }

@@ -40,8 +40,8 @@ public:
     engine::AudioClip _poofSfx;
 
     // `amount` is not shown: `detail` tells the prize.
-    void ShowReward(const std::string& itemName, std::int32_t amount,
-                    const std::string& secretCode, const std::string& detail);
+    void ShowReward(const std::string& itemName, std::int32_t amount, const std::string& secretCode,
+                    const std::string& detail);
     // The panel went away: the effects go with it.
     void HandlePanelDisabled();
 

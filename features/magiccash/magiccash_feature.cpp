@@ -25,31 +25,32 @@ void MagicCashFeature::Construct(const FeatureContext& context) {
 
 void MagicCashFeature::RegisterHandlers(Networking::NetworkListener& listener,
                                         const FeatureContext&) {
-    listener.On<MessageTag::MagicCashData>([m = _manager](const NetworkMessage::MagicCashData& data) {
-        engine::log::Info("Magic cash data!");
-        auto* manager = m.get();
-        if (!manager) return;
-        manager->SetCurrentMagicCashAmount(data.TotalAmount());
-        manager->ClearNotifs();
-        manager->ClearWinners();
-        if (const auto* winners = data.Winners()) {
-            for (flatbuffers::uoffset_t j = 0; j < winners->size(); ++j) {
-                const auto* winner = winners->Get(j);
-                if (!winner) continue;
-                const std::string username = Str(winner->Username());
-                const std::string detail = Str(winner->Detail());
-                if (j == 0) manager->SetupLatestWinner(username, detail);
-                manager->AddNewWinner(username, detail);
+    listener.On<MessageTag::MagicCashData>(
+        [m = _manager](const NetworkMessage::MagicCashData& data) {
+            engine::log::Info("Magic cash data!");
+            auto* manager = m.get();
+            if (!manager) return;
+            manager->SetCurrentMagicCashAmount(data.TotalAmount());
+            manager->ClearNotifs();
+            manager->ClearWinners();
+            if (const auto* winners = data.Winners()) {
+                for (flatbuffers::uoffset_t j = 0; j < winners->size(); ++j) {
+                    const auto* winner = winners->Get(j);
+                    if (!winner) continue;
+                    const std::string username = Str(winner->Username());
+                    const std::string detail = Str(winner->Detail());
+                    if (j == 0) manager->SetupLatestWinner(username, detail);
+                    manager->AddNewWinner(username, detail);
+                }
             }
-        }
-        if (const auto* notifs = data.Notifs()) {
-            for (const auto* notif : *notifs) {
-                if (!notif) continue;
-                manager->AddNewNotif(Str(notif->IconName()), Str(notif->Content()),
-                                     Str(notif->Username()));
+            if (const auto* notifs = data.Notifs()) {
+                for (const auto* notif : *notifs) {
+                    if (!notif) continue;
+                    manager->AddNewNotif(Str(notif->IconName()), Str(notif->Content()),
+                                         Str(notif->Username()));
+                }
             }
-        }
-    });
+        });
     listener.On<MessageTag::OpenMagicPot>(
         [m = _manager](const NetworkMessage::OpenMagicPotResult& result) {
             engine::log::Info("Open Magic pot data!");

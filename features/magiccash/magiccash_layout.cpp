@@ -30,9 +30,8 @@ const SpritesGallerySO& Gallery() {
         SpritesGallerySO g;
         g._defaultItem = {"magiccash", "magiccash/pot"};
         g._spriteItems = {
-            {"magiccash", "magiccash/cash"}, {"coin", "game/coinbag"},
-            {"energy", "game/energy"},       {"shield", "game/shield_icon"},
-            {"hammer", "game/hammer"},       {"star", "game/star"},
+            {"magiccash", "magiccash/cash"}, {"coin", "game/coinbag"},  {"energy", "game/energy"},
+            {"shield", "game/shield_icon"},  {"hammer", "game/hammer"}, {"star", "game/star"},
         };
         return g;
     }();
@@ -65,11 +64,10 @@ Node* BuildMainPanel(Node* viewNode, MagicCashView* view, MagicCashManager* mana
     AddImage(highlight, "game/pill", true);
     view->_highlightOtherProfileTrigger = highlight->AddComponent<OtherProfileTrigger>();
     AddImage(Place(highlight, "AvatarFrame", 14, 16, 158, 158), "game/avatar_frame");
-    view->_highlightWinnerAvatarImage =
-        AddImage(Place(highlight, "HighlightWinnerAvatarImage", 45, 47, 96, 96),
-                 "game/avatar_placeholder");
-    auto* detail = Label(highlight, "HighlightWinnerDetailText", 190, 12, 370, 110,
-                         "Belum ada pemenang", 24);
+    view->_highlightWinnerAvatarImage = AddImage(
+        Place(highlight, "HighlightWinnerAvatarImage", 45, 47, 96, 96), "game/avatar_placeholder");
+    auto* detail =
+        Label(highlight, "HighlightWinnerDetailText", 190, 12, 370, 110, "Belum ada pemenang", 24);
     detail->richText = true;
     view->_highlightWinnerDetailText = detail;
     auto* amount = Label(highlight, "HighlightWinnerAmountText", 190, 122, 370, 56, "", 40,
@@ -88,49 +86,48 @@ Node* BuildMainPanel(Node* viewNode, MagicCashView* view, MagicCashManager* mana
     view->_pointActivityText = Label(stars, "PointActivityText", 80, 0, 180, 70, "0", 32,
                                      palette::kCream, TextAnchor::MiddleRight, true);
 
-    manager->_hammerBtn =
-        AddButton(Place(window, "HammerButton", 30, 532, 280, 96), "game/button_gold", "BUKA POT", 32);
+    manager->_hammerBtn = AddButton(Place(window, "HammerButton", 30, 532, 280, 96),
+                                    "game/button_gold", "BUKA POT", 32);
     manager->_hadiahkuBtn = AddButton(Place(window, "HadiahkuButton", 330, 532, 280, 96),
                                       "game/button_gold", "HADIAHKU", 32);
 
     Label(window, "WinnersTitle", 30, 640, 580, 40, "PEMENANG TERBARU", 26, palette::kGold,
           TextAnchor::MiddleLeft, true);
-    RowList* winners = AddScrollList(
-        window, "WinnersContent", 30, 682, 580, 176, VerticalRows(8), "MagicCashWinnerItem",
-        [](Node* parent, const std::string& name) {
-            Node* row = Place(parent, name, 0, 0, 580, 84);
-            AddImage(row, "magiccash/row", true);
-            auto* item = row->AddComponent<MagicCashWinnerItem>();
-            item->_avatarImage =
-                AddImage(Place(row, "AvatarImage", 12, 10, 64, 64), "game/avatar_placeholder");
-            item->_usernameText = Label(row, "UsernameText", 90, 6, 470, 36, "", 24,
-                                        palette::kGold, TextAnchor::MiddleLeft, true);
-            item->_contentText = Label(row, "ContentText", 90, 42, 470, 36, "", 22);
-            item->_otherProfileTrigger = row->AddComponent<OtherProfileTrigger>();
-            return row;
-        });
-    winners->emptyState =
-        Label(window, "WinnersEmptyText", 30, 740, 580, 60, "Belum ada pemenang", 24,
-              palette::kCream, TextAnchor::MiddleCenter)
-            ->node();
+    RowList* winners =
+        AddScrollList(window, "WinnersContent", 30, 682, 580, 176, VerticalRows(8),
+                      "MagicCashWinnerItem", [](Node* parent, const std::string& name) {
+                          Node* row = Place(parent, name, 0, 0, 580, 84);
+                          AddImage(row, "magiccash/row", true);
+                          auto* item = row->AddComponent<MagicCashWinnerItem>();
+                          item->_avatarImage = AddImage(Place(row, "AvatarImage", 12, 10, 64, 64),
+                                                        "game/avatar_placeholder");
+                          item->_usernameText = Label(row, "UsernameText", 90, 6, 470, 36, "", 24,
+                                                      palette::kGold, TextAnchor::MiddleLeft, true);
+                          item->_contentText = Label(row, "ContentText", 90, 42, 470, 36, "", 22);
+                          item->_otherProfileTrigger = row->AddComponent<OtherProfileTrigger>();
+                          return row;
+                      });
+    winners->emptyState = Label(window, "WinnersEmptyText", 30, 740, 580, 60, "Belum ada pemenang",
+                                24, palette::kCream, TextAnchor::MiddleCenter)
+                              ->node();
     view->_winnersContent = winners;
 
     Label(window, "NotifsTitle", 30, 866, 580, 40, "KABAR MAGIC POT", 26, palette::kGold,
           TextAnchor::MiddleLeft, true);
-    RowList* notifs = AddScrollList(
-        window, "NotifsContent", 30, 908, 580, 132, VerticalRows(6), "MagicCashNotifItem",
-        [](Node* parent, const std::string& name) {
-            Node* row = Place(parent, name, 0, 0, 580, 76);
-            AddImage(row, "magiccash/row", true);
-            auto* item = row->AddComponent<MagicCashNotifItem>();
-            item->_iconImage =
-                AddImage(Place(row, "IconImage", 10, 8, 60, 60), "game/avatar_placeholder");
-            item->_contentText = Label(row, "ContentText", 84, 4, 484, 68, "", 20);
-            item->_otherProfileTrigger = row->AddComponent<OtherProfileTrigger>();
-            return row;
-        });
-    notifs->emptyState = Label(window, "NotifsEmptyText", 30, 950, 580, 50, "Belum ada kabar",
-                               24, palette::kCream, TextAnchor::MiddleCenter)
+    RowList* notifs =
+        AddScrollList(window, "NotifsContent", 30, 908, 580, 132, VerticalRows(6),
+                      "MagicCashNotifItem", [](Node* parent, const std::string& name) {
+                          Node* row = Place(parent, name, 0, 0, 580, 76);
+                          AddImage(row, "magiccash/row", true);
+                          auto* item = row->AddComponent<MagicCashNotifItem>();
+                          item->_iconImage = AddImage(Place(row, "IconImage", 10, 8, 60, 60),
+                                                      "game/avatar_placeholder");
+                          item->_contentText = Label(row, "ContentText", 84, 4, 484, 68, "", 20);
+                          item->_otherProfileTrigger = row->AddComponent<OtherProfileTrigger>();
+                          return row;
+                      });
+    notifs->emptyState = Label(window, "NotifsEmptyText", 30, 950, 580, 50, "Belum ada kabar", 24,
+                               palette::kCream, TextAnchor::MiddleCenter)
                              ->node();
     view->_notifsContent = notifs;
     return panel.panel;
@@ -148,8 +145,7 @@ Node* BuildPickPots(Node* viewNode, MagicCashView* view) {
                                [](Node* parent, const std::string& name) {
                                    // The pot turns as a whole; its face is the button.
                                    Node* pot = Place(parent, name, 0, 0, 130, 140);
-                                   AddButton(Fill(pot, "OpenMagicPotButton"), "magiccash/pot",
-                                             "");
+                                   AddButton(Fill(pot, "OpenMagicPotButton"), "magiccash/pot", "");
                                    pot->AddComponent<MagicPotBtn>();
                                    return pot;
                                });
@@ -159,12 +155,12 @@ Node* BuildPickPots(Node* viewNode, MagicCashView* view) {
 
 Node* BuildHadiahku(Node* viewNode, MagicCashView* view) {
     GeneralPanel panel = AddGeneralPanel(viewNode, "HadiahkuPanel", 40, 160, 640, 960);
-    AddText(Place(panel.window, "Title", 0, 30, 640, 64), "HADIAHKU", 44,
-            TextAnchor::MiddleCenter, palette::kGold, true);
+    AddText(Place(panel.window, "Title", 0, 30, 640, 64), "HADIAHKU", 44, TextAnchor::MiddleCenter,
+            palette::kGold, true);
     AddCloseButton(panel.window, panel.animation, 560, 20, 60, 60, "game/button_red", "X", 32);
     RowList* list = AddScrollList(
-        panel.window, "HadiahkuContainer", 24, 110, 592, 820, VerticalRows(12),
-        "HadiahkuListItem", [](Node* parent, const std::string& name) {
+        panel.window, "HadiahkuContainer", 24, 110, 592, 820, VerticalRows(12), "HadiahkuListItem",
+        [](Node* parent, const std::string& name) {
             Node* row = Place(parent, name, 0, 0, 592, 170);
             AddImage(row, "magiccash/row", true);
             auto* item = row->AddComponent<HadiahkuListItem>();
@@ -176,8 +172,8 @@ Node* BuildHadiahku(Node* viewNode, MagicCashView* view) {
             item->_codeText = AddText(Place(codePlate, "CodeText", 0, 0, 430, 50), "", 28,
                                       TextAnchor::MiddleCenter, palette::kInk, true);
             item->_dateText = Label(row, "DateText", 148, 116, 260, 44, "", 22);
-            item->_statusText = Label(row, "StatusText", 408, 116, 170, 44, "", 22,
-                                      palette::kGold, TextAnchor::MiddleRight, true);
+            item->_statusText = Label(row, "StatusText", 408, 116, 170, 44, "", 22, palette::kGold,
+                                      TextAnchor::MiddleRight, true);
             return row;
         });
     list->emptyState = Label(panel.window, "EmptyText", 24, 440, 592, 60, "Belum ada hadiah", 28,

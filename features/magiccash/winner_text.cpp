@@ -8,7 +8,9 @@
 namespace Trelvani::winner_text {
 
 namespace {
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
@@ -35,9 +37,12 @@ std::string DropFirstCharacters(std::string_view text, std::size_t count) {
     while (i < text.size() && units < count) {
         const auto lead = static_cast<unsigned char>(text[i]);
         std::size_t length = 1;
-        if (lead >= 0xF0) length = 4;
-        else if (lead >= 0xE0) length = 3;
-        else if (lead >= 0xC0) length = 2;
+        if (lead >= 0xF0)
+            length = 4;
+        else if (lead >= 0xE0)
+            length = 3;
+        else if (lead >= 0xC0)
+            length = 2;
         units += length == 4 ? 2 : 1;  // outside the BMP a character is two UTF-16 units
         i += length;
     }
@@ -51,7 +56,8 @@ std::string WinnerContent(std::string_view content) {
             return std::string(kPrefix) + IntExtensions::ToIntegerString(*number, false, "");
         return rest;
     }
-    if (auto number = ParseInt32(content)) return IntExtensions::ToIntegerString(*number, false, "");
+    if (auto number = ParseInt32(content))
+        return IntExtensions::ToIntegerString(*number, false, "");
     return std::string(content);
 }
 

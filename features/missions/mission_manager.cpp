@@ -12,7 +12,8 @@
 namespace Trelvani {
 
 void MissionListItem::UpdateUI(const Mission& mission) {
-    if (auto* text = _counterText.get()) text->text = fmt::format("{}/{}", mission.counter, mission.max);
+    if (auto* text = _counterText.get())
+        text->text = fmt::format("{}/{}", mission.counter, mission.max);
     if (auto* bar = _bar.get()) bar->localScale = {mission.Progress(), 1, 0};
 }
 
@@ -23,8 +24,10 @@ void MissionView::Construct(MissionManager* missionManager) {
 
 void MissionView::ClickClaim() {
     if (!_missionManager) return;
-    if (_allCompleted) _missionManager->ClaimMission();
-    else _missionManager->ShowNotif(MissionManager::kNotCompleted);
+    if (_allCompleted)
+        _missionManager->ClaimMission();
+    else
+        _missionManager->ShowNotif(MissionManager::kNotCompleted);
 }
 
 void MissionView::OpenPanel() {

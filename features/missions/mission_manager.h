@@ -72,8 +72,7 @@ public:
 
     void Construct(const Networking::NetworkEmitter& networkEmitter,
                    GeneralPopupManager* generalPopupManager);
-    void AddMission(const std::string& missionName, std::int32_t counter,
-                    std::int32_t maxCounter);
+    void AddMission(const std::string& missionName, std::int32_t counter, std::int32_t maxCounter);
     void SetIsClaimed(bool isClaimed) { _isClaimed = isClaimed; }
     void UpdateChange();
     void ClaimMission();

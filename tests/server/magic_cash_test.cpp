@@ -126,7 +126,8 @@ TEST_F(MagicCashTest, EachPotTakesOneHammerAndPaysWhatItAnnounces) {
     const auto* table = Table<NM::MagicCashData>(data[0]);
     EXPECT_EQ(table->TotalAmount(), pool);
     EXPECT_EQ(table->Notifs()->size(), static_cast<size_t>(kMagicCashListSize));
-    EXPECT_EQ(table->Winners()->size(), static_cast<size_t>(std::min(magicCash, kMagicCashListSize)));
+    EXPECT_EQ(table->Winners()->size(),
+              static_cast<size_t>(std::min(magicCash, kMagicCashListSize)));
     EXPECT_EQ(table->Winners()->Get(0)->Username()->str(), "tukangpalu");
 }
 
@@ -194,7 +195,7 @@ TEST_F(MagicCashTest, MissionsCountTheDayAndPayOnce) {
     auto mission = [&] {
         auto frames = FetchMission(*ctx_, id);
         const auto* t = Table<NM::PlayerMissionData>(frames[0]);
-        return Missions{t->SpinCount(), t->SpinMax(),    t->BajakCount(), t->BajakMax(),
+        return Missions{t->SpinCount(),  t->SpinMax(),  t->BajakCount(), t->BajakMax(),
                         t->VideoCount(), t->VideoMax(), t->Claimed()};
     };
     auto claim = [&] { return ClaimMission(*ctx_, id); };
