@@ -37,10 +37,6 @@ void MagicCashManager::Construct(const Networking::NetworkEmitter& networkEmitte
     }
 }
 
-void MagicCashManager::OnDestroy() {
-    // The icon lies outside this manager's subtree; its click must not reach a dead manager.
-    if (auto* button = _magicCashIconBtn.get()) button->RemoveAllListeners();
-}
 
 void MagicCashManager::ClickHammer() {
     // Only the check is local; the back end takes the hammer.

@@ -62,7 +62,6 @@ public:
     // The hammer button's click.
     void ClickHammer();
 
-    void OnDestroy() override;
 
 private:
     Networking::NetworkEmitter _networkEmitter;

@@ -65,9 +65,6 @@ void MissionManager::Construct(const Networking::NetworkEmitter& networkEmitter,
     }
 }
 
-void MissionManager::OnDestroy() {
-    if (auto* button = _missionIconBtn.get()) button->RemoveAllListeners();
-}
 
 void MissionManager::AddMission(const std::string& missionName, std::int32_t counter,
                                 std::int32_t maxCounter) {

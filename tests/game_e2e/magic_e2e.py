@@ -13,6 +13,7 @@ code appears in no log line of either side and in no file of either data directo
 
 usage: magic_e2e.py NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
 """
+import json
 import os
 import re
 import sys
@@ -202,13 +203,24 @@ def missions(c, artifacts):
     if artifacts:
         c.ok(cmd="screenshot", file=os.path.join(artifacts, "missions_complete.png"))
 
-    hammers_before = None
     c.tap("MissionView/ClaimButton")
     c.wait_for(lambda: c.active("GeneralRewardManager/Panel"), "the mission prize")
     c.wait(0.5)
     check(not c.active("MissionView/ClaimButton"), "a claimed set hides the claim button")
-    (hammers_before)
+    check(c.text_of("MagicCashView/HammerText") == "1", "the prize's hammer arrives")
     close_missions(c)
+
+
+def menu_events(data):
+    """The menu names of the "access_menu" events in the analytics file, in order."""
+    names = []
+    with open(os.path.join(data, "analytics.jsonl")) as f:
+        for line in f:
+            if line.strip():
+                event = json.loads(line)
+                if event["event"] == "access_menu":
+                    names.append(event["params"]["menuName"])
+    return names
 
 
 def scan_for(code, directory):
@@ -254,6 +266,9 @@ def main():
             finally:
                 c.close()
             server.stop()
+            menus = menu_events(data)
+            check(menus[:2] == ["Menu MagicCash", "Menu Hadiahku"] and len(menus) > 3 and
+                  set(menus[2:]) == {"Menu Mission"}, "the menu events: %r" % menus)
             check(not [line for line in lines if code in line], "the code in no client log line")
             with open(server_log) as f:
                 check(code not in f.read(), "the code in no server log line")
