@@ -37,7 +37,6 @@ void MagicCashManager::Construct(const Networking::NetworkEmitter& networkEmitte
     }
 }
 
-
 void MagicCashManager::ClickHammer() {
     // Only the check is local; the back end takes the hammer.
     if (_userModel && _userModel->IsEnough(UserItemKey::Hammer, 1)) {

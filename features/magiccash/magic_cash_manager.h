@@ -62,7 +62,6 @@ public:
     // The hammer button's click.
     void ClickHammer();
 
-
 private:
     Networking::NetworkEmitter _networkEmitter;
     UserModel* _userModel = nullptr;

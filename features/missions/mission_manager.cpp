@@ -65,7 +65,6 @@ void MissionManager::Construct(const Networking::NetworkEmitter& networkEmitter,
     }
 }
 
-
 void MissionManager::AddMission(const std::string& missionName, std::int32_t counter,
                                 std::int32_t maxCounter) {
     for (Mission& mission : _missions) {

@@ -81,7 +81,6 @@ public:
     const std::vector<Mission>& Missions() const { return _missions; }
     bool IsClaimed() const { return _isClaimed; }
 
-
 private:
     const Mission* Find(const std::string& missionName) const;
 

@@ -77,8 +77,8 @@ std::vector<uint8_t> MagicCashFrame(int amount, const std::vector<Winner>& winne
     flatbuffers::FlatBufferBuilder b;
     std::vector<flatbuffers::Offset<NM::MagicCashWinnerLogs>> w;
     for (const auto& x : winners)
-        w.push_back(NM::CreateMagicCashWinnerLogs(b, b.CreateString(x.username),
-                                                  b.CreateString(x.detail)));
+        w.push_back(
+            NM::CreateMagicCashWinnerLogs(b, b.CreateString(x.username), b.CreateString(x.detail)));
     std::vector<flatbuffers::Offset<NM::MagicCashNotif>> n;
     for (const auto& x : notices)
         n.push_back(NM::CreateMagicCashNotif(b, b.CreateString(x.content), b.CreateString(x.icon),
@@ -102,8 +102,8 @@ std::vector<uint8_t> PotFrame(const std::string& item, int amount, const char* c
 std::vector<uint8_t> MissionFrame(int video, int videoMax, int bajak, int bajakMax, int spin,
                                   int spinMax, bool claimed) {
     flatbuffers::FlatBufferBuilder b;
-    b.Finish(NM::CreatePlayerMissionData(b, video, videoMax, spin, spinMax, bajak, bajakMax,
-                                         claimed));
+    b.Finish(
+        NM::CreatePlayerMissionData(b, video, videoMax, spin, spinMax, bajak, bajakMax, claimed));
     return Frame(NM::MessageTag::PlayerMissionData, b);
 }
 
@@ -212,14 +212,15 @@ TEST(Missions, ProgressIsAShareOfTheTargetAndNeverNaN) {
     struct Case {
         int counter, max;
         float progress;
-    } cases[] = {{0, 5, 0}, {3, 10, 0.3f}, {5, 5, 1}, {9, 5, 1}, {0, 0, 0}, {4, 0, 0}, {-2, 5, 0},
-                 {3, -1, 0}};
+    } cases[] = {{0, 5, 0}, {3, 10, 0.3f}, {5, 5, 1},  {9, 5, 1},
+                 {0, 0, 0}, {4, 0, 0},     {-2, 5, 0}, {3, -1, 0}};
     for (const Case& c : cases) {
         Trelvani::Mission m("spin", c.counter, c.max);
         m.Normalize();
         SCOPED_TRACE(std::to_string(c.counter) + "/" + std::to_string(c.max));
         EXPECT_FLOAT_EQ(m.Progress(), c.progress);
-        EXPECT_LE(m.counter, std::max(c.max, c.counter < c.max ? c.counter : c.max));
+        EXPECT_EQ(m.counter, std::min(c.counter, c.max));
+        EXPECT_EQ(m.IsComplete(), c.counter >= c.max);
     }
 }
 
@@ -231,8 +232,8 @@ TEST(MagicCash, FramesRebuildTheFeedsAndKeepTheLastHighlight) {
     EXPECT_TRUE(w.WaitCommands("fetch-magic-cash", 1));
     bool indicesZero = false;
     for (const auto& m : w.server.Messages())
-        if (std::string(m.begin(), m.end()).find("latestWinnerIndex\\\":0,\\\"latestNotifIndex\\\":0") !=
-            std::string::npos)
+        if (std::string(m.begin(), m.end())
+                .find("latestWinnerIndex\\\":0,\\\"latestNotifIndex\\\":0") != std::string::npos)
             indicesZero = true;
     EXPECT_TRUE(indicesZero);
     w.Wait(0.6);
@@ -354,8 +355,8 @@ TEST(MagicCash, APotOpensAlsoWhileTurningAndItsPrizeIsAnnounced) {
         }
         EXPECT_TRUE(w.Sounds(c.rain ? "rewardOtherSfx" : "hooraySfx", soundSince).empty());
         EXPECT_TRUE(w.Logged("Open Magic pot data!", logSince));
-        EXPECT_TRUE(w.Logged(std::string("Open magic pot result: ") + c.item + " 500 Selamat!",
-                             logSince));
+        EXPECT_TRUE(
+            w.Logged(std::string("Open magic pot result: ") + c.item + " 500 Selamat!", logSince));
         if (c.code) {
             EXPECT_FALSE(w.Logged(c.code, 0));
         }
