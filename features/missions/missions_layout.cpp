@@ -42,12 +42,12 @@ MissionListItem* BuildRow(Node* window, const std::string& name, float y, const 
 }  // namespace
 
 MissionManager* BuildMissions(Node* root) {
-    // The icon on the game screen, at the right of the wheel.
-    Node* node = Place(root, "MissionManager", 564, 170, 136, 100);
+    // The icon on the game screen, between the wheel and the settings gear.
+    Node* node = Place(root, "MissionManager", 502, 170, 126, 100);
     auto* manager = node->AddComponent<MissionManager>();
     Node* icon = Fill(node, "MissionIconButton");
     manager->_missionIconBtn = AddButton(icon, "missions/icon", "");
-    AddText(Place(icon, "Label", 6, 66, 124, 24), "MISI", 18, TextAnchor::MiddleCenter,
+    AddText(Place(icon, "Label", 6, 66, 114, 24), "MISI", 18, TextAnchor::MiddleCenter,
             palette::kGold, true)
         ->wrap = false;
 

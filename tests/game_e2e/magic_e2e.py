@@ -65,6 +65,9 @@ def magic_cash(c, artifacts):
     c.tap("MagicCashView/HammerButton")
     c.wait(0.2)
     check(c.active("MagicCashView/PickPotsPanel"), "the pots are offered")
+    if artifacts:
+        os.makedirs(artifacts, exist_ok=True)
+        c.ok(cmd="screenshot", file=os.path.join(artifacts, "magic_cash_pots.png"))
     pots = [n for n in c.nodes() if re.search(r"/MagicPotBtn#\d+$", n["path"])]
     check(sorted(int(n["path"].rsplit("#", 1)[1]) for n in pots) == list(range(16)),
           "16 pots: %r" % [n["path"] for n in pots])
