@@ -285,10 +285,8 @@ std::vector<Frame> OpenMagicPot(StorageContext& ctx, int64_t playerId) {
 
     int64_t pool = Pool(db) + kMagicCashPoolPerPot;
     PotPrize prize = DrawPrize(*s.rng);
-    if (s.potMagicCashPending) {
-        s.potMagicCashPending = false;
-        prize = PotPrize::MagicCash;
-    }
+    const bool forced = s.potMagicCashPending;
+    if (forced) prize = PotPrize::MagicCash;
     Paid paid;
     if (prize == PotPrize::MagicCash) {
         const int64_t amount = kMagicCashAmounts[s.rng->Below(kMagicCashAmounts.size())];
@@ -316,6 +314,8 @@ std::vector<Frame> OpenMagicPot(StorageContext& ctx, int64_t playerId) {
         q->Bind(1, playerId).Bind(2, paid.itemName).Bind(3, paid.amount).Bind(4, now);
         q->Run();
     }
+    // Spent only once the pot's writes have all been made.
+    if (forced) s.potMagicCashPending = false;
     const std::string detail = "Selamat! Kamu mendapatkan " + paid.words;
     return {OpenMagicPotResultFrame(paid, detail), PlayerGameDataFrame(player->counters)};
 }
