@@ -4,6 +4,8 @@
 #include "scenes/game_features.h"
 
 #include "features/help/help_feature.h"
+#include "features/magiccash/magiccash_feature.h"
+#include "features/missions/missions_feature.h"
 #include "features/notifications/notifications_feature.h"
 #include "features/onetime/onetime_feature.h"
 #include "features/profiles/profiles_feature.h"
@@ -19,7 +21,7 @@ namespace Trelvani {
 
 std::vector<std::unique_ptr<GameFeature>> GameSceneFeatures() {
     std::vector<std::unique_ptr<GameFeature>> features;
-    // 1 missions
+    features.push_back(std::make_unique<MissionsFeature>());       // 1
     features.push_back(std::make_unique<StarOwnersFeature>());     // 2
     features.push_back(std::make_unique<VideoAdsFeature>());       // 3
     features.push_back(std::make_unique<NotificationsFeature>());  // 4
@@ -33,6 +35,8 @@ std::vector<std::unique_ptr<GameFeature>> GameSceneFeatures() {
     features.push_back(std::make_unique<MachineFeature>());        // 9
     // The energy refill countdown, right after the machine that shows the energy bar.
     features.push_back(std::make_unique<RechargeFeature>());
+    // Magic cash: the pots that the machine's hammers open.
+    features.push_back(std::make_unique<MagicCashFeature>());
     // 10 shop, 11 one-time rewards
     features.push_back(std::make_unique<OnetimeRewardFeature>());  // 11
     features.push_back(std::make_unique<UserRewardsFeature>());    // 12: pending rewards

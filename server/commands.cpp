@@ -1,6 +1,8 @@
 #include "server/commands.h"
 
 #include "server/accounts.h"
+#include "server/magic_cash.h"
+#include "server/missions.h"
 #include "server/onetime_reward.h"
 #include "server/user_rewards.h"
 #include "server/video.h"
@@ -34,6 +36,7 @@ size_t CodePoints(std::string_view s) {
 std::vector<Frame> Spin(StorageContext& ctx, const Connection& c) {
     SpinReply spin = ctx.GameRules().Spin(c.playerId);
     if (!spin.accepted) return {GlobalSimpleNotifFrame(kNoEnergy)};
+    CountMissionSpin(ctx, c.playerId, spin.raid.has_value());
     // The client always sends multiplier 1, and this back end applies no other.
     return {SpinResultFrame(spin, 1)};
 }
@@ -103,7 +106,9 @@ bool IsKnownCommand(std::string_view cid) {
     return cid == "spin" || cid == "fetch-game-data" || cid == "check-recharge" ||
            cid == "fetch-profile" || cid == "submit-profile" || cid == "update-fcm" ||
            cid == "fetch-notif" || cid == "claim-video" || cid == "fetch-rewards" ||
-           cid == "claim-reward" || cid == "fetch-onetime-reward" || cid == "claim-onetime-reward";
+           cid == "claim-reward" || cid == "fetch-onetime-reward" ||
+           cid == "claim-onetime-reward" || cid == "open-magic-pot" || cid == "fetch-magic-cash" ||
+           cid == "fetch-hadiahku" || cid == "fetch-mission" || cid == "claim-mission";
 }
 
 std::vector<Frame> RunCommand(StorageContext& ctx, const Connection& c, const Command& command) {
@@ -118,6 +123,11 @@ std::vector<Frame> RunCommand(StorageContext& ctx, const Connection& c, const Co
     if (cid == "claim-reward") return ClaimUserReward(ctx, c.playerId, command.data);
     if (cid == "fetch-onetime-reward") return FetchOnetimeRewards(ctx, c.playerId);
     if (cid == "claim-onetime-reward") return ClaimOnetimeReward(ctx, c.playerId, command.data);
+    if (cid == "open-magic-pot") return OpenMagicPot(ctx, c.playerId);
+    if (cid == "fetch-magic-cash") return FetchMagicCash(ctx);
+    if (cid == "fetch-hadiahku") return FetchHadiahku(ctx, c.playerId, c.username);
+    if (cid == "fetch-mission") return FetchMission(ctx, c.playerId);
+    if (cid == "claim-mission") return ClaimMission(ctx, c.playerId);
     if (cid == "check-recharge") {
         RechargeReply r = ctx.GameRules().CheckRecharge(c.playerId);
         std::vector<Frame> frames{RechargeEnergyDataFrame(r.countdown)};

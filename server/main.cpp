@@ -17,6 +17,8 @@
 
 #include "server/accounts.h"
 #include "server/avatar.h"
+#include "server/magic_cash.h"
+#include "server/missions.h"
 #include "server/net_server.h"
 #include "server/options.h"
 #include "server/rest_api.h"
@@ -58,10 +60,15 @@ int Run(const Options& options) {
     settings.startStars = options.startStars;
     settings.startPendingRewards = options.startPendingRewards;
     settings.energy.intervalSeconds = options.rechargeSeconds;
+    if (options.startHammers) settings.startHammer = *options.startHammers;
     const uint64_t seed = options.seed
                               ? *options.seed
                               : (uint64_t(randombytes_random()) << 32) | randombytes_random();
 
+    ConfigureMagicCash(MagicCashRules{options.firstPotMagicCash, seed, options.dataDir});
+    ConfigureMissions(MissionRules{.videoMax = options.missionVideoMax,
+                                   .bajakMax = options.missionRaidMax,
+                                   .spinMax = options.missionSpinMax});
     Storage storage(
         [&] { return std::make_unique<StorageContext>(dbFile, settings, seed, UnixNow); });
     VersionSettings versions = storage.Call([&](StorageContext& ctx) {

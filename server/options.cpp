@@ -22,6 +22,9 @@ const char* UsageText() {
            "                    [--recharge-seconds N] [--no-tips]\n"
            "                    [--minimum-version V] [--latest-version V] [--weak-password-hash]\n"
            "                    [--start-pending-rewards N]\n"
+           "                    [--start-hammers N] [--first-pot-magic-cash]\n"
+           "                    [--mission-video-max N] [--mission-raid-max N] [--mission-spin-max "
+           "N]\n"
            "  --listen HOST:PORT    address to serve on (default 127.0.0.1:8088; port 0 picks a "
            "free one)\n"
            "  --data-dir DIR        directory of the database file (default server-data)\n"
@@ -35,7 +38,11 @@ const char* UsageText() {
            "  --latest-version V    newest client version (stored; default 1.0.0)\n"
            "  --weak-password-hash  cheapest argon2id cost: tests and benchmarks only\n"
            "  --start-pending-rewards N  extra pending rewards on a player's first fetch "
-           "(tests; default 0)\n";
+           "(tests; default 0)\n"
+           "  --start-hammers N     hammers of new players (default 1)\n"
+           "  --first-pot-magic-cash  the first magic pot opened after start yields magic cash\n"
+           "  --mission-video-max N, --mission-raid-max N, --mission-spin-max N\n"
+           "                        targets of the daily missions (defaults 3, 5, 20)\n";
 }
 
 std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args) {
@@ -86,6 +93,22 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             auto v = value();
             if (!v || !ParseNumber<int64_t>(*v, o.startPendingRewards, 0, 20))
                 return "--start-pending-rewards needs 0 to 20";
+        } else if (a == "--start-hammers") {
+            auto v = value();
+            int64_t hammers = 0;
+            if (!v || !ParseNumber<int64_t>(*v, hammers, 0, 1'000'000))
+                return "--start-hammers needs a number";
+            o.startHammers = hammers;
+        } else if (a == "--first-pot-magic-cash") {
+            o.firstPotMagicCash = true;
+        } else if (a == "--mission-video-max" || a == "--mission-raid-max" ||
+                   a == "--mission-spin-max") {
+            int64_t& target = a == "--mission-video-max"  ? o.missionVideoMax
+                              : a == "--mission-raid-max" ? o.missionRaidMax
+                                                          : o.missionSpinMax;
+            auto v = value();
+            if (!v || !ParseNumber<int64_t>(*v, target, 1, 1'000'000))
+                return a + " needs 1 to 1000000";
         } else if (a == "--no-tips") {
             o.tips = false;
         } else if (a == "--recharge-seconds") {

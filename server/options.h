@@ -22,6 +22,12 @@ struct Options {
     bool weakPasswordHash = false;
     std::optional<std::string> minimumVersion;
     std::optional<std::string> latestVersion;
+    // Magic cash and missions.
+    std::optional<int64_t> startHammers;
+    bool firstPotMagicCash = false;
+    int64_t missionVideoMax = 3;
+    int64_t missionRaidMax = 5;
+    int64_t missionSpinMax = 20;
     bool help = false;
 };
 

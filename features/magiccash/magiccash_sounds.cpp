@@ -1,0 +1,56 @@
+#include "features/magiccash/magiccash_sounds.h"
+
+#include <vector>
+
+#include "engine/synth.h"
+
+namespace Trelvani::magiccash_sounds {
+namespace {
+
+using engine::Envelope;
+using engine::Tone;
+using engine::Wave;
+
+constexpr int kRate = 22050;
+const Envelope kBrass{0.02f, 0.08f, 0.7f, 0.15f};
+const Envelope kPluck{0.002f, 0.06f, 0.3f, 0.08f};
+
+}  // namespace
+
+engine::AudioClip RewardMagicCash() {
+    // A rising fanfare: three short calls and a held chord.
+    std::vector<Tone> tones;
+    const float calls[] = {392, 523, 659};
+    for (int i = 0; i < 3; ++i)
+        tones.push_back(Tone{i * 0.12f, 0.09f, calls[i], 0, Wave::Saw, 0.22f, kBrass});
+    for (float f : {523.f, 659.f, 784.f})
+        tones.push_back(Tone{0.38f, 0.5f, f, 0, Wave::Saw, 0.16f, kBrass});
+    return engine::SynthClip("rewardMagicCashSfx", tones, kRate);
+}
+
+engine::AudioClip Hooray() {
+    // A crowd's cheer: noise swelling and falling, with a whistle gliding up.
+    return engine::SynthClip(
+        "hooraySfx",
+        {Tone{0, 0.7f, 0, 0, Wave::Noise, 0.18f, Envelope{0.15f, 0.2f, 0.6f, 0.4f}},
+         Tone{0.05f, 0.45f, 900, 1900, Wave::Sine, 0.12f, Envelope{0.05f, 0.1f, 0.8f, 0.2f}}},
+        kRate);
+}
+
+engine::AudioClip RewardOther() {
+    return engine::SynthClip("rewardOtherSfx",
+                             {Tone{0, 0.08f, 659, 0, Wave::Triangle, 0.3f, kPluck},
+                              Tone{0.09f, 0.08f, 784, 0, Wave::Triangle, 0.3f, kPluck},
+                              Tone{0.18f, 0.25f, 1047, 0, Wave::Triangle, 0.32f, kPluck}},
+                             kRate);
+}
+
+engine::AudioClip Poof() {
+    return engine::SynthClip(
+        "poofSfx",
+        {Tone{0, 0.12f, 0, 0, Wave::Noise, 0.3f, Envelope{0.005f, 0.08f, 0.2f, 0.12f}},
+         Tone{0, 0.12f, 300, 80, Wave::Sine, 0.25f, Envelope{0.005f, 0.06f, 0.3f, 0.1f}}},
+        kRate);
+}
+
+}  // namespace Trelvani::magiccash_sounds

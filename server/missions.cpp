@@ -1,0 +1,141 @@
+#include "server/missions.h"
+
+#include <flatbuffers/flatbuffers.h>
+
+#include <string>
+
+#include "schema/frame.h"
+#include "schema/message_tag.h"
+#include "schema/network_message_generated.h"
+#include "server/game_rules.h"
+#include "server/magic_cash.h"
+#include "server/video.h"
+
+namespace narvo::server {
+
+namespace NM = NetworkMessage;
+
+namespace {
+
+constexpr int64_t kSecondsPerDay = 86400;
+
+MissionRules& Rules() {
+    static MissionRules rules;
+    return rules;
+}
+
+struct MissionDay {
+    int64_t spin = 0;
+    int64_t bajak = 0;
+    bool claimed = false;
+};
+
+void EnsureTable(Database& db) {
+    db.Exec(R"sql(
+CREATE TABLE IF NOT EXISTS mission_days (
+  player_id INTEGER PRIMARY KEY REFERENCES players(id) ON DELETE CASCADE,
+  day       INTEGER NOT NULL,
+  spin      INTEGER NOT NULL DEFAULT 0,
+  bajak     INTEGER NOT NULL DEFAULT 0,
+  claimed   INTEGER NOT NULL DEFAULT 0
+))sql");
+}
+
+int64_t Today(StorageContext& ctx) { return ctx.GameRules().Now() / kSecondsPerDay; }
+
+// Today's row; a row of an earlier day counts as a fresh one.
+MissionDay Load(StorageContext& ctx, int64_t playerId) {
+    EnsureTable(ctx.Db());
+    auto q =
+        ctx.Db().Prepare("SELECT day, spin, bajak, claimed FROM mission_days WHERE player_id = ?1");
+    q->Bind(1, playerId);
+    MissionDay d;
+    if (q->Step() && q->Int(0) == Today(ctx)) {
+        d.spin = q->Int(1);
+        d.bajak = q->Int(2);
+        d.claimed = q->Int(3) != 0;
+    }
+    return d;
+}
+
+void Save(StorageContext& ctx, int64_t playerId, const MissionDay& d) {
+    auto q = ctx.Db().Prepare(
+        "INSERT INTO mission_days (player_id, day, spin, bajak, claimed) "
+        "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT(player_id) DO UPDATE SET day = excluded.day, "
+        "spin = excluded.spin, bajak = excluded.bajak, claimed = excluded.claimed");
+    q->Bind(1, playerId)
+        .Bind(2, Today(ctx))
+        .Bind(3, d.spin)
+        .Bind(4, d.bajak)
+        .Bind(5, int64_t{d.claimed ? 1 : 0});
+    q->Run();
+}
+
+int64_t VideosToday(StorageContext& ctx, int64_t playerId) {
+    ResetVideosOfPastDays(ctx, playerId);
+    auto player = ctx.Store().Find(playerId);
+    if (!player) throw PlayerMissing();
+    return player->counters.videoCount;
+}
+
+Frame MissionFrame(const MissionDay& d, int64_t videos) {
+    const MissionRules& r = Rules();
+    flatbuffers::FlatBufferBuilder fbb(64);
+    fbb.ForceDefaults(true);
+    fbb.Finish(NM::CreatePlayerMissionData(fbb, WireInt(videos), WireInt(r.videoMax),
+                                           WireInt(d.spin), WireInt(r.spinMax), WireInt(d.bajak),
+                                           WireInt(r.bajakMax), d.claimed));
+    auto data = fbb.GetBufferSpan();
+    return NM::BuildFrame(static_cast<int32_t>(NM::MessageTag::PlayerMissionData),
+                          std::span<const uint8_t>(data.data(), data.size()));
+}
+
+Frame GlobalRewardFrame(std::string_view itemName, int64_t amount, std::string_view detail) {
+    flatbuffers::FlatBufferBuilder fbb(128);
+    auto item = fbb.CreateString(itemName.data(), itemName.size());
+    auto text = fbb.CreateString(detail.data(), detail.size());
+    fbb.Finish(NM::CreateGlobalReward(fbb, item, WireInt(amount), text));
+    auto data = fbb.GetBufferSpan();
+    return NM::BuildFrame(static_cast<int32_t>(NM::MessageTag::GlobalReward),
+                          std::span<const uint8_t>(data.data(), data.size()));
+}
+
+}  // namespace
+
+void ConfigureMissions(const MissionRules& rules) { Rules() = rules; }
+const MissionRules& CurrentMissionRules() { return Rules(); }
+
+void CountMissionSpin(StorageContext& ctx, int64_t playerId, bool raided) {
+    MissionDay d = Load(ctx, playerId);
+    d.spin += 1;
+    if (raided) d.bajak += 1;
+    Save(ctx, playerId, d);
+}
+
+std::vector<Frame> FetchMission(StorageContext& ctx, int64_t playerId) {
+    const int64_t videos = VideosToday(ctx, playerId);
+    return {MissionFrame(Load(ctx, playerId), videos)};
+}
+
+std::vector<Frame> ClaimMission(StorageContext& ctx, int64_t playerId) {
+    const MissionRules& r = Rules();
+    const int64_t videos = VideosToday(ctx, playerId);
+    MissionDay d = Load(ctx, playerId);
+    if (d.claimed) return {GlobalSimpleNotifFrame(kMissionAlreadyClaimed)};
+    if (d.bajak < r.bajakMax || d.spin < r.spinMax)
+        return {GlobalSimpleNotifFrame(kMissionIncomplete)};
+    d.claimed = true;
+    Save(ctx, playerId, d);
+    ctx.GameRules().GameData(playerId);  // the refill due by now, as on every read
+    auto player = ctx.Store().Find(playerId);
+    if (!player) throw PlayerMissing();
+    AddCoins(player->counters, r.prizeCoins);
+    player->counters.hammer += r.prizeHammers;
+    ctx.Store().SaveCounters(*player);
+    const std::string detail = "Hadiah misi harian: " + GroupedNumber(r.prizeCoins) + " Koin dan " +
+                               GroupedNumber(r.prizeHammers) + " Palu";
+    return {GlobalRewardFrame("hammer", r.prizeHammers, detail),
+            PlayerGameDataFrame(player->counters), MissionFrame(d, videos)};
+}
+
+}  // namespace narvo::server
