@@ -1,6 +1,8 @@
 #include "server/commands.h"
 
 #include "server/accounts.h"
+#include "server/shop.h"
+#include "server/vip.h"
 #include "server/video.h"
 
 namespace narvo::server {
@@ -100,7 +102,8 @@ std::optional<Command> ParseEnvelope(std::string_view text, EnvelopeError& error
 bool IsKnownCommand(std::string_view cid) {
     return cid == "spin" || cid == "fetch-game-data" || cid == "check-recharge" ||
            cid == "fetch-profile" || cid == "submit-profile" || cid == "update-fcm" ||
-           cid == "fetch-notif" || cid == "claim-video";
+           cid == "fetch-notif" || cid == "claim-video" || cid == "fetch-shop-data" ||
+           cid == "fetch-vip-membership";
 }
 
 std::vector<Frame> RunCommand(StorageContext& ctx, const Connection& c, const Command& command) {
@@ -111,6 +114,8 @@ std::vector<Frame> RunCommand(StorageContext& ctx, const Connection& c, const Co
         return {PlayerGameDataFrame(ctx.GameRules().GameData(c.playerId))};
     }
     if (cid == "claim-video") return ClaimVideo(ctx, c.playerId);
+    if (cid == "fetch-shop-data") return FetchShopData(ctx, c.playerId);
+    if (cid == "fetch-vip-membership") return FetchVipMembership(ctx, c.playerId);
     if (cid == "check-recharge") {
         RechargeReply r = ctx.GameRules().CheckRecharge(c.playerId);
         std::vector<Frame> frames{RechargeEnergyDataFrame(r.countdown)};

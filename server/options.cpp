@@ -21,6 +21,7 @@ const char* UsageText() {
            "                    [--threads N] [--start-energy N] [--start-stars N]\n"
            "                    [--recharge-seconds N] [--no-tips]\n"
            "                    [--minimum-version V] [--latest-version V] [--weak-password-hash]\n"
+           "                    [--iap-public-key HEX] [--iap-validate-delay-ms N]\n"
            "  --listen HOST:PORT    address to serve on (default 127.0.0.1:8088; port 0 picks a "
            "free one)\n"
            "  --data-dir DIR        directory of the database file (default server-data)\n"
@@ -32,7 +33,9 @@ const char* UsageText() {
            "  --recharge-seconds N  seconds per energy refill of +5 (default 300)\n"
            "  --minimum-version V   oldest client version that may play (stored; default 1.0.0)\n"
            "  --latest-version V    newest client version (stored; default 1.0.0)\n"
-           "  --weak-password-hash  cheapest argon2id cost: tests and benchmarks only\n";
+           "  --weak-password-hash  cheapest argon2id cost: tests and benchmarks only\n"
+           "  --iap-public-key HEX  Ed25519 key of store receipts (default: the development key)\n"
+           "  --iap-validate-delay-ms N  wait before each purchase validation (tests)\n";
 }
 
 std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args) {
@@ -89,6 +92,14 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             auto v = value();
             if (!v || v->empty()) return "--minimum-version needs a version";
             o.minimumVersion = *v;
+        } else if (a == "--iap-public-key") {
+            auto v = value();
+            if (!v || v->size() != 64) return "--iap-public-key needs 64 hex digits";
+            o.iapPublicKey = *v;
+        } else if (a == "--iap-validate-delay-ms") {
+            auto v = value();
+            if (!v || !ParseNumber<int64_t>(*v, o.iapValidateDelayMs, 0, 600'000))
+                return "--iap-validate-delay-ms needs 0 to 600000";
         } else if (a == "--latest-version") {
             auto v = value();
             if (!v || v->empty()) return "--latest-version needs a version";

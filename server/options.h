@@ -21,6 +21,8 @@ struct Options {
     bool weakPasswordHash = false;
     std::optional<std::string> minimumVersion;
     std::optional<std::string> latestVersion;
+    std::string iapPublicKey;  // 64 hex digits; empty: the development key
+    int64_t iapValidateDelayMs = 0;
     bool help = false;
 };
 
