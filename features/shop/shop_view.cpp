@@ -98,10 +98,11 @@ void ShopView::SnapTo(engine::ScrollRect* scrollRect, engine::Node* child) {
     if (!scrollRect || !child) return;
     engine::Node* content = scrollRect->content.get();
     if (!content) return;
-    const engine::Rect c = content->WorldRect();
+    const engine::Rect c = content->WorldRect();  // the content's top is offset 0
     const engine::Rect r = child->WorldRect();
     scrollRect->StopMovement();
-    scrollRect->SetOffset((c.y + c.h) - (r.y + r.h));
+    // Canvas rects are measured downwards from their top-left corners.
+    scrollRect->SetOffset(r.y - c.y);
 }
 
 }  // namespace Trelvani

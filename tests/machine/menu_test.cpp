@@ -115,6 +115,7 @@ TEST(SideMenu, EveryEntryAnnouncesItsNameAndUnknownNamesOpenNothing) {
         w.Find("SettingManager/SettingView")->SetActive(false);
         w.Find("HelpManager/HelpView")->SetActive(false);
         w.Find("UserProfileManager/ProfileView/Panel")->SetActive(false);
+        w.Find("ShopManager/ShopView")->SetActive(false);
     }
     EXPECT_EQ(w.CountCommand("fetch-notif"), 1);
 
