@@ -37,7 +37,7 @@ std::vector<std::unique_ptr<GameFeature>> GameSceneFeatures() {
     // 11 one-time rewards
     features.push_back(std::make_unique<RewardsFeature>());  // 12: the reward popups
     // 13 leaderboard
-    features.push_back(std::make_unique<VIPFeature>());  // 14
+    features.push_back(std::make_unique<VIPFeature>());         // 14
     features.push_back(std::make_unique<CoinViewFeature>());    // 15
     features.push_back(std::make_unique<ShieldViewFeature>());  // 16
     features.push_back(std::make_unique<StarPoinFeature>());    // 17

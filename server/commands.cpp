@@ -2,8 +2,8 @@
 
 #include "server/accounts.h"
 #include "server/shop.h"
-#include "server/vip.h"
 #include "server/video.h"
+#include "server/vip.h"
 
 namespace narvo::server {
 

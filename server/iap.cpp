@@ -46,8 +46,8 @@ std::optional<IapPublicKey> ParseIapPublicKey(std::string_view hex) {
     IapPublicKey key{};
     size_t length = 0;
     if (hex.size() != key.size() * 2) return std::nullopt;
-    if (sodium_hex2bin(key.data(), key.size(), hex.data(), hex.size(), nullptr, &length,
-                       nullptr) != 0 ||
+    if (sodium_hex2bin(key.data(), key.size(), hex.data(), hex.size(), nullptr, &length, nullptr) !=
+            0 ||
         length != key.size()) {
         return std::nullopt;
     }

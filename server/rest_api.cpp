@@ -2,8 +2,8 @@
 
 #include <spdlog/spdlog.h>
 #include <chrono>
-#include <thread>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "server/avatar.h"
 #include "server/multipart.h"
@@ -268,9 +268,9 @@ RestResponse RestApi::ValidateIap(const RestRequest& req, int64_t playerId) {
         [&](StorageContext& ctx) { return CreditPurchase(ctx, playerId, *check.purchase); });
     spdlog::info("iap {} for player {}: {} ({})", result.success ? "validated" : "refused",
                  playerId, check.purchase->productId, result.message);
-    return Json(200, {{"success", result.success},
-                      {"message", result.message},
-                      {"itemName", result.itemName}});
+    return Json(
+        200,
+        {{"success", result.success}, {"message", result.message}, {"itemName", result.itemName}});
 }
 
 RestResponse RestApi::TipPicture(std::string_view tail) {

@@ -31,8 +31,9 @@ std::string VipExpiryText(int64_t unixSeconds) {
         "Januari", "Februari", "Maret",     "April",   "Mei",      "Juni",
         "Juli",    "Agustus",  "September", "Oktober", "November", "Desember"};
     using namespace std::chrono;
-    const sys_days day{days{unixSeconds >= 0 ? unixSeconds / kSecondsPerDay
-                                              : (unixSeconds - kSecondsPerDay + 1) / kSecondsPerDay}};
+    const sys_days day{days{unixSeconds >= 0
+                                ? unixSeconds / kSecondsPerDay
+                                : (unixSeconds - kSecondsPerDay + 1) / kSecondsPerDay}};
     const year_month_day ymd{day};
     return "Berlaku sampai " + std::to_string(unsigned(ymd.day())) + " " +
            kMonths[unsigned(ymd.month()) - 1] + " " + std::to_string(int(ymd.year()));

@@ -50,9 +50,9 @@ struct MainConfigLoadResult {
     std::string error;                 // a one-line reason when `config` is absent
 };
 
-// Parses a configuration text. Every key except "caFile" and "localStoreSigningKey" is required and must have its type
-// (booleans for the flags, texts for the addresses; "caFile" is a text or null, "localStoreSigningKey" a text). Unknown keys
-// are ignored. Never throws.
+// Parses a configuration text. Every key except "caFile" and "localStoreSigningKey" is required
+// and must have its type (booleans for the flags, texts for the addresses; "caFile" is a text or
+// null, "localStoreSigningKey" a text). Unknown keys are ignored. Never throws.
 MainConfigLoadResult ParseMainConfig(std::string_view jsonText);
 
 // Reads and parses the file at `path`; a missing or unreadable file is an error too.

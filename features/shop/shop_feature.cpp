@@ -24,7 +24,8 @@ void ShopFeature::Build(FeatureScene& scene) {
 
 void ShopFeature::Construct(const FeatureContext& context) {
     auto* manager = _manager.get();
-    if (manager && context.emitter) manager->Construct(*context.emitter, context.generalPopupManager);
+    if (manager && context.emitter)
+        manager->Construct(*context.emitter, context.generalPopupManager);
 }
 
 void ShopFeature::RegisterHandlers(Networking::NetworkListener& listener, const FeatureContext&) {

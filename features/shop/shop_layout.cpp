@@ -55,8 +55,8 @@ ShopManager* BuildShop(Node* root, Node* deck) {
     AddText(Place(panel.window, "Title", 0, 24, 640, 70), "TOKO", 48, TextAnchor::MiddleCenter,
             palette::kGold, true);
     AddCloseButton(panel.window, panel.animation, 560, 20, 60, 60, "game/button_red", "X", 32);
-    RowList* list = AddScrollList(panel.window, "ShopItemList", 20, 110, 600, 900,
-                                  VerticalRows(14), "ShopItemView", BuildCard);
+    RowList* list = AddScrollList(panel.window, "ShopItemList", 20, 110, 600, 900, VerticalRows(14),
+                                  "ShopItemView", BuildCard);
     view->_panel = panel.panel;
     view->_contentParent = list;
     view->_scrollRect = list->node()->GetComponent<engine::ScrollRect>();
@@ -72,9 +72,8 @@ ShopManager* BuildShop(Node* root, Node* deck) {
             palette::kCream);
     AddText(Place(offer.window, "PriceText", 40, 470, 480, 60), PriceText(20000), 36,
             TextAnchor::MiddleCenter, palette::kGold, true);
-    manager->_paketPemulaHematBtn =
-        AddButton(Place(offer.window, "BuyPaketButton", 150, 550, 260, 100), "game/button_gold",
-                  "BELI", 36);
+    manager->_paketPemulaHematBtn = AddButton(
+        Place(offer.window, "BuyPaketButton", 150, 550, 260, 100), "game/button_gold", "BELI", 36);
     AddCloseButton(offer.window, offer.panel, 480, 20, 60, 60, "game/button_red", "X", 32);
     manager->_paketPemulaHematPanel = offer.panel;
 

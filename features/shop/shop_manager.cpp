@@ -30,12 +30,14 @@ void ShopManager::Construct(const Networking::NetworkEmitter& networkEmitter,
     _networkEmitter = networkEmitter;
     _generalPopupManager = generalPopupManager;
     if (auto* view = _shopView.get()) view->Construct(this);
-    if (auto* button = _shopButton.get()) button->AddListener([this] {
-        if (auto* view = _shopView.get()) view->OpenPanel();
-    });
-    if (auto* button = _paketPemulaHematIconBtn.get()) button->AddListener([this] {
-        if (auto* panel = _paketPemulaHematPanel.get()) panel->SetActive(true);
-    });
+    if (auto* button = _shopButton.get())
+        button->AddListener([this] {
+            if (auto* view = _shopView.get()) view->OpenPanel();
+        });
+    if (auto* button = _paketPemulaHematIconBtn.get())
+        button->AddListener([this] {
+            if (auto* panel = _paketPemulaHematPanel.get()) panel->SetActive(true);
+        });
     if (auto* button = _paketPemulaHematBtn.get())
         button->AddListener([this] { StartPurchaseItem(kPaketPemulaProductId); });
     _sideMenu = SidemenuManager::OnChooseSideMenu.Subscribe(
@@ -81,8 +83,8 @@ void ShopManager::Initialize() {
     if (_state == State::Initializing || _state == State::Initialized) return;
     _state = State::Initializing;
     engine::log::Info("Initializing IAP...");
-    auto builder =
-        Purchasing::ConfigurationBuilder::Instance(Purchasing::StandardPurchasingModule::Instance());
+    auto builder = Purchasing::ConfigurationBuilder::Instance(
+        Purchasing::StandardPurchasingModule::Instance());
     for (const IAPProduct& product : _iAPProducts) {
         builder.AddProduct(product.productId, product.productType,
                            {product.productName, PriceText(product.productPrice)});
@@ -215,14 +217,14 @@ void ShopManager::OnValidated(const Purchasing::Product& product,
 
 void ShopManager::OnPurchaseFailed(const Purchasing::Product& product,
                                    Purchasing::PurchaseFailureReason reason) {
-    engine::log::Error("Purchase of " + product.definition.id + " failed: " +
-                       std::string(Purchasing::Name(reason)));
+    engine::log::Error("Purchase of " + product.definition.id +
+                       " failed: " + std::string(Purchasing::Name(reason)));
 }
 
 void ShopManager::OnPurchaseFailed(const Purchasing::Product& product,
                                    const Purchasing::PurchaseFailureDescription& description) {
-    engine::log::Error("Purchase of " + product.definition.id + " failed: " +
-                       std::string(Purchasing::Name(description.reason)) + " " +
+    engine::log::Error("Purchase of " + product.definition.id +
+                       " failed: " + std::string(Purchasing::Name(description.reason)) + " " +
                        description.message);
 }
 

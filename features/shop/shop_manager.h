@@ -11,8 +11,8 @@
 #include "engine/component.h"
 #include "engine/event.h"
 #include "engine/weak.h"
-#include "http/json_record.h"
 #include "features/shop/shop_catalogue.h"
+#include "http/json_record.h"
 #include "net/network_emitter.h"
 #include "services/store/store_service.h"
 
@@ -112,8 +112,9 @@ public:
         const Purchasing::PurchaseEventArgs& purchaseEvent) override;
     void OnPurchaseFailed(const Purchasing::Product& product,
                           Purchasing::PurchaseFailureReason reason) override;
-    void OnPurchaseFailed(const Purchasing::Product& product,
-                          const Purchasing::PurchaseFailureDescription& failureDescription) override;
+    void OnPurchaseFailed(
+        const Purchasing::Product& product,
+        const Purchasing::PurchaseFailureDescription& failureDescription) override;
 
     void OnDestroy() override;
 

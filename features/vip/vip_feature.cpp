@@ -9,11 +9,14 @@ namespace Trelvani {
 
 using NetworkMessage::MessageTag;
 
-void VIPFeature::Build(FeatureScene& scene) { _manager = vip_layout::BuildVip(scene.root, scene.deck); }
+void VIPFeature::Build(FeatureScene& scene) {
+    _manager = vip_layout::BuildVip(scene.root, scene.deck);
+}
 
 void VIPFeature::Construct(const FeatureContext& context) {
     auto* manager = _manager.get();
-    if (manager && context.emitter) manager->Construct(*context.emitter, context.Find<ShopManager>());
+    if (manager && context.emitter)
+        manager->Construct(*context.emitter, context.Find<ShopManager>());
 }
 
 void VIPFeature::RegisterHandlers(Networking::NetworkListener& listener, const FeatureContext&) {

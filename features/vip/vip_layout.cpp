@@ -55,8 +55,8 @@ VIPManager* BuildVip(Node* root, Node* deck) {
                  "game/vip_badge")
             ->raycastTarget = false;
         manager->_vipStatusIcon.get()->node()->SetActive(false);
-        manager->_vipExpiredText = AddText(Place(deck, "VIPExpiredText", 250, 130, 220, 40), "",
-                                           20, TextAnchor::MiddleCenter, palette::kGold, true);
+        manager->_vipExpiredText = AddText(Place(deck, "VIPExpiredText", 250, 130, 220, 40), "", 20,
+                                           TextAnchor::MiddleCenter, palette::kGold, true);
         manager->_vipExpiredText.get()->raycastTarget = false;
         manager->_vipExpiredText.get()->node()->SetActive(false);
     }

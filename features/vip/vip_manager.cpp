@@ -17,15 +17,18 @@ void VIPManager::Construct(const Networking::NetworkEmitter& networkEmitter,
     _networkEmitter = networkEmitter;
     _shopManager = shopManager;
     _current = this;
-    if (auto* button = _vipPopupIcon.get()) button->AddListener([this] {
-        if (auto* popup = _vipPopup.get()) popup->SetActive(true);
-    });
-    if (auto* button = _vipPurchaseBtn.get()) button->AddListener([this] {
-        if (auto* shop = _shopManager.get()) shop->StartPurchaseItem(vipShopItemid);
-    });
-    if (auto* button = _vipStatusIcon.get()) button->AddListener([this] {
-        if (auto* panel = _vipStatusPanel.get()) panel->SetActive(true);
-    });
+    if (auto* button = _vipPopupIcon.get())
+        button->AddListener([this] {
+            if (auto* popup = _vipPopup.get()) popup->SetActive(true);
+        });
+    if (auto* button = _vipPurchaseBtn.get())
+        button->AddListener([this] {
+            if (auto* shop = _shopManager.get()) shop->StartPurchaseItem(vipShopItemid);
+        });
+    if (auto* button = _vipStatusIcon.get())
+        button->AddListener([this] {
+            if (auto* panel = _vipStatusPanel.get()) panel->SetActive(true);
+        });
     StartRoutine(Networking::WaitConnectionAuthedIenum(_networkEmitter,
                                                        [this] { FetchUserMembershipStatus(); }));
 }

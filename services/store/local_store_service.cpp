@@ -80,7 +80,8 @@ void LocalStoreView::Finish(bool confirmed) {
     if (auto fn = std::move(onFinished)) fn(confirmed);
 }
 
-LocalStoreService::LocalStoreService(std::string pendingPath) : pendingPath_(std::move(pendingPath)) {
+LocalStoreService::LocalStoreService(std::string pendingPath)
+    : pendingPath_(std::move(pendingPath)) {
     if (pendingPath_.empty()) pendingPath_ = engine::platform::DataDir() + "/store_pending.bin";
 }
 
@@ -115,10 +116,9 @@ void LocalStoreService::LoadPending() {
     if (ok) {
         text.resize(sealed.size() - header);
         const auto* bytes = reinterpret_cast<const unsigned char*>(sealed.data());
-        ok = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(text.data()),
-                                        bytes + crypto_secretbox_NONCEBYTES,
-                                        sealed.size() - crypto_secretbox_NONCEBYTES, bytes,
-                                        fileKey_.data()) == 0;
+        ok = crypto_secretbox_open_easy(
+                 reinterpret_cast<unsigned char*>(text.data()), bytes + crypto_secretbox_NONCEBYTES,
+                 sealed.size() - crypto_secretbox_NONCEBYTES, bytes, fileKey_.data()) == 0;
     }
     json list = ok ? json::parse(text, nullptr, false) : json();
     sodium_memzero(text.data(), text.size());
@@ -143,8 +143,9 @@ void LocalStoreService::LoadPending() {
 bool LocalStoreService::SavePending() {
     json list = json::array();
     for (const Pending& p : pending_) {
-        list.push_back(
-            {{"productId", p.productId}, {"transactionID", p.transactionID}, {"receipt", p.receipt}});
+        list.push_back({{"productId", p.productId},
+                        {"transactionID", p.transactionID},
+                        {"receipt", p.receipt}});
     }
     std::string text = list.dump();
     std::string sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + text.size(), '\0');
@@ -250,24 +251,21 @@ void LocalStoreService::InitiatePurchase(const std::string& productId) {
     engine::Node* window = AddWindow(node, 70, 400, 580, 480);
     AddText(Place(window, "Title", 0, 30, 580, 60), "Konfirmasi Pembelian", 38,
             engine::TextAnchor::MiddleCenter, palette::kGold, true);
-    view->_titleText =
-        AddText(Place(window, "ProductTitleText", 30, 120, 520, 100),
-                product->metadata.localizedTitle, 34, engine::TextAnchor::MiddleCenter,
-                palette::kCream, true);
+    view->_titleText = AddText(Place(window, "ProductTitleText", 30, 120, 520, 100),
+                               product->metadata.localizedTitle, 34,
+                               engine::TextAnchor::MiddleCenter, palette::kCream, true);
     view->_priceText = AddText(Place(window, "PriceText", 30, 230, 520, 70),
                                product->metadata.localizedPriceString, 40,
                                engine::TextAnchor::MiddleCenter, palette::kGold, true);
     auto weak = engine::Weak<LocalStoreView>(view);
-    view->_cancelPurchaseButton =
-        AddClickButton(window, "CancelPurchase", 40, 340, 230, 100, "game/button_red", "BATAL", 34,
-                       [weak] {
-                           if (auto* v = weak.get()) v->Finish(false);
-                       });
-    view->_confirmPurchaseButton =
-        AddClickButton(window, "ConfirmPurchase", 310, 340, 230, 100, "game/button_gold", "BELI",
-                       34, [weak] {
-                           if (auto* v = weak.get()) v->Finish(true);
-                       });
+    view->_cancelPurchaseButton = AddClickButton(window, "CancelPurchase", 40, 340, 230, 100,
+                                                 "game/button_red", "BATAL", 34, [weak] {
+                                                     if (auto* v = weak.get()) v->Finish(false);
+                                                 });
+    view->_confirmPurchaseButton = AddClickButton(window, "ConfirmPurchase", 310, 340, 230, 100,
+                                                  "game/button_gold", "BELI", 34, [weak] {
+                                                      if (auto* v = weak.get()) v->Finish(true);
+                                                  });
     view->onFinished = [this, productId](bool confirmed) { Finish(productId, confirmed); };
     sheet_ = view;
 }
@@ -339,8 +337,7 @@ void LocalStoreService::Deliver(const Pending& pending) {
 void LocalStoreService::ConfirmPendingPurchase(const Product& product) {
     const std::string transactionID = product.transactionID;
     const auto before = pending_.size();
-    std::erase_if(pending_,
-                  [&](const Pending& p) { return p.transactionID == transactionID; });
+    std::erase_if(pending_, [&](const Pending& p) { return p.transactionID == transactionID; });
     if (pending_.size() != before) SavePending();
     if (Product* own = WithID(product.definition.id); own && own->transactionID == transactionID) {
         own->hasReceipt = false;

@@ -119,7 +119,9 @@ TEST(Shop, PurchaseBeforeTheStoreIsReadyStartsOnceItIs) {
         w.Wait(1);
         EXPECT_EQ(w.Find("LocalStoreView") != nullptr, c.sheetShown);
         if (c.sheetShown) {
-            EXPECT_EQ(w.Find("LocalStoreView")->Find("Window/PriceText")->GetComponent<engine::Text>()
+            EXPECT_EQ(w.Find("LocalStoreView")
+                          ->Find("Window/PriceText")
+                          ->GetComponent<engine::Text>()
                           ->text,
                       "Rp 49.000");
         }
