@@ -1,6 +1,6 @@
 #pragma once
-// VIP membership: in the deck, the offer icon "VIPPopupIcon" and (while a member) the status
-// icon "VIPStatusIcon" with the expiry text "VIPExpiredText"; the "VIPManager" overlay holds the
+// VIP membership: in the deck, the offer icon "VIPPopupButton" and (while a member) the status
+// icon "VIPStatusButton" with the expiry text "VIPExpiredText"; the "VIPManager" overlay holds the
 // offer popup "VIPPopup" (its "VIPPurchaseButton") and the status panel "VIPStatusPanel".
 #include "engine/weak.h"
 #include "features/feature.h"

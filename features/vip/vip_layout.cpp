@@ -45,12 +45,13 @@ VIPManager* BuildVip(Node* root, Node* deck) {
     manager->_vipStatusPanel = status.panel;
 
     if (deck) {
-        manager->_vipPopupIcon = AddButton(Place(deck, "VIPPopupIcon", 300, 16, 120, 112), "", "");
+        manager->_vipPopupIcon =
+            AddButton(Place(deck, "VIPPopupButton", 300, 16, 120, 112), "", "");
         AddImage(Place(manager->_vipPopupIcon.get()->node(), "Icon", 4, 0, 112, 112),
                  "game/vip_badge")
             ->raycastTarget = false;
         manager->_vipStatusIcon =
-            AddButton(Place(deck, "VIPStatusIcon", 300, 16, 120, 112), "", "");
+            AddButton(Place(deck, "VIPStatusButton", 300, 16, 120, 112), "", "");
         AddImage(Place(manager->_vipStatusIcon.get()->node(), "Icon", 4, 0, 112, 112),
                  "game/vip_badge")
             ->raycastTarget = false;

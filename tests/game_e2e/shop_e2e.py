@@ -134,12 +134,12 @@ def first_run(binary, server, config, data):
         c.tap("PaketPemulaHematPanel/CloseButton")
 
         # VIP from its popup: the status icon and the expiry show.
-        check(c.active("Deck/VIPPopupIcon") and not c.active("Deck/VIPStatusIcon"), "not a member yet")
-        c.tap("Deck/VIPPopupIcon")
+        check(c.active("Deck/VIPPopupButton") and not c.active("Deck/VIPStatusButton"), "not a member yet")
+        c.tap("Deck/VIPPopupButton")
         c.wait_for(lambda: c.active("VIPPopup"), "the VIP offer")
         buy(c, "VIPPopup/VIPPurchaseButton")
-        c.wait_for(lambda: c.active("Deck/VIPStatusIcon"), "the VIP status icon", 30)
-        check(not c.active("Deck/VIPPopupIcon"), "the offer icon hides")
+        c.wait_for(lambda: c.active("Deck/VIPStatusButton"), "the VIP status icon", 30)
+        check(not c.active("Deck/VIPPopupButton"), "the offer icon hides")
         check(c.text_of("Deck/VIPExpiredText").startswith("Berlaku sampai "),
               "the expiry: %r" % c.text_of("Deck/VIPExpiredText"))
         check(sorted(p for p, _ in purchases(server)) == ["koin_25k", "paket_pemula_20k", "vip_member"],

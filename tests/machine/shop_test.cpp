@@ -12,6 +12,7 @@
 #include "features/notifications/general_popup_manager.h"
 #include "features/shop/shop_manager.h"
 #include "features/shop/shop_view.h"
+#include "features/vip/vip_manager.h"
 #include "machine/gameplay_manager.h"
 #include "scenes/game_assets.h"
 #include "services/store/local_store_service.h"
@@ -37,7 +38,9 @@ std::vector<uint8_t> ShopDataFrame(bool starterPackBought, bool maxEnergyFull) {
 struct Store {
     explicit Store(const std::string& key) {
         Trelvani::Assets().mainConfig.localStoreSigningKey = key;
-        const std::string path = ::testing::TempDir() + "narvo-shop-test-pending.bin";
+        const std::string path = ::testing::TempDir() + "narvo-shop-test-" +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                 ".bin";
         std::remove(path.c_str());
         Trelvani::Purchasing::InstallStoreService(
             std::make_unique<Trelvani::Purchasing::LocalStoreService>(path));
@@ -136,6 +139,56 @@ TEST(Shop, PurchaseBeforeTheStoreIsReadyStartsOnceItIs) {
                       Trelvani::kStoreNotReady);
         }
     }
+}
+
+std::vector<uint8_t> VipFrame(bool active, const char* expiredAt) {
+    flatbuffers::FlatBufferBuilder b;
+    auto text = expiredAt ? b.CreateString(expiredAt) : flatbuffers::Offset<flatbuffers::String>();
+    b.Finish(NetworkMessage::CreateUserVIPMemberData(b, active, text));
+    return narvo::test::Frame(NetworkMessage::MessageTag::UserVIPMemberData, b);
+}
+
+// The membership frames drive the icons and the expiry text, and the raid panel hears the last
+// state: a successful raid of a member shows the VIP reward icon.
+TEST(Vip, FramesDriveTheIconsAndTheRaidPanelReadsTheMembership) {
+    GameWorld w;
+    EXPECT_EQ(w.CountCommand("fetch-vip-membership"), 1);
+    engine::Node* status = w.Find("Deck/VIPStatusButton");
+    engine::Node* offer = w.Find("Deck/VIPPopupButton");
+    engine::Node* expiry = w.Find("Deck/VIPExpiredText");
+    ASSERT_TRUE(status && offer && expiry);
+    EXPECT_FALSE(Trelvani::VIPManager::IsVIPActive()) << "off until the first frame";
+
+    struct Case {
+        bool active;
+        const char* expiredAt;
+        std::string shownText;
+    } cases[] = {{true, nullptr, ""},
+                 {false, "x", ""},
+                 {true, "Berlaku sampai 2 Februari 2027", "Berlaku sampai 2 Februari 2027"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shownText);
+        w.Deliver(VipFrame(c.active, c.expiredAt));
+        EXPECT_EQ(status->ActiveSelf(), c.active);
+        EXPECT_EQ(expiry->ActiveSelf(), c.active);
+        EXPECT_EQ(offer->ActiveSelf(), !c.active);
+        if (c.active) {
+            EXPECT_EQ(expiry->GetComponent<engine::Text>()->text, c.shownText);
+        }
+        EXPECT_EQ(Trelvani::VIPManager::IsVIPActive(), c.active);
+    }
+
+    w.Deliver(narvo::test::SpinFrame({"steal", "steal", "steal"}, "steal", 500, 1,
+                                     narvo::test::Raid{"siti", true, 1500}));
+    w.StepUntil([&] { return !w.machine->IsSpinning(); });
+    engine::Node* icon = w.Find("BajakView/Panel/BottomPanel/VipRewardIcon");
+    ASSERT_NE(icon, nullptr);
+    ASSERT_TRUE(w.StepUntil([&] { return icon->ActiveSelf(); }));
+
+    w.Tap("BajakView/Panel/CloseButton");
+    w.Wait(1);
+    w.Tap("Deck/VIPStatusButton");
+    EXPECT_TRUE(w.Find("VIPManager/VIPStatusPanel")->ActiveSelf());
 }
 
 }  // namespace
