@@ -65,7 +65,7 @@ std::string ReadAll(const std::string& path) {
 
 // One run of the game's store: a fresh service on the shared pending file, initialized.
 std::unique_ptr<LocalStoreService> StoreRun(narvo::test::GameWorld& w, Recorder& listener,
-                                       const std::string& key = kSeed) {
+                                            const std::string& key = kSeed) {
     auto store = std::make_unique<LocalStoreService>(PendingPath());
     ConfigurationBuilder builder;
     builder.developmentSigningKey = key;
