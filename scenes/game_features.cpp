@@ -11,10 +11,12 @@
 #include "features/profiles/profiles_feature.h"
 #include "features/rewards/rewards_feature.h"
 #include "features/settings/settings_feature.h"
+#include "features/shop/shop_feature.h"
 #include "features/stars/stars_feature.h"
 #include "features/tips/tips_feature.h"
 #include "features/userrewards/userrewards_feature.h"
 #include "features/videoads/videoads_feature.h"
+#include "features/vip/vip_feature.h"
 #include "machine/machine_features.h"
 
 namespace Trelvani {
@@ -37,11 +39,12 @@ std::vector<std::unique_ptr<GameFeature>> GameSceneFeatures() {
     features.push_back(std::make_unique<RechargeFeature>());
     // Magic cash: the pots that the machine's hammers open.
     features.push_back(std::make_unique<MagicCashFeature>());
-    // 10 shop, 11 one-time rewards
+    features.push_back(std::make_unique<ShopFeature>());           // 10
     features.push_back(std::make_unique<OnetimeRewardFeature>());  // 11
     features.push_back(std::make_unique<UserRewardsFeature>());    // 12: pending rewards
     features.push_back(std::make_unique<RewardsFeature>());        // 12: the reward popups
-    // 13 leaderboard, 14 VIP
+    // 13 leaderboard
+    features.push_back(std::make_unique<VIPFeature>());         // 14
     features.push_back(std::make_unique<CoinViewFeature>());    // 15
     features.push_back(std::make_unique<ShieldViewFeature>());  // 16
     features.push_back(std::make_unique<StarPoinFeature>());    // 17

@@ -4,8 +4,10 @@
 #include "server/magic_cash.h"
 #include "server/missions.h"
 #include "server/onetime_reward.h"
+#include "server/shop.h"
 #include "server/user_rewards.h"
 #include "server/video.h"
+#include "server/vip.h"
 
 namespace narvo::server {
 
@@ -108,7 +110,8 @@ bool IsKnownCommand(std::string_view cid) {
            cid == "fetch-notif" || cid == "claim-video" || cid == "fetch-rewards" ||
            cid == "claim-reward" || cid == "fetch-onetime-reward" ||
            cid == "claim-onetime-reward" || cid == "open-magic-pot" || cid == "fetch-magic-cash" ||
-           cid == "fetch-hadiahku" || cid == "fetch-mission" || cid == "claim-mission";
+           cid == "fetch-hadiahku" || cid == "fetch-mission" || cid == "claim-mission" ||
+           cid == "fetch-shop-data" || cid == "fetch-vip-membership";
 }
 
 std::vector<Frame> RunCommand(StorageContext& ctx, const Connection& c, const Command& command) {
@@ -128,6 +131,8 @@ std::vector<Frame> RunCommand(StorageContext& ctx, const Connection& c, const Co
     if (cid == "fetch-hadiahku") return FetchHadiahku(ctx, c.playerId, c.username);
     if (cid == "fetch-mission") return FetchMission(ctx, c.playerId);
     if (cid == "claim-mission") return ClaimMission(ctx, c.playerId);
+    if (cid == "fetch-shop-data") return FetchShopData(ctx, c.playerId);
+    if (cid == "fetch-vip-membership") return FetchVipMembership(ctx, c.playerId);
     if (cid == "check-recharge") {
         RechargeReply r = ctx.GameRules().CheckRecharge(c.playerId);
         std::vector<Frame> frames{RechargeEnergyDataFrame(r.countdown)};

@@ -89,6 +89,10 @@ int Run(const Options& options) {
     asio::thread_pool blocking(2);
     RestApi rest(storage, hasher, versions, std::move(defaultAvatar));
     if (options.tips) rest.SetTipPictures(MakeTipPictures());
+    auto iapKey = ParseIapPublicKey(options.iapPublicKey.empty() ? kDevelopmentIapPublicKey
+                                                                 : options.iapPublicKey);
+    if (!iapKey) throw std::runtime_error("--iap-public-key is not a key");
+    rest.SetIapSettings(*iapKey, options.iapValidateDelayMs);
 
     asio::ip::tcp::resolver resolver(ioc);
     auto results = resolver.resolve(

@@ -25,6 +25,7 @@ const char* UsageText() {
            "                    [--start-hammers N] [--first-pot-magic-cash]\n"
            "                    [--mission-video-max N] [--mission-raid-max N] [--mission-spin-max "
            "N]\n"
+           "                    [--iap-public-key HEX] [--iap-validate-delay-ms N]\n"
            "  --listen HOST:PORT    address to serve on (default 127.0.0.1:8088; port 0 picks a "
            "free one)\n"
            "  --data-dir DIR        directory of the database file (default server-data)\n"
@@ -42,7 +43,9 @@ const char* UsageText() {
            "  --start-hammers N     hammers of new players (default 1)\n"
            "  --first-pot-magic-cash  the first magic pot opened after start yields magic cash\n"
            "  --mission-video-max N, --mission-raid-max N, --mission-spin-max N\n"
-           "                        targets of the daily missions (defaults 3, 5, 20)\n";
+           "                        targets of the daily missions (defaults 3, 5, 20)\n"
+           "  --iap-public-key HEX  Ed25519 key of store receipts (default: the development key)\n"
+           "  --iap-validate-delay-ms N  wait before each purchase validation (tests)\n";
 }
 
 std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args) {
@@ -119,6 +122,14 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             auto v = value();
             if (!v || v->empty()) return "--minimum-version needs a version";
             o.minimumVersion = *v;
+        } else if (a == "--iap-public-key") {
+            auto v = value();
+            if (!v || v->size() != 64) return "--iap-public-key needs 64 hex digits";
+            o.iapPublicKey = *v;
+        } else if (a == "--iap-validate-delay-ms") {
+            auto v = value();
+            if (!v || !ParseNumber<int64_t>(*v, o.iapValidateDelayMs, 0, 600'000))
+                return "--iap-validate-delay-ms needs 0 to 600000";
         } else if (a == "--latest-version") {
             auto v = value();
             if (!v || v->empty()) return "--latest-version needs a version";

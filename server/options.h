@@ -28,6 +28,8 @@ struct Options {
     int64_t missionVideoMax = 3;
     int64_t missionRaidMax = 5;
     int64_t missionSpinMax = 20;
+    std::string iapPublicKey;  // 64 hex digits; empty: the development key
+    int64_t iapValidateDelayMs = 0;
     bool help = false;
 };
 

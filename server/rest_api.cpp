@@ -1,7 +1,9 @@
 #include "server/rest_api.h"
 
 #include <spdlog/spdlog.h>
+#include <chrono>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "server/avatar.h"
 #include "server/multipart.h"
@@ -93,7 +95,7 @@ RestResponse RestApi::Handle(const RestRequest& req) {
     }
     const bool known = path == "/public/version" || path == "/account/register" ||
                        path == "/account/login" || path == "/avatar/change-avatar" ||
-                       path == "/report" || path == "/public/tips";
+                       path == "/report" || path == "/public/tips" || path == "/iap/validate";
     if (!known) return Refusal(404, "not found");
     if (req.method != "POST") return Refusal(405, "method not allowed");
     if (path == "/public/version") return Version();
@@ -108,6 +110,7 @@ RestResponse RestApi::Handle(const RestRequest& req) {
         storage_.Call([&](StorageContext& ctx) { return Authenticate(ctx, username, *req.token); });
     if (!playerId) return Refusal(401, kSessionInvalid);
     if (path == "/avatar/change-avatar") return ChangeAvatar(req, *playerId, username);
+    if (path == "/iap/validate") return ValidateIap(req, *playerId);
     return Report(req, *playerId, username);
 }
 
@@ -245,6 +248,29 @@ RestResponse RestApi::Tips(const RestRequest& req) {
     const size_t index = TipOfDay(now, tipPictures_.size());
     return Json(200,
                 {{"imageUrl", TipsBase(req.host, "127.0.0.1") + std::to_string(index) + ".jpg"}});
+}
+
+void RestApi::SetIapSettings(const IapPublicKey& publicKey, int64_t validateDelayMs) {
+    iapPublicKey_ = publicKey;
+    iapValidateDelayMs_ = validateDelayMs;
+}
+
+// Receipts and purchase tokens never reach the log; the product and the outcome do.
+RestResponse RestApi::ValidateIap(const RestRequest& req, int64_t playerId) {
+    if (iapValidateDelayMs_ > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(iapValidateDelayMs_));
+    IapCheck check = CheckIapBody(req.body, iapPublicKey_);
+    if (!check.purchase) {
+        spdlog::info("iap refused for player {}: {}", playerId, check.refusal);
+        return Json(200, {{"success", false}, {"message", check.refusal}, {"itemName", ""}});
+    }
+    IapResult result = storage_.Call(
+        [&](StorageContext& ctx) { return CreditPurchase(ctx, playerId, *check.purchase); });
+    spdlog::info("iap {} for player {}: {} ({})", result.success ? "validated" : "refused",
+                 playerId, check.purchase->productId, result.message);
+    return Json(
+        200,
+        {{"success", result.success}, {"message", result.message}, {"itemName", result.itemName}});
 }
 
 RestResponse RestApi::TipPicture(std::string_view tail) {

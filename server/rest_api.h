@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "server/accounts.h"
+#include "server/iap.h"
 #include "server/storage_context.h"
 
 namespace narvo::server {
@@ -48,6 +49,9 @@ public:
     // The tip pictures served at "/tips/<n>.jpg"; none (the default): "/public/tips" names no
     // picture. Set before serving.
     void SetTipPictures(std::vector<std::vector<uint8_t>> pictures);
+    // The key "/iap/validate" checks receipts with, and a wait before each validation (tests of
+    // a client that stops while its purchase is being validated). Set before serving.
+    void SetIapSettings(const IapPublicKey& publicKey, int64_t validateDelayMs);
 
     // The player id for a user name and session token; nullopt when they do not match.
     static std::optional<int64_t> Authenticate(StorageContext& ctx, std::string_view username,
@@ -63,12 +67,15 @@ private:
     RestResponse Avatar(std::string_view username);
     RestResponse Tips(const RestRequest& request);
     RestResponse TipPicture(std::string_view tail);
+    RestResponse ValidateIap(const RestRequest& request, int64_t playerId);
 
     Storage& storage_;
     const PasswordHasher& hasher_;
     VersionSettings versions_;
     std::vector<uint8_t> defaultAvatar_;
     std::vector<std::vector<uint8_t>> tipPictures_;
+    IapPublicKey iapPublicKey_ = *ParseIapPublicKey(kDevelopmentIapPublicKey);
+    int64_t iapValidateDelayMs_ = 0;
 };
 
 // "http://host/tips/" for a Host header that looks like one, else for `fallback`.

@@ -73,6 +73,13 @@ MainConfigLoadResult ParseMainConfig(std::string_view jsonText) {
         }
         c.caFile = it->get<std::string>();
     }
+    if (auto it = root.find("localStoreSigningKey"); it != root.end() && !it->is_null()) {
+        if (!it->is_string()) {
+            e = "key \"localStoreSigningKey\" must be a text";
+            return result;
+        }
+        c.localStoreSigningKey = it->get<std::string>();
+    }
     result.config = std::move(c);
     return result;
 }

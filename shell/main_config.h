@@ -25,6 +25,9 @@ public:
     const std::string& StoreUrl() const { return storeUrl; }
     // An extra certificate authority file for test servers; absent in normal deployments.
     const std::optional<std::string>& CaFile() const { return caFile; }
+    // The key the desktop build's local store signs its receipts with (64 hex digits, an
+    // Ed25519 seed); empty when the deployment has none (optional key "localStoreSigningKey").
+    const std::string& LocalStoreSigningKey() const { return localStoreSigningKey; }
 
     // Fields as the configuration file names them; set by the loader, read by code.
     bool _isDevelopment = false;
@@ -39,6 +42,7 @@ public:
     std::string whatsAppUrl;
     std::string storeUrl;
     std::optional<std::string> caFile;
+    std::string localStoreSigningKey;
 };
 
 struct MainConfigLoadResult {
@@ -46,9 +50,9 @@ struct MainConfigLoadResult {
     std::string error;                 // a one-line reason when `config` is absent
 };
 
-// Parses a configuration text. Every key except "caFile" is required and must have its type
-// (booleans for the flags, texts for the addresses; "caFile" is a text or null). Unknown keys
-// are ignored. Never throws.
+// Parses a configuration text. Every key except "caFile" and "localStoreSigningKey" is required
+// and must have its type (booleans for the flags, texts for the addresses; "caFile" is a text or
+// null, "localStoreSigningKey" a text). Unknown keys are ignored. Never throws.
 MainConfigLoadResult ParseMainConfig(std::string_view jsonText);
 
 // Reads and parses the file at `path`; a missing or unreadable file is an error too.

@@ -97,9 +97,10 @@ TEST_F(SoundScenesTest, GameSceneSettingsPanelOpensForTheSettingChoiceAndActsAtO
         w.Step();
         EXPECT_FALSE(panel->ActiveSelf()) << "\"" << name << "\"";
     }
-    // "profile" opened the profile panel over it; close that one.
+    // "profile" and "shop" opened their panels over it; close those.
     if (engine::Node* profile = w.Find("UserProfileManager/ProfileView/Panel"))
         profile->SetActive(false);
+    if (engine::Node* shop = w.Find("ShopManager/ShopView")) shop->SetActive(false);
     SidemenuManager::OnChooseSideMenu.Invoke("setting");
     w.Wait(0.7);
     ASSERT_TRUE(panel->ActiveInHierarchy());

@@ -115,6 +115,7 @@ TEST(SideMenu, EveryEntryAnnouncesItsNameAndUnknownNamesOpenNothing) {
         w.Find("SettingManager/SettingView")->SetActive(false);
         w.Find("HelpManager/HelpView")->SetActive(false);
         w.Find("UserProfileManager/ProfileView/Panel")->SetActive(false);
+        w.Find("ShopManager/ShopView")->SetActive(false);
     }
     // The test server reads the command on its own thread: wait for it before counting.
     EXPECT_TRUE(w.WaitCommands("fetch-notif", 1));

@@ -186,6 +186,8 @@ TEST_F(ProfilesTest, SideMenuProfileFetchesAndFramesFillThePanel) {
     Trelvani::SidemenuManager::OnChooseSideMenu.Invoke("shop");
     w.Step();
     EXPECT_FALSE(panel->ActiveInHierarchy());
+    // "shop" opened the shop, which would lie over the profile panel.
+    w.Find("ShopManager/ShopView")->SetActive(false);
     Trelvani::SidemenuManager::OnChooseSideMenu.Invoke("profile");
     Trelvani::SidemenuManager::OnChooseSideMenu.Invoke("profile");
     EXPECT_TRUE(panel->ActiveInHierarchy());

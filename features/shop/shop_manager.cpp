@@ -1,0 +1,231 @@
+#include "features/shop/shop_manager.h"
+
+#include "engine/button.h"
+#include "engine/log.h"
+#include "engine/node.h"
+#include "engine/routine.h"
+#include "features/notifications/general_popup_manager.h"
+#include "features/notifications/sidemenu_manager.h"
+#include "features/shop/shop_view.h"
+#include "http/http_manager.h"
+#include "net/client_commands.h"
+#include "services/analytics/analytics_manager.h"
+#include "shell/audio_manager.h"
+#include "shell/main_config.h"
+#include "shell/user_credential_so.h"
+
+namespace Trelvani {
+
+namespace {
+
+engine::Routine FetchRewardsLaterIenum(Networking::NetworkEmitter emitter) {
+    co_await engine::WaitSeconds{kFetchRewardsDelaySeconds};
+    emitter.SendClientCommand(Networking::FetchUserRewardsCC{});
+}
+
+}  // namespace
+
+void ShopManager::Construct(const Networking::NetworkEmitter& networkEmitter,
+                            GeneralPopupManager* generalPopupManager) {
+    _networkEmitter = networkEmitter;
+    _generalPopupManager = generalPopupManager;
+    if (auto* view = _shopView.get()) view->Construct(this);
+    if (auto* button = _shopButton.get())
+        button->AddListener([this] {
+            if (auto* view = _shopView.get()) view->OpenPanel();
+        });
+    if (auto* button = _paketPemulaHematIconBtn.get())
+        button->AddListener([this] {
+            if (auto* panel = _paketPemulaHematPanel.get()) panel->SetActive(true);
+        });
+    if (auto* button = _paketPemulaHematBtn.get())
+        button->AddListener([this] { StartPurchaseItem(kPaketPemulaProductId); });
+    _sideMenu = SidemenuManager::OnChooseSideMenu.Subscribe(
+        [this](const std::string& menuName) { HandleSideMenuClick(menuName); });
+    StartRoutine(Networking::WaitConnectionAuthedIenum(_networkEmitter, [this] {
+        _networkEmitter.SendClientCommand(Networking::FetchUserShopData{});
+    }));
+}
+
+void ShopManager::OnDestroy() {
+    _sideMenu.Reset();
+    Purchasing::Purchases().Forget(this);
+}
+
+void ShopManager::HandleSideMenuClick(const std::string& menuName) {
+    if (menuName != "shop") return;
+    if (auto* view = _shopView.get()) view->OpenPanel();
+}
+
+void ShopManager::UpdateUserShopData(bool isAlreadyPurchasePaketPemulaHemat,
+                                     bool isAlreadyFullMaxEnergy) {
+    if (auto* button = _paketPemulaHematIconBtn.get())
+        button->node()->SetActive(!isAlreadyPurchasePaketPemulaHemat);
+    _isAlreadyFullMaxenergy = isAlreadyFullMaxEnergy;
+    Initialize();
+}
+
+void ShopManager::OpenShopPanel(const std::string& productId) {
+    auto* view = _shopView.get();
+    if (!view) return;
+    view->OpenPanel();
+    view->SnapToItem(productId);
+}
+
+const IAPProduct* ShopManager::Find(const std::string& productId) const {
+    for (const IAPProduct& product : _iAPProducts) {
+        if (product.productId == productId) return &product;
+    }
+    return nullptr;
+}
+
+void ShopManager::Initialize() {
+    if (_state == State::Initializing || _state == State::Initialized) return;
+    _state = State::Initializing;
+    engine::log::Info("Initializing IAP...");
+    auto builder = Purchasing::ConfigurationBuilder::Instance(
+        Purchasing::StandardPurchasingModule::Instance());
+    for (const IAPProduct& product : _iAPProducts) {
+        builder.AddProduct(product.productId, product.productType,
+                           {product.productName, PriceText(product.productPrice)});
+    }
+    Purchasing::Purchases().Initialize(this, builder);
+}
+
+void ShopManager::OnInitialized(Purchasing::IStoreController* controller,
+                                Purchasing::IExtensionProvider* extensions) {
+    _state = State::Initialized;
+    _controller = controller;
+    _extension = extensions;
+    engine::log::Info("Initializing IAP success...");
+    if (auto* view = _shopView.get()) view->SpawnItems(_iAPProducts);
+    if (!_queuedPurchase.empty() && _controller) {
+        const std::string productId = std::move(_queuedPurchase);
+        _queuedPurchase.clear();
+        _controller->InitiatePurchase(productId);
+    }
+}
+
+void ShopManager::OnInitializeFailed(Purchasing::InitializationFailureReason reason) {
+    InitializeFailed(reason);
+}
+
+void ShopManager::OnInitializeFailed(Purchasing::InitializationFailureReason reason,
+                                     const std::string&) {
+    InitializeFailed(reason);
+}
+
+void ShopManager::InitializeFailed(Purchasing::InitializationFailureReason reason) {
+    _state = State::Default;
+    engine::log::Info("Initializing IAP failed... " + std::string(Purchasing::Name(reason)));
+    if (!_queuedPurchase.empty()) {
+        _queuedPurchase.clear();
+        if (auto* popup = _generalPopupManager.get()) popup->Show(kStoreNotReady);
+    }
+}
+
+void ShopManager::StartPurchaseItem(const std::string& productId) {
+    const IAPProduct* product = Find(productId);
+    if (product && AnalyticsManager::Instance) {
+        AnalyticsManager::Instance->WriteClickBuyShopItemEvent(
+            _userCredentialSO ? _userCredentialSO->username : std::string(), product->productId,
+            product->productName);
+    }
+    AudioManager::PlayClick(1);
+    if (_state == State::Initialized && _controller) {
+        _controller->InitiatePurchase(productId);
+        return;
+    }
+    // Not connected to the store yet: the purchase starts once the connection is made.
+    _queuedPurchase = productId;
+    Initialize();
+}
+
+Purchasing::PurchaseProcessingResult ShopManager::ProcessPurchase(
+    const Purchasing::PurchaseEventArgs& purchaseEvent) {
+    using Purchasing::PurchaseProcessingResult;
+    engine::log::Info("Handling process purchase");
+    const Purchasing::Product* product = purchaseEvent.purchasedProduct;
+    if (!product || !product->hasReceipt) return PurchaseProcessingResult::Complete;
+
+    std::optional<PurchaseReceipt> receipt;
+    std::optional<GooglePlayReceipt> googleReceipt;
+    std::optional<GoogleInAppPurchaseData> data;
+    try {
+        receipt = jsonrec::Decode<PurchaseReceipt>(product->receipt);
+        if (!receipt || receipt->Store != "GooglePlay") return PurchaseProcessingResult::Complete;
+        googleReceipt = jsonrec::Decode<GooglePlayReceipt>(receipt->Payload);
+        if (googleReceipt) data = jsonrec::Decode<GoogleInAppPurchaseData>(googleReceipt->Json);
+    } catch (const jsonrec::DecodeError&) {
+        data.reset();
+    }
+    if (!googleReceipt || !data) {
+        // Kept by the store, so a later start can try again; nothing of the receipt is logged.
+        engine::log::Error("Purchase of " + product->definition.id +
+                           " has a receipt that cannot be read");
+        return PurchaseProcessingResult::Pending;
+    }
+
+    HttpManager* http = HttpManager::Instance;
+    if (!http || !_mainConfig) {
+        engine::log::Error("Google iap validation error with errMessage no REST client");
+        return PurchaseProcessingResult::Pending;
+    }
+    CredentialHeader credentials;
+    if (_userCredentialSO) {
+        credentials.username = _userCredentialSO->username;
+        credentials.token = _userCredentialSO->token;
+    }
+    ValidateIapBody body{"google",
+                         data->ProductId,
+                         data->OrderId,
+                         data->PurchaseToken,
+                         googleReceipt->Json,
+                         googleReceipt->Signature};
+    const Purchasing::Product purchased = *product;
+    engine::Weak<ShopManager> self(this);
+    http->SendPostHttp<ValidateIapResponse>(
+        _mainConfig->BaseUrl() + "/iap/validate", body,
+        [self, purchased](const std::optional<ValidateIapResponse>& response) {
+            if (!response) {
+                engine::log::Info("Google iap validation error with errMessage Connection Error");
+                return;
+            }
+            if (auto* manager = self.get()) manager->OnValidated(purchased, *response);
+        },
+        [](const std::string& error) {
+            engine::log::Info("Google iap validation error with errMessage " + error);
+        },
+        credentials);
+    return PurchaseProcessingResult::Pending;
+}
+
+void ShopManager::OnValidated(const Purchasing::Product& product,
+                              const ValidateIapResponse& response) {
+    if (!response.success) {
+        engine::log::Info("Google iap validation failed with message " + response.message);
+        return;
+    }
+    engine::log::Info("Google iap validation success with message " + response.message);
+    if (_controller) _controller->ConfirmPendingPurchase(product);
+    _networkEmitter.SendClientCommand(Networking::FetchGameDataCC{});
+    _networkEmitter.SendClientCommand(Networking::FetchUserVIPMembershipCC{});
+    // The starter pack's button and the max-energy cards follow the shop flags.
+    _networkEmitter.SendClientCommand(Networking::FetchUserShopData{});
+    StartRoutine(FetchRewardsLaterIenum(_networkEmitter));
+}
+
+void ShopManager::OnPurchaseFailed(const Purchasing::Product& product,
+                                   Purchasing::PurchaseFailureReason reason) {
+    engine::log::Error("Purchase of " + product.definition.id +
+                       " failed: " + std::string(Purchasing::Name(reason)));
+}
+
+void ShopManager::OnPurchaseFailed(const Purchasing::Product& product,
+                                   const Purchasing::PurchaseFailureDescription& description) {
+    engine::log::Error("Purchase of " + product.definition.id +
+                       " failed: " + std::string(Purchasing::Name(description.reason)) + " " +
+                       description.message);
+}
+
+}  // namespace Trelvani

@@ -1,0 +1,64 @@
+#include "features/vip/vip_manager.h"
+
+#include "engine/button.h"
+#include "engine/node.h"
+#include "engine/text.h"
+#include "features/shop/shop_manager.h"
+#include "net/client_commands.h"
+
+namespace Trelvani {
+
+VIPManager* VIPManager::_current = nullptr;
+
+bool VIPManager::IsVIPActive() { return _current && _current->_isVIPActive; }
+
+void VIPManager::Construct(const Networking::NetworkEmitter& networkEmitter,
+                           ShopManager* shopManager) {
+    _networkEmitter = networkEmitter;
+    _shopManager = shopManager;
+    _current = this;
+    if (auto* button = _vipPopupIcon.get())
+        button->AddListener([this] {
+            if (auto* popup = _vipPopup.get()) popup->SetActive(true);
+        });
+    if (auto* button = _vipPurchaseBtn.get())
+        button->AddListener([this] {
+            if (auto* shop = _shopManager.get()) shop->StartPurchaseItem(vipShopItemid);
+        });
+    if (auto* button = _vipStatusIcon.get())
+        button->AddListener([this] {
+            if (auto* panel = _vipStatusPanel.get()) panel->SetActive(true);
+        });
+    StartRoutine(Networking::WaitConnectionAuthedIenum(_networkEmitter,
+                                                       [this] { FetchUserMembershipStatus(); }));
+}
+
+void VIPManager::OnDestroy() {
+    if (_current == this) _current = nullptr;
+}
+
+void VIPManager::FetchUserMembershipStatus() {
+    _networkEmitter.SendClientCommand(Networking::FetchUserVIPMembershipCC{});
+}
+
+void VIPManager::RefreshVIPMemberData(bool isActive,
+                                      const std::optional<std::string>& expiredDate) {
+    auto* status = _vipStatusIcon.get();
+    auto* popupIcon = _vipPopupIcon.get();
+    auto* expired = _vipExpiredText.get();
+    if (status) status->node()->SetActive(false);
+    if (popupIcon) popupIcon->node()->SetActive(false);
+    if (expired) expired->node()->SetActive(false);
+    if (isActive) {
+        if (status) status->node()->SetActive(true);
+        if (expired) {
+            expired->node()->SetActive(true);
+            expired->text = expiredDate.value_or(std::string());
+        }
+    } else if (popupIcon) {
+        popupIcon->node()->SetActive(true);
+    }
+    _isVIPActive = isActive;
+}
+
+}  // namespace Trelvani
