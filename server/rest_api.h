@@ -2,11 +2,14 @@
 // The REST endpoints. `Handle` blocks (password hashing, storage round trips), so the network
 // layer runs it on the blocking pool, never on an io thread.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "server/accounts.h"
+#include "server/champs.h"
+#include "server/leaderboard.h"
 #include "server/storage_context.h"
 
 namespace narvo::server {
@@ -48,6 +51,9 @@ public:
     // The tip pictures served at "/tips/<n>.jpg"; none (the default): "/public/tips" names no
     // picture. Set before serving.
     void SetTipPictures(std::vector<std::vector<uint8_t>> pictures);
+    // The champs period and prize event lengths and the seed of the winner draw. Set before
+    // serving; the defaults are 15-minute periods and weekly events.
+    void SetChamps(ChampsSettings champs, EventSettings events, uint64_t seed);
 
     // The player id for a user name and session token; nullopt when they do not match.
     static std::optional<int64_t> Authenticate(StorageContext& ctx, std::string_view username,
@@ -63,12 +69,18 @@ private:
     RestResponse Avatar(std::string_view username);
     RestResponse Tips(const RestRequest& request);
     RestResponse TipPicture(std::string_view tail);
+    RestResponse ChampsEndpoint(const RestRequest& request, int64_t playerId,
+                                const std::string& username);
+    RestResponse EventBoard(const RestRequest& request, size_t limit);
 
     Storage& storage_;
     const PasswordHasher& hasher_;
     VersionSettings versions_;
     std::vector<uint8_t> defaultAvatar_;
     std::vector<std::vector<uint8_t>> tipPictures_;
+    // Used on the storage thread only, inside storage jobs.
+    std::unique_ptr<Champs> champs_;
+    std::unique_ptr<EventLeaderboard> events_;
 };
 
 // "http://host/tips/" for a Host header that looks like one, else for `fallback`.
