@@ -3,7 +3,9 @@
 // whose feature has not joined the game yet are noted where it will stand.
 #include "scenes/game_features.h"
 
+#include "features/champs/champs_feature.h"
 #include "features/help/help_feature.h"
+#include "features/leaderboard/leaderboard_feature.h"
 #include "features/notifications/notifications_feature.h"
 #include "features/profiles/profiles_feature.h"
 #include "features/rewards/rewards_feature.h"
@@ -33,7 +35,11 @@ std::vector<std::unique_ptr<GameFeature>> GameSceneFeatures() {
     features.push_back(std::make_unique<RechargeFeature>());
     // 10 shop, 11 one-time rewards
     features.push_back(std::make_unique<RewardsFeature>());  // 12: the reward popups
-    // 13 leaderboard, 14 VIP
+    // The champs tournament, which the hub holds without constructing it, joins before the
+    // event leaderboard that shows the same event.
+    features.push_back(std::make_unique<ChampsFeature>());
+    features.push_back(std::make_unique<LeaderboardFeature>());  // 13
+    // 14 VIP
     features.push_back(std::make_unique<CoinViewFeature>());    // 15
     features.push_back(std::make_unique<ShieldViewFeature>());  // 16
     features.push_back(std::make_unique<StarPoinFeature>());    // 17

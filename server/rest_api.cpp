@@ -40,7 +40,7 @@ std::optional<AccountBody> ParseAccountBody(const std::string& text) {
 }
 
 // Rows of the champs panel's short top list.
-constexpr size_t kChampsBoardRows = 10;
+constexpr size_t kChampsBoardRows = 5;
 
 // A whole-number member of a JSON object body; nullopt when absent or not a whole number.
 std::optional<int64_t> IntMember(const json& body, const char* key) {
