@@ -37,9 +37,9 @@ json Answer(bool success, std::string_view message) {
 
 const std::vector<ChampHeroSpec>& ChampHeroes() {
     static const std::vector<ChampHeroSpec> heroes = {
-        {1, "Kapten Jangkar", 100, 10},   {2, "Nyai Ombak", 250, 30},
-        {3, "Si Parang", 500, 70},        {4, "Bajak Merah", 1000, 150},
-        {5, "Raja Gurita", 2500, 400},    {6, "Laksamana Hitam", 10000, 2000},
+        {1, "Kapten Jangkar", 100, 10}, {2, "Nyai Ombak", 250, 30},
+        {3, "Si Parang", 500, 70},      {4, "Bajak Merah", 1000, 150},
+        {5, "Raja Gurita", 2500, 400},  {6, "Laksamana Hitam", 10000, 2000},
     };
     return heroes;
 }
@@ -108,8 +108,7 @@ int64_t Champs::Advance(StorageContext& ctx) {
     // A new period follows the last one on the same grid of period lengths, skipping the
     // lengths nobody played in.
     const int64_t length = settings_.periodSeconds;
-    const int64_t start =
-        latestId > 0 ? latestEnd + ((now - latestEnd) / length) * length : now;
+    const int64_t start = latestId > 0 ? latestEnd + ((now - latestEnd) / length) * length : now;
     auto q = db.Prepare("INSERT INTO champ_periods (start_at, end_at) VALUES (?1, ?2)");
     q->Bind(1, start).Bind(2, start + length);
     q->Run();
@@ -198,8 +197,8 @@ json Champs::CheckHistory(StorageContext& ctx, int64_t playerId, int64_t prevChe
         }
     }
     if (periodId == 0)
-        return json{{"checkedId", 0}, {"heroWinner", ""}, {"bets", json::array()},
-                    {"reward", nullptr}};
+        return json{
+            {"checkedId", 0}, {"heroWinner", ""}, {"bets", json::array()}, {"reward", nullptr}};
     json bets = json::array();
     {
         auto q = db.Prepare(
@@ -207,8 +206,8 @@ json Champs::CheckHistory(StorageContext& ctx, int64_t playerId, int64_t prevChe
             "ORDER BY hero_id");
         q->Bind(1, periodId).Bind(2, playerId);
         while (q->Step())
-            bets.push_back({{"heroName", HeroName(q->Int(0))},
-                            {"amount", std::min(q->Int(1), kMaxCounter)}});
+            bets.push_back(
+                {{"heroName", HeroName(q->Int(0))}, {"amount", std::min(q->Int(1), kMaxCounter)}});
     }
     json reward = nullptr;
     {

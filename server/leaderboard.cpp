@@ -25,9 +25,9 @@ constexpr const char* kRankingSql =
     "ORDER BY stars DESC, pl.username ASC";
 
 std::string DayText(int64_t unixSeconds, bool withTime) {
-    static const char* const months[] = {"Januari", "Februari", "Maret",     "April",
-                                         "Mei",     "Juni",     "Juli",      "Agustus",
-                                         "September", "Oktober", "November", "Desember"};
+    static const char* const months[] = {"Januari",   "Februari", "Maret",    "April",
+                                         "Mei",       "Juni",     "Juli",     "Agustus",
+                                         "September", "Oktober",  "November", "Desember"};
     std::time_t t = static_cast<std::time_t>(unixSeconds);
     std::tm tm{};
     gmtime_r(&t, &tm);

@@ -47,7 +47,9 @@ public:
 
     // The index of the event running at `unixSeconds`.
     int64_t EventIndex(int64_t unixSeconds) const;
-    int64_t EventStart(int64_t index) const { return kEventAnchor + index * settings_.eventSeconds; }
+    int64_t EventStart(int64_t index) const {
+        return kEventAnchor + index * settings_.eventSeconds;
+    }
 
 private:
     // The player's rank in event `index`, or nullopt when the player won no stars in it.

@@ -81,7 +81,8 @@ int Run(const Options& options) {
     asio::thread_pool blocking(2);
     RestApi rest(storage, hasher, versions, std::move(defaultAvatar));
     if (options.tips) rest.SetTipPictures(MakeTipPictures());
-    rest.SetChamps(ChampsSettings{options.champsSeconds}, EventSettings{options.eventSeconds}, seed);
+    rest.SetChamps(ChampsSettings{options.champsSeconds}, EventSettings{options.eventSeconds},
+                   seed);
 
     asio::ip::tcp::resolver resolver(ioc);
     auto results = resolver.resolve(

@@ -296,9 +296,8 @@ RestResponse RestApi::ChampsEndpoint(const RestRequest& req, int64_t playerId,
                                      const std::string& username) {
     const std::string& path = req.path;
     if (path == "/champs")
-        return Json(200, storage_.Call([&](StorageContext& ctx) {
-                        return champs_->Current(ctx, playerId);
-                    }));
+        return Json(200, storage_.Call(
+                             [&](StorageContext& ctx) { return champs_->Current(ctx, playerId); }));
     if (path == "/winner") {
         json answer = storage_.Call([&](StorageContext& ctx) {
             return events_->Winner(ctx, *champs_, playerId, username);
@@ -311,14 +310,14 @@ RestResponse RestApi::ChampsEndpoint(const RestRequest& req, int64_t playerId,
         auto heroId = IntMember(body, "heroId");
         if (!heroId) return Refusal(200, kChampsHeroMissing);
         return Json(200, storage_.Call([&](StorageContext& ctx) {
-                        return champs_->Choose(ctx, playerId, *heroId);
-                    }));
+            return champs_->Choose(ctx, playerId, *heroId);
+        }));
     }
     if (path == "/champs/check-history") {
         const int64_t prev = IntMember(body, "prevCheckedId").value_or(0);
         return Json(200, storage_.Call([&](StorageContext& ctx) {
-                        return champs_->CheckHistory(ctx, playerId, prev);
-                    }));
+            return champs_->CheckHistory(ctx, playerId, prev);
+        }));
     }
     auto rewardId = IntMember(body, "rewardId");
     if (!rewardId) return Refusal(200, kChampsRewardMissing);
@@ -334,8 +333,8 @@ RestResponse RestApi::EventBoard(const RestRequest& req, size_t limit) {
     const std::string imageUrl =
         tipPictures_.size() > 2 ? TipsBase(req.host, "127.0.0.1") + "2.jpg" : std::string();
     return Json(200, storage_.Call([&](StorageContext& ctx) {
-                    return events_->Board(ctx, *champs_, limit, imageUrl);
-                }));
+        return events_->Board(ctx, *champs_, limit, imageUrl);
+    }));
 }
 
 }  // namespace narvo::server

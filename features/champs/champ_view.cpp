@@ -77,9 +77,8 @@ void ChampHero::Construct(const Champ& champ, const std::string& sprite,
     _heroId = champ.id;
     SetText(_heroNameText, champ.name);
     SetText(_detailText, "Total dipilih: " + N(champ.totalBetCounter) +
-                             "x\nKamu memilih: " + N(champ.playerBetCounter) +
-                             "x\nReward: " + N(champs_text::Truncate(champ.winReward)) +
-                             " Bintang");
+                             "x\nKamu memilih: " + N(champ.playerBetCounter) + "x\nReward: " +
+                             N(champs_text::Truncate(champ.winReward)) + " Bintang");
     if (auto* button = _chooseBtn.get()) {
         if (auto* label = button->node()->GetComponentInChildren<engine::Text>(true))
             label->text = N(champs_text::Truncate(champ.betPrice));
@@ -144,7 +143,8 @@ void HistoryView::UpdateUI(const CheckHistoryResponse& history) {
     _rewardId = 0;
     SetText(_titleText, "Pirate King terkuat\nSesi-" + std::to_string(history.checkedId));
     SetText(_heroWinnerNameText, history.heroWinner);
-    if (auto* box = _heroWinnerBox.get()) box->UpdateUI(Picture(_heroGallerySO, history.heroWinner));
+    if (auto* box = _heroWinnerBox.get())
+        box->UpdateUI(Picture(_heroGallerySO, history.heroWinner));
     engine::Node* container = _heroesContainer.get();
     DestroyChildren(container);
     if (container && _heroBox) {
@@ -196,9 +196,8 @@ void ChampView::OpenPanel() {
 }
 
 void ChampView::ShowCountdown() {
-    SetText(_sessionEndText,
-            std::string(kEndsIn) +
-                IntExtensions::ToMinuteSecondString(champs_text::Truncate(_timerTick)));
+    SetText(_sessionEndText, std::string(kEndsIn) + IntExtensions::ToMinuteSecondString(
+                                                        champs_text::Truncate(_timerTick)));
 }
 
 void ChampView::UpdateChampsUI(const ChampsResult& result) {

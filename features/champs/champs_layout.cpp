@@ -2,8 +2,8 @@
 #include "engine/button.h"
 #include "engine/layouts.h"
 #include "engine/node.h"
-#include "engine/scroll_rect.h"
 #include "engine/rect_mask.h"
+#include "engine/scroll_rect.h"
 #include "engine/widgets.h"
 #include "features/champs/champ_manager.h"
 #include "features/champs/champ_view.h"
@@ -91,10 +91,10 @@ Node* BuildHeroCard(Node* parent, const std::string& name) {
     auto* hero = card->AddComponent<ChampHero>();
     hero->_image = AddImage(Place(card, "Image", 8, 6, 96, 96), "champs/hero_unknown");
     hero->_image.get()->preserveAspect = true;
-    hero->_heroNameText = AddText(Place(card, "HeroNameText", 2, 102, 110, 44), "", 17,
+    hero->_heroNameText = AddText(Place(card, "HeroNameText", 2, 102, 110, 44), "", 15,
                                   TextAnchor::MiddleCenter, kGold, true);
-    hero->_detailText = AddText(Place(card, "DetailText", 112, 8, 182, 84), "", 16,
-                                TextAnchor::UpperLeft, kCream);
+    hero->_detailText =
+        AddText(Place(card, "DetailText", 112, 8, 182, 84), "", 16, TextAnchor::UpperLeft, kCream);
     Node* choose = Place(card, "ChooseHeroButton", 120, 96, 168, 48);
     hero->_chooseBtn = AddButton(choose, "game/button_gold", "0", 24);
     AddImage(Place(choose, "Icon", 6, 8, 32, 32), "game/coin");
@@ -126,9 +126,9 @@ LeaderboardView* BuildLeaderboardView(Node* window, float y) {
         AddImage(Place(row, "Icon", 596, 8, 30, 30), "game/star");
         view->_leaderboardItemsView.push_back(item);
     }
-    view->_hadiahText = AddText(Place(node, "HadiahText", 0, float(kLeaderboardRows) * 50 + 4,
-                                      kWindowW - 40, 90),
-                                "", 19, TextAnchor::UpperCenter, kCream);
+    view->_hadiahText =
+        AddText(Place(node, "HadiahText", 0, float(kLeaderboardRows) * 50 + 4, kWindowW - 40, 90),
+                "", 19, TextAnchor::UpperCenter, kCream);
     return view;
 }
 
@@ -207,8 +207,8 @@ ChampManager* BuildChamps(Node* root, Node* deck) {
                                   TextAnchor::MiddleRight, kCream, true);
     view->_sessionText = AddText(Place(w, "SessionText", 420, 86, 240, 52), "", 26,
                                  TextAnchor::MiddleRight, kGold, true);
-    view->_sessionEndText = AddText(Place(w, "SessionEndText", 20, 144, kWindowW - 40, 40), "",
-                                    26, TextAnchor::MiddleCenter, kCream);
+    view->_sessionEndText = AddText(Place(w, "SessionEndText", 20, 144, kWindowW - 40, 40), "", 26,
+                                    TextAnchor::MiddleCenter, kCream);
 
     view->_champHeroesContainer = AddScrollContent(w, "ChampHeroesScroll", "ChampHeroesContainer",
                                                    30, 192, kWindowW - 60, 474);
@@ -217,9 +217,9 @@ ChampManager* BuildChamps(Node* root, Node* deck) {
 
     view->_hadiahUtamaText = AddText(Place(w, "HadiahUtamaText", 20, 674, kWindowW - 40, 40), "",
                                      30, TextAnchor::MiddleCenter, kGold, true);
-    view->_hadiahUtamaPeriodeText = AddText(
-        Place(w, "HadiahUtamaPeriodeText", 20, 712, kWindowW - 40, 28), "", 20,
-        TextAnchor::MiddleCenter, kCream);
+    view->_hadiahUtamaPeriodeText =
+        AddText(Place(w, "HadiahUtamaPeriodeText", 20, 712, kWindowW - 40, 28), "", 20,
+                TextAnchor::MiddleCenter, kCream);
     view->_leaderboardView = BuildLeaderboardView(w, 746);
     view->_historyView = BuildHistoryView(viewNode);
     view->_coinView = coinView;

@@ -27,7 +27,8 @@ engine::AudioClip DrumRoll() {
     for (int i = 0; i < 24; ++i)
         tones.push_back(
             Tone{i * 0.045f, 0.03f, 0, 0, Wave::Noise, 0.08f + 0.01f * float(i) / 2, kSnare});
-    tones.push_back(Tone{1.1f, 0.3f, 110, 55, Wave::Sine, 0.5f, Envelope{0.002f, 0.1f, 0.5f, 0.3f}});
+    tones.push_back(
+        Tone{1.1f, 0.3f, 110, 55, Wave::Sine, 0.5f, Envelope{0.002f, 0.1f, 0.5f, 0.3f}});
     tones.push_back(Tone{1.1f, 0.1f, 0, 0, Wave::Noise, 0.3f, kSnare});
     return engine::SynthClip("drumRollSfx", tones, kRate);
 }

@@ -146,8 +146,8 @@ std::optional<std::chrono::system_clock::time_point> ParseDateTime(std::string_v
         seconds = static_cast<std::int64_t>(t);
     }
     using namespace std::chrono;
-    return system_clock::time_point(duration_cast<system_clock::duration>(
-        seconds * 1s + duration<double>(f.fraction)));
+    return system_clock::time_point(
+        duration_cast<system_clock::duration>(seconds * 1s + duration<double>(f.fraction)));
 }
 
 std::int32_t SecondsBetween(std::chrono::system_clock::time_point now,

@@ -86,8 +86,8 @@ LeaderboardManager* BuildLeaderboard(Node* root, Node* deck, const MainConfig* m
 
     Modal panel = AddModal(node, "LeaderboardPanel", 30, 90, kWindowW, 1100);
     Node* w = panel.window;
-    manager->_eventNameText = AddText(Place(w, "EventNameText", 20, 20, kWindowW - 120, 60), "",
-                                      36, TextAnchor::MiddleLeft, kGold, true);
+    manager->_eventNameText = AddText(Place(w, "EventNameText", 20, 20, kWindowW - 120, 60), "", 36,
+                                      TextAnchor::MiddleLeft, kGold, true);
     Node* close = Place(w, "CloseButton", kWindowW - 80, 20, 60, 60);
     manager->_closeBtn = AddButton(close, "game/button_red", "X", 32);
     Node* star = Place(w, "StarView", 20, 90, 170, 52);
@@ -110,13 +110,12 @@ LeaderboardManager* BuildLeaderboard(Node* root, Node* deck, const MainConfig* m
     Node* instagram = Place(winner.window, ButtonName("Instagram"), 60, 680, 300, 96);
     AddButton(instagram, "game/button_gold", "INSTAGRAM", 30);
     instagram->AddComponent<InstagramBtn>()->_mainConfig = mainConfig;
-    AddCloseButton(winner.window, winner.panel, 380, 680, 180, 96, "game/button_red", "TUTUP",
-                   30);
+    AddCloseButton(winner.window, winner.panel, 380, 680, 180, 96, "game/button_red", "TUTUP", 30);
     manager->_winnerPanel = winner.panel;
 
     if (deck) {
         Node* icon = Place(deck, "LeaderboardIconBtn", 160, 152, 120, 96);
-        manager->_leaderboardIconBtn = AddButton(icon, "game/button_gold", "PERINGKAT", 20);
+        manager->_leaderboardIconBtn = AddButton(icon, "game/button_gold", "PERINGKAT", 17);
     }
     return manager;
 }

@@ -164,6 +164,8 @@ def first_run(binary, config, data, artifacts):
         check(c.text_of("LeaderboardManager/EventNameText") == "Pirate King Mingguan", "the name")
         c.wait(1.5)
         check(not c.active("LeaderboardManager/WinnerPanel"), "no winner while the event runs")
+        if artifacts:
+            c.ok(cmd="screenshot", file=os.path.join(artifacts, "champs_leaderboard.png"))
         c.tap("LeaderboardPanel/CloseButton")
         c.wait(0.3)
         check(not c.active("LeaderboardManager/LeaderboardPanel"), "the event panel closes")

@@ -88,14 +88,15 @@ TEST(Champs, CardsStandTwoToARow) {
     view->UpdateChampsUI(Heroes(1));
     w.Step();
     // Counters with grouping, the reward and the price truncated toward zero.
-    EXPECT_EQ(TextAt(w, std::string(kHeroes) + "/ChampsHeroesListItem#0/ChampHeroItem#1/DetailText"),
-              "Total dipilih: 1.234x\nKamu memilih: 1x\nReward: 10 Bintang");
+    EXPECT_EQ(
+        TextAt(w, std::string(kHeroes) + "/ChampsHeroesListItem#0/ChampHeroItem#1/DetailText"),
+        "Total dipilih: 1.234x\nKamu memilih: 1x\nReward: 10 Bintang");
     EXPECT_EQ(TextAt(w, std::string(kHeroes) +
                             "/ChampsHeroesListItem#0/ChampHeroItem#1/ChooseHeroButton/Label"),
               "99");
     // A hero without a picture of its own shows the gallery's default.
-    auto* image =
-        w.Get<engine::Image>(std::string(kHeroes) + "/ChampsHeroesListItem#0/ChampHeroItem#1/Image");
+    auto* image = w.Get<engine::Image>(std::string(kHeroes) +
+                                       "/ChampsHeroesListItem#0/ChampHeroItem#1/Image");
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->sprite, "champs/hero_unknown");
     ChampsResult known = Heroes(1);
@@ -121,7 +122,8 @@ std::string IsoUtc(system_clock::time_point t) {
 TEST(Champs, CountdownFromTheEndDate) {
     narvo::test::GameWorld w;
     auto* view = w.Get<ChampView>(kChampView);
-    const std::string ends = std::string(kChampView) + "/Panel/PanelContainer/Window/SessionEndText";
+    const std::string ends =
+        std::string(kChampView) + "/Panel/PanelContainer/Window/SessionEndText";
     const auto now = system_clock::now();
     view->UpdateChampsUI(Heroes(0, IsoUtc(now + seconds(125))));
     EXPECT_NEAR(view->_timerTick, 124.5f, 1.5f);
@@ -196,9 +198,15 @@ TEST(ChampsText, ScoresThatAreNotNumbersShowAsTheyCame) {
     struct Case {
         const char* score;
         const char* shown;
-    } cases[] = {{"1234567", "1.234.567"}, {"0", "0"},         {"-5000", "-5.000"},
-                 {"12.5", "12.5"},         {"abc", "abc"},     {"", ""},
-                 {"2147483648", "2147483648"}, {" 42 ", "42"}, {"1e3", "1e3"}};
+    } cases[] = {{"1234567", "1.234.567"},
+                 {"0", "0"},
+                 {"-5000", "-5.000"},
+                 {"12.5", "12.5"},
+                 {"abc", "abc"},
+                 {"", ""},
+                 {"2147483648", "2147483648"},
+                 {" 42 ", "42"},
+                 {"1e3", "1e3"}};
     for (const Case& c : cases) EXPECT_EQ(text::ScoreText(c.score), c.shown) << c.score;
 }
 
@@ -218,7 +226,8 @@ LeaderboardData Board(int entries) {
 TEST(Champs, PanelLeaderboardRowsAreFixed) {
     narvo::test::GameWorld w;
     auto* view = w.Get<ChampView>(kChampView);
-    const std::string board = std::string(kChampView) + "/Panel/PanelContainer/Window/LeaderboardView";
+    const std::string board =
+        std::string(kChampView) + "/Panel/PanelContainer/Window/LeaderboardView";
     view->UpdateHadiahUI(Board(2));
     EXPECT_EQ(TextAt(w, board + "/LeaderboardItemView#0/UsernameText"), "1. pemain1");
     EXPECT_EQ(TextAt(w, board + "/LeaderboardItemView#0/ScoreText"), "1.000");
@@ -245,8 +254,8 @@ TEST(Leaderboard, TierHeadingsAroundTheirRanks) {
     struct Case {
         int entries;
         std::vector<int> headings;
-    } cases[] = {{0, {}}, {5, {1}}, {6, {1, 6}}, {20, {1, 6}}, {21, {1, 6, 21}},
-                 {70, {1, 6, 21}}, {71, {1, 6, 21, 71}}, {3, {1}}};
+    } cases[] = {{0, {}},          {5, {1}},         {6, {1, 6}},          {20, {1, 6}},
+                 {21, {1, 6, 21}}, {70, {1, 6, 21}}, {71, {1, 6, 21, 71}}, {3, {1}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entries);
         manager->UpdateUI(Board(c.entries));
@@ -347,8 +356,8 @@ TEST(Champs, RefusedChoiceShowsItsPopup) {
 // error leaves it open.
 TEST(Champs, ResultPanelAndClaim) {
     RestWorld r;
-    engine::KeyValueStore store(::testing::TempDir() + "champs-kv-" +
-                                std::to_string(::getpid()) + ".sqlite3");
+    engine::KeyValueStore store(::testing::TempDir() + "champs-kv-" + std::to_string(::getpid()) +
+                                ".sqlite3");
     store.DeleteAll();
     auto* manager = r.w.Get<ChampManager>("ChampManager");
     manager->_store = &store;
@@ -371,8 +380,7 @@ TEST(Champs, ResultPanelAndClaim) {
     EXPECT_TRUE(r.w.Find(kHistoryPanel)->ActiveSelf());
     EXPECT_EQ(store.GetInt("latestCheckedTurnamenId"), 4);
     EXPECT_EQ(history->RewardId(), 9);
-    EXPECT_EQ(TextAt(r.w, std::string(kHistoryPanel) + "/Window/WinPanel/StarRewardText"),
-              "1.500");
+    EXPECT_EQ(TextAt(r.w, std::string(kHistoryPanel) + "/Window/WinPanel/StarRewardText"), "1.500");
     EXPECT_EQ(r.rest.Requests().back().body, R"({"prevCheckedId":0})");
     // The loading indicator closed again.
     EXPECT_FALSE(r.w.Find("LoadingManager/LoadingPanel")->ActiveSelf());
@@ -397,9 +405,9 @@ TEST(Champs, ResultPanelAndClaim) {
     EXPECT_EQ(r.rest.Requests().back().body, R"({"rewardId":9})");
 
     // Nothing newer than the stored id, or no result: nothing shows, the stored id stays.
-    for (const char* body : {R"({"checkedId":4,"heroWinner":"Si Parang","bets":[]})",
-                             R"({"checkedId":3,"heroWinner":"x","bets":[]})",
-                             R"({"checkedId":0})", ""}) {
+    for (const char* body :
+         {R"({"checkedId":4,"heroWinner":"Si Parang","bets":[]})",
+          R"({"checkedId":3,"heroWinner":"x","bets":[]})", R"({"checkedId":0})", ""}) {
         SCOPED_TRACE(body);
         check(body);
         EXPECT_FALSE(r.w.Find(kHistoryPanel)->ActiveSelf());
@@ -453,7 +461,8 @@ TEST(Leaderboard, WinnerPanelOnlyForACode) {
             }
         }
         if (c.shown) {
-            const std::string text = TextAt(r.w, "LeaderboardManager/WinnerPanel/Window/WinnerText");
+            const std::string text =
+                TextAt(r.w, "LeaderboardManager/WinnerPanel/Window/WinnerText");
             EXPECT_EQ(text,
                       "SELAMAT\n\nkapten\n\nkamu menjadi salah satu juara dan mendapatkan\n\n"
                       "Pulsa 100 ribu\n\nscreenshot code berikut\n\nQX7PL2M9\n\ndan claim hadiah "
