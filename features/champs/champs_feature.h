@@ -1,7 +1,8 @@
 #pragma once
-// Champs: the champs icon on the deck ("ChampIconBtn") and the overlay "ChampManager" with the
-// tournament panel "ChampView/Panel", its result panel "ChampView/HistoryView/Panel", the
-// panel's event leaderboard and the hero cards built from each answer.
+// Champs: the champs icon on the deck ("ChampIconButton", the node of `_champIconBtn`) and the
+// overlay "ChampManager" with the tournament panel "ChampView/Panel", its result panel
+// "ChampView/HistoryView/Panel", the panel's event leaderboard and the hero cards built from
+// each answer.
 #include "engine/weak.h"
 #include "features/feature.h"
 

@@ -230,7 +230,7 @@ ChampManager* BuildChamps(Node* root, Node* deck) {
     manager->_champView = view;
     manager->_successChooseHeroSfx = champs_sounds::SuccessChooseHero();
     if (deck) {
-        Node* icon = Place(deck, "ChampIconBtn", 24, 152, 120, 96);
+        Node* icon = Place(deck, "ChampIconButton", 24, 152, 120, 96);
         manager->_champIconBtn = AddButton(icon, "game/button_gold", "CHAMPS", 24);
     }
     return manager;

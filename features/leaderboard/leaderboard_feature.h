@@ -1,6 +1,7 @@
 #pragma once
-// The event leaderboard: its icon on the deck ("LeaderboardIconBtn") and the overlay
-// "LeaderboardManager" with the ranking panel "LeaderboardPanel" and the "WinnerPanel".
+// The event leaderboard: its icon on the deck ("LeaderboardIconButton", the node of
+// `_leaderboardIconBtn`) and the overlay "LeaderboardManager" with the ranking panel
+// "LeaderboardPanel" and the "WinnerPanel".
 #include "engine/weak.h"
 #include "features/feature.h"
 

@@ -114,7 +114,7 @@ LeaderboardManager* BuildLeaderboard(Node* root, Node* deck, const MainConfig* m
     manager->_winnerPanel = winner.panel;
 
     if (deck) {
-        Node* icon = Place(deck, "LeaderboardIconBtn", 160, 152, 120, 96);
+        Node* icon = Place(deck, "LeaderboardIconButton", 160, 152, 120, 96);
         manager->_leaderboardIconBtn = AddButton(icon, "game/button_gold", "PERINGKAT", 17);
     }
     return manager;

@@ -44,7 +44,7 @@ def own_bets(c, hero_id):
 
 
 def open_champs(c):
-    c.tap("Deck/ChampIconBtn")
+    c.tap("Deck/ChampIconButton")
     c.wait_for(lambda: c.active("ChampManager/ChampView/Panel"), "the champs panel")
     c.wait_for(lambda: c.find("ChampHeroItem#6") is not None, "the hero cards")
     c.wait(0.8)
@@ -151,7 +151,7 @@ def first_run(binary, config, data, artifacts):
         close_champs(c)
 
         # The event panel: the whole ranking under its tier heading, no winner yet.
-        c.tap("Deck/LeaderboardIconBtn")
+        c.tap("Deck/LeaderboardIconButton")
         c.wait_for(lambda: c.active("LeaderboardManager/LeaderboardPanel"), "the event panel")
         c.wait_for(lambda: c.find("LeaderboardItemView#1") is not None and
                    c.find("LeaderboardManager/LeaderboardItemView#1") is not None, "the ranking")
@@ -178,7 +178,7 @@ def second_run(binary, config, data, server_dir, artifacts):
     try:
         c.wait_for(lambda: c.scene() == "GameScene", "the game scene after the stored login")
         c.wait(1)
-        c.tap("Deck/LeaderboardIconBtn")
+        c.tap("Deck/LeaderboardIconButton")
         c.wait_for(lambda: c.active("LeaderboardManager/WinnerPanel"), "the winner panel")
         with sqlite3.connect(os.path.join(server_dir, "narvo.sqlite3")) as db:
             codes = [row[0] for row in db.execute("SELECT code FROM event_prizes")]

@@ -447,7 +447,7 @@ TEST(Leaderboard, WinnerPanelOnlyForACode) {
         r.Answer("/winner", c.answer);
         r.Answer("/public/leaderboards", R"({"eventName":"Pekan","leaderboards":[]})");
         const std::size_t since = engine::log::NextIndex();
-        r.w.Tap("Deck/LeaderboardIconBtn");
+        r.w.Tap("Deck/LeaderboardIconButton");
         EXPECT_TRUE(r.w.Find("LeaderboardManager/LeaderboardPanel")->ActiveSelf());
         ASSERT_TRUE(r.w.StepUntil([&] { return r.Count("/winner") == 1; }));
         r.w.Step(20);
