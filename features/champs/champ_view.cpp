@@ -43,8 +43,9 @@ void ApplyLayouts(engine::Node* node) {
     if (auto* grid = node->GetComponent<engine::GridLayout>()) grid->Apply();
 }
 
-std::string Picture(const ChampHeroGallerySO* gallery, const std::string& name) {
-    return gallery ? gallery->FindImage(name, false) : std::string();
+std::string Picture(const ChampHeroGallerySO* gallery, const std::optional<std::string>& name) {
+    if (!gallery) return {};
+    return gallery->FindImage(name ? std::optional<std::string_view>(*name) : std::nullopt, false);
 }
 }  // namespace
 
@@ -75,7 +76,7 @@ void ChampHero::Construct(const Champ& champ, const std::string& sprite,
                           ChampManager* champManager) {
     _champManager = champManager;
     _heroId = champ.id;
-    SetText(_heroNameText, champ.name);
+    SetText(_heroNameText, champ.name.value_or(""));
     SetText(_detailText, "Total dipilih: " + N(champ.totalBetCounter) +
                              "x\nKamu memilih: " + N(champ.playerBetCounter) + "x\nReward: " +
                              N(champs_text::Truncate(champ.winReward)) + " Bintang");
@@ -142,7 +143,7 @@ void HistoryView::HidePanel() {
 void HistoryView::UpdateUI(const CheckHistoryResponse& history) {
     _rewardId = 0;
     SetText(_titleText, "Pirate King terkuat\nSesi-" + std::to_string(history.checkedId));
-    SetText(_heroWinnerNameText, history.heroWinner);
+    SetText(_heroWinnerNameText, history.heroWinner.value_or(""));
     if (auto* box = _heroWinnerBox.get())
         box->UpdateUI(Picture(_heroGallerySO, history.heroWinner));
     engine::Node* container = _heroesContainer.get();

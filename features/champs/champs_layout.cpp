@@ -102,10 +102,10 @@ Node* BuildHeroCard(Node* parent, const std::string& name) {
 }
 
 Node* BuildHeroBox(Node* parent, const std::string& name) {
-    Node* node = Place(parent, name, 0, 0, 96, 96);
+    Node* node = Place(parent, name, 0, 0, 84, 84);
     AddImage(node, "game/avatar_frame");
     auto* box = node->AddComponent<HeroBox>();
-    box->_image = AddImage(Place(node, "Image", 8, 8, 80, 80), "champs/hero_unknown");
+    box->_image = AddImage(Place(node, "Image", 7, 7, 70, 70), "champs/hero_unknown");
     return node;
 }
 
@@ -150,7 +150,7 @@ HistoryView* BuildHistoryView(Node* parent) {
             kCream);
     Node* heroes = Place(w, "HeroesContainer", 20, 392, 560, 104);
     auto* grid = heroes->AddComponent<engine::GridLayout>();
-    grid->cellSize = {96, 96};
+    grid->cellSize = {84, 84};
     grid->spacing = {8, 8};
     grid->centerRows = true;
     grid->fitHeight = false;

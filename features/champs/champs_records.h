@@ -10,9 +10,11 @@
 
 namespace Trelvani {
 
+// Names that can be absent are optional: an absent name finds the gallery's default picture,
+// an empty one the first entry (every name contains the empty text).
 struct Champ {
     std::int32_t id = 0;
-    std::string name;
+    std::optional<std::string> name;
     std::int32_t totalBetCounter = 0;
     std::int32_t playerBetCounter = 0;
     float winReward = 0;
@@ -40,7 +42,7 @@ struct ClaimRewardResponse {
 NARVO_JSON_RECORD(ClaimRewardResponse, success, message)
 
 struct Bet {
-    std::string heroName;
+    std::optional<std::string> heroName;
     std::int32_t amount = 0;
 };
 NARVO_JSON_RECORD(Bet, heroName, amount)
@@ -56,7 +58,7 @@ NARVO_JSON_RECORD(Reward, rewardId, itemName, quantity, viewItemName, detail)
 
 struct CheckHistoryResponse {
     std::int32_t checkedId = 0;
-    std::string heroWinner;
+    std::optional<std::string> heroWinner;
     std::vector<Bet> bets;
     std::optional<Reward> reward;
 };

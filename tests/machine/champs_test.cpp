@@ -382,6 +382,13 @@ TEST(Champs, ResultPanelAndClaim) {
     EXPECT_EQ(history->RewardId(), 9);
     EXPECT_EQ(TextAt(r.w, std::string(kHistoryPanel) + "/Window/WinPanel/StarRewardText"), "1.500");
     EXPECT_EQ(r.rest.Requests().back().body, R"({"prevCheckedId":0})");
+    // A picture per bet; a hero the gallery does not know shows its default.
+    const std::string boxes = std::string(kHistoryPanel) + "/Window/HeroesContainer/";
+    EXPECT_EQ(r.w.Get<engine::Image>(boxes + "HeroBox#0/Image")->sprite, "champs/hero_si_parang");
+    EXPECT_EQ(r.w.Get<engine::Image>(boxes + "HeroBox#1/Image")->sprite, "champs/hero_unknown");
+    EXPECT_EQ(
+        r.w.Get<engine::Image>(std::string(kHistoryPanel) + "/Window/HeroWinnerBox/Image")->sprite,
+        "champs/hero_si_parang");
     // The loading indicator closed again.
     EXPECT_FALSE(r.w.Find("LoadingManager/LoadingPanel")->ActiveSelf());
 
@@ -417,8 +424,13 @@ TEST(Champs, ResultPanelAndClaim) {
     }
 
     // Lost: the lose panel; the button only closes, without a request.
-    check(R"({"checkedId":5,"heroWinner":"Raja Gurita","bets":[{"heroName":"Si Parang"}]})");
+    check(R"({"checkedId":5,"bets":[{"heroName":"Si Parang"}]})");
     EXPECT_TRUE(r.w.Find(kHistoryPanel)->ActiveSelf());
+    // No winner named: an empty name and the default picture.
+    EXPECT_EQ(TextAt(r.w, std::string(kHistoryPanel) + "/Window/HeroWinnerNameText"), "");
+    EXPECT_EQ(
+        r.w.Get<engine::Image>(std::string(kHistoryPanel) + "/Window/HeroWinnerBox/Image")->sprite,
+        "champs/hero_unknown");
     EXPECT_TRUE(r.w.Find(std::string(kHistoryPanel) + "/Window/LosePanel")->ActiveSelf());
     EXPECT_FALSE(r.w.Find(std::string(kHistoryPanel) + "/Window/WinPanel")->ActiveSelf());
     const std::size_t claims = r.Count("/champs/claim-reward");
