@@ -68,7 +68,7 @@ public:
 using NodeTemplate = std::function<engine::Node*(engine::Node* parent, const std::string& name)>;
 
 class LeaderboardManager : public engine::Component {
-    NARVO_COMPONENT(Leaderboard::LeaderboardManager)
+    NARVO_COMPONENT(LeaderboardManager)
 public:
     // Scene-set.
     const MainConfig* _mainConfig = nullptr;

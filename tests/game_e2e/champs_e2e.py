@@ -161,6 +161,11 @@ def first_run(binary, config, data, artifacts):
         check(c.text_of("LeaderboardManager/LeaderboardItemView#1/UsernameText") == USERNAME,
               "the player ranked first")
         check(c.text_of("LeaderboardManager/LeaderboardItemView#1/RankText") == "1", "rank 1")
+        # The two row classes of one name are told apart by their namespace.
+        check("Leaderboard::LeaderboardItemView" in
+              c.find("LeaderboardManager/LeaderboardItemView#1")["components"], "the event row")
+        check("Trelvani::LeaderboardItemView" in
+              c.find("ChampView/LeaderboardItemView#0")["components"], "the champs panel's row")
         check(c.text_of("LeaderboardManager/EventNameText") == "Pirate King Mingguan", "the name")
         c.wait(1.5)
         check(not c.active("LeaderboardManager/WinnerPanel"), "no winner while the event runs")
