@@ -13,14 +13,14 @@ using nlohmann::json;
 namespace {
 constexpr int64_t kMaxCounter = 2'147'483'647;
 
-const ChampHeroSpec* FindHero(int64_t heroId) {
+const ChampHeroInfo* FindHero(int64_t heroId) {
     for (const auto& hero : ChampHeroes())
         if (hero.id == heroId) return &hero;
     return nullptr;
 }
 
 std::string_view HeroName(int64_t heroId) {
-    const ChampHeroSpec* hero = FindHero(heroId);
+    const ChampHeroInfo* hero = FindHero(heroId);
     return hero ? hero->name : std::string_view();
 }
 
@@ -35,8 +35,8 @@ json Answer(bool success, std::string_view message) {
 }
 }  // namespace
 
-const std::vector<ChampHeroSpec>& ChampHeroes() {
-    static const std::vector<ChampHeroSpec> heroes = {
+const std::vector<ChampHeroInfo>& ChampHeroes() {
+    static const std::vector<ChampHeroInfo> heroes = {
         {1, "Kapten Jangkar", 100, 10}, {2, "Nyai Ombak", 250, 30},
         {3, "Si Parang", 500, 70},      {4, "Bajak Merah", 1000, 150},
         {5, "Raja Gurita", 2500, 400},  {6, "Laksamana Hitam", 10000, 2000},
@@ -117,7 +117,7 @@ int64_t Champs::Advance(StorageContext& ctx) {
 
 void Champs::Settle(StorageContext& ctx, int64_t periodId) {
     const auto& heroes = ChampHeroes();
-    const ChampHeroSpec& winner = heroes[rng_.Below(static_cast<uint32_t>(heroes.size()))];
+    const ChampHeroInfo& winner = heroes[rng_.Below(static_cast<uint32_t>(heroes.size()))];
     Database& db = ctx.Db();
     {
         auto q = db.Prepare("UPDATE champ_periods SET winner_hero = ?2 WHERE id = ?1");
@@ -165,7 +165,7 @@ json Champs::Current(StorageContext& ctx, int64_t playerId) {
 
 json Champs::Choose(StorageContext& ctx, int64_t playerId, int64_t heroId) {
     const int64_t periodId = Advance(ctx);
-    const ChampHeroSpec* hero = FindHero(heroId);
+    const ChampHeroInfo* hero = FindHero(heroId);
     if (!hero) return Answer(false, kChampsHeroMissing);
     Player player = LoadPlayer(ctx, playerId);
     if (player.counters.coin < hero->betPrice) return Answer(false, kChampsCoinShort);

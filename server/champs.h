@@ -22,7 +22,7 @@ inline constexpr std::string_view kChampsHeroMissing = "hero tidak ditemukan";
 inline constexpr std::string_view kChampsRewardMissing = "hadiah tidak ditemukan";
 inline constexpr std::string_view kChampsRewardClaimed = "hadiah sudah diklaim";
 
-struct ChampHeroSpec {
+struct ChampHeroInfo {
     int32_t id;
     std::string_view name;
     int64_t betPrice;   // coins per bet
@@ -30,7 +30,7 @@ struct ChampHeroSpec {
 };
 
 // The heroes of every period, in display order.
-const std::vector<ChampHeroSpec>& ChampHeroes();
+const std::vector<ChampHeroInfo>& ChampHeroes();
 
 struct ChampsSettings {
     int64_t periodSeconds = 900;
