@@ -3,7 +3,9 @@
 // whose feature has not joined the game yet are noted where it will stand.
 #include "scenes/game_features.h"
 
+#include "features/champs/champs_feature.h"
 #include "features/help/help_feature.h"
+#include "features/leaderboard/leaderboard_feature.h"
 #include "features/magiccash/magiccash_feature.h"
 #include "features/missions/missions_feature.h"
 #include "features/notifications/notifications_feature.h"
@@ -43,11 +45,14 @@ std::vector<std::unique_ptr<GameFeature>> GameSceneFeatures() {
     features.push_back(std::make_unique<OnetimeRewardFeature>());  // 11
     features.push_back(std::make_unique<UserRewardsFeature>());    // 12: pending rewards
     features.push_back(std::make_unique<RewardsFeature>());        // 12: the reward popups
-    // 13 leaderboard
-    features.push_back(std::make_unique<VIPFeature>());         // 14
-    features.push_back(std::make_unique<CoinViewFeature>());    // 15
-    features.push_back(std::make_unique<ShieldViewFeature>());  // 16
-    features.push_back(std::make_unique<StarPoinFeature>());    // 17
+    // The champs tournament, which the hub holds without constructing it, joins before the
+    // event leaderboard that shows the same event.
+    features.push_back(std::make_unique<ChampsFeature>());
+    features.push_back(std::make_unique<LeaderboardFeature>());  // 13
+    features.push_back(std::make_unique<VIPFeature>());          // 14
+    features.push_back(std::make_unique<CoinViewFeature>());     // 15
+    features.push_back(std::make_unique<ShieldViewFeature>());   // 16
+    features.push_back(std::make_unique<StarPoinFeature>());     // 17
     // Last: the tooltips, on elements the features above have built.
     features.push_back(std::make_unique<TooltipsFeature>());
     return features;

@@ -93,6 +93,8 @@ int Run(const Options& options) {
                                                                  : options.iapPublicKey);
     if (!iapKey) throw std::runtime_error("--iap-public-key is not a key");
     rest.SetIapSettings(*iapKey, options.iapValidateDelayMs);
+    rest.SetChamps(ChampsSettings{options.champsSeconds}, EventSettings{options.eventSeconds},
+                   seed);
 
     asio::ip::tcp::resolver resolver(ioc);
     auto results = resolver.resolve(

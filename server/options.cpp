@@ -20,6 +20,7 @@ const char* UsageText() {
     return "usage: narvo-server [--listen HOST:PORT] [--data-dir DIR] [--seed N]\n"
            "                    [--threads N] [--start-energy N] [--start-stars N]\n"
            "                    [--recharge-seconds N] [--no-tips]\n"
+           "                    [--champs-seconds N] [--event-seconds N]\n"
            "                    [--minimum-version V] [--latest-version V] [--weak-password-hash]\n"
            "                    [--start-pending-rewards N]\n"
            "                    [--start-hammers N] [--first-pot-magic-cash]\n"
@@ -35,6 +36,8 @@ const char* UsageText() {
            "  --start-stars N       stars (activityPoin) of new players (default 0)\n"
            "  --no-tips             no tip of the day (the tips answer has an empty address)\n"
            "  --recharge-seconds N  seconds per energy refill of +5 (default 300)\n"
+           "  --champs-seconds N    length of a champs period (default 900)\n"
+           "  --event-seconds N     length of a prize event (default 604800, a week from Monday)\n"
            "  --minimum-version V   oldest client version that may play (stored; default 1.0.0)\n"
            "  --latest-version V    newest client version (stored; default 1.0.0)\n"
            "  --weak-password-hash  cheapest argon2id cost: tests and benchmarks only\n"
@@ -118,6 +121,14 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             auto v = value();
             if (!v || !ParseNumber<int64_t>(*v, o.rechargeSeconds, 1, 86400))
                 return "--recharge-seconds needs 1 to 86400";
+        } else if (a == "--champs-seconds") {
+            auto v = value();
+            if (!v || !ParseNumber<int64_t>(*v, o.champsSeconds, 1, 7 * 86400))
+                return "--champs-seconds needs 1 to 604800";
+        } else if (a == "--event-seconds") {
+            auto v = value();
+            if (!v || !ParseNumber<int64_t>(*v, o.eventSeconds, 1, 28 * 86400))
+                return "--event-seconds needs 1 to 2419200";
         } else if (a == "--minimum-version") {
             auto v = value();
             if (!v || v->empty()) return "--minimum-version needs a version";

@@ -19,6 +19,8 @@ struct Options {
     int64_t startPendingRewards = 0;
     bool tips = true;
     int64_t rechargeSeconds = 300;
+    int64_t champsSeconds = 900;
+    int64_t eventSeconds = 7 * 86400;
     bool weakPasswordHash = false;
     std::optional<std::string> minimumVersion;
     std::optional<std::string> latestVersion;

@@ -41,6 +41,21 @@ std::optional<AccountBody> ParseAccountBody(const std::string& text) {
     return out;
 }
 
+// Rows of the champs panel's short top list.
+constexpr size_t kChampsBoardRows = 5;
+
+// A whole-number member of a JSON object body; nullopt when absent or not a whole number.
+std::optional<int64_t> IntMember(const json& body, const char* key) {
+    auto it = body.find(key);
+    if (it == body.end()) return std::nullopt;
+    if (it->is_number_integer()) return it->get<int64_t>();
+    if (it->is_number_float()) {
+        double v = it->get<double>();
+        if (v == static_cast<double>(static_cast<int64_t>(v))) return static_cast<int64_t>(v);
+    }
+    return std::nullopt;
+}
+
 bool IsHostChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
            c == '-' || c == ':' || c == '[' || c == ']';
@@ -72,7 +87,19 @@ RestApi::RestApi(Storage& storage, const PasswordHasher& hasher, VersionSettings
     : storage_(storage),
       hasher_(hasher),
       versions_(std::move(versions)),
-      defaultAvatar_(std::move(defaultAvatar)) {}
+      defaultAvatar_(std::move(defaultAvatar)),
+      champs_(std::make_unique<Champs>(ChampsSettings{}, 0)),
+      events_(std::make_unique<EventLeaderboard>(EventSettings{})) {
+    storage_.Call([](StorageContext& ctx) {
+        Champs::Migrate(ctx);
+        EventLeaderboard::Migrate(ctx);
+    });
+}
+
+void RestApi::SetChamps(ChampsSettings champs, EventSettings events, uint64_t seed) {
+    champs_ = std::make_unique<Champs>(champs, seed);
+    events_ = std::make_unique<EventLeaderboard>(events);
+}
 
 std::optional<int64_t> RestApi::Authenticate(StorageContext& ctx, std::string_view username,
                                              std::string_view token) {
@@ -95,11 +122,18 @@ RestResponse RestApi::Handle(const RestRequest& req) {
     }
     const bool known = path == "/public/version" || path == "/account/register" ||
                        path == "/account/login" || path == "/avatar/change-avatar" ||
-                       path == "/report" || path == "/public/tips" || path == "/iap/validate";
+                       path == "/report" || path == "/public/tips" || path == "/iap/validate" ||
+
+                       path == "/champs" || path == "/champs/choose" ||
+                       path == "/champs/check-history" || path == "/champs/claim-reward" ||
+                       path == "/public/leaderboard" || path == "/public/leaderboards" ||
+                       path == "/winner";
     if (!known) return Refusal(404, "not found");
     if (req.method != "POST") return Refusal(405, "method not allowed");
     if (path == "/public/version") return Version();
     if (path == "/public/tips") return Tips(req);
+    if (path == "/public/leaderboard") return EventBoard(req, kChampsBoardRows);
+    if (path == "/public/leaderboards") return EventBoard(req, 0);
     if (path == "/account/register") return Register(req);
     if (path == "/account/login") return Login(req);
 
@@ -111,7 +145,8 @@ RestResponse RestApi::Handle(const RestRequest& req) {
     if (!playerId) return Refusal(401, kSessionInvalid);
     if (path == "/avatar/change-avatar") return ChangeAvatar(req, *playerId, username);
     if (path == "/iap/validate") return ValidateIap(req, *playerId);
-    return Report(req, *playerId, username);
+    if (path == "/report") return Report(req, *playerId, username);
+    return ChampsEndpoint(req, *playerId, username);
 }
 
 RestResponse RestApi::Version() {
@@ -281,6 +316,53 @@ RestResponse RestApi::TipPicture(std::string_view tail) {
     r.contentType = "image/jpeg";
     r.body.assign(bytes.begin(), bytes.end());
     return r;
+}
+
+// The champs endpoints, called with credentials. Every change of coins or stars runs in the one
+// storage job of its request, so it is one transaction.
+RestResponse RestApi::ChampsEndpoint(const RestRequest& req, int64_t playerId,
+                                     const std::string& username) {
+    const std::string& path = req.path;
+    if (path == "/champs")
+        return Json(200, storage_.Call(
+                             [&](StorageContext& ctx) { return champs_->Current(ctx, playerId); }));
+    if (path == "/winner") {
+        json answer = storage_.Call([&](StorageContext& ctx) {
+            return events_->Winner(ctx, *champs_, playerId, username);
+        });
+        return Json(200, answer);
+    }
+    json body = json::parse(req.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) return Refusal(400, kBadRequest);
+    if (path == "/champs/choose") {
+        auto heroId = IntMember(body, "heroId");
+        if (!heroId) return Refusal(200, kChampsHeroMissing);
+        return Json(200, storage_.Call([&](StorageContext& ctx) {
+            return champs_->Choose(ctx, playerId, *heroId);
+        }));
+    }
+    if (path == "/champs/check-history") {
+        const int64_t prev = IntMember(body, "prevCheckedId").value_or(0);
+        return Json(200, storage_.Call([&](StorageContext& ctx) {
+            return champs_->CheckHistory(ctx, playerId, prev);
+        }));
+    }
+    auto rewardId = IntMember(body, "rewardId");
+    if (!rewardId) return Refusal(200, kChampsRewardMissing);
+    json answer = storage_.Call(
+        [&](StorageContext& ctx) { return champs_->ClaimReward(ctx, playerId, *rewardId); });
+    if (answer.value("success", false)) spdlog::info("champs reward claimed: {}", username);
+    return Json(200, answer);
+}
+
+// No credentials: the event and its ranking are public. The event's picture is the star tip
+// picture when tips are served.
+RestResponse RestApi::EventBoard(const RestRequest& req, size_t limit) {
+    const std::string imageUrl =
+        tipPictures_.size() > 2 ? TipsBase(req.host, "127.0.0.1") + "2.jpg" : std::string();
+    return Json(200, storage_.Call([&](StorageContext& ctx) {
+        return events_->Board(ctx, *champs_, limit, imageUrl);
+    }));
 }
 
 }  // namespace narvo::server

@@ -2,12 +2,15 @@
 // The REST endpoints. `Handle` blocks (password hashing, storage round trips), so the network
 // layer runs it on the blocking pool, never on an io thread.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "server/accounts.h"
+#include "server/champs.h"
 #include "server/iap.h"
+#include "server/leaderboard.h"
 #include "server/storage_context.h"
 
 namespace narvo::server {
@@ -52,6 +55,9 @@ public:
     // The key "/iap/validate" checks receipts with, and a wait before each validation (tests of
     // a client that stops while its purchase is being validated). Set before serving.
     void SetIapSettings(const IapPublicKey& publicKey, int64_t validateDelayMs);
+    // The champs period and prize event lengths and the seed of the winner draw. Set before
+    // serving; the defaults are 15-minute periods and weekly events.
+    void SetChamps(ChampsSettings champs, EventSettings events, uint64_t seed);
 
     // The player id for a user name and session token; nullopt when they do not match.
     static std::optional<int64_t> Authenticate(StorageContext& ctx, std::string_view username,
@@ -68,6 +74,9 @@ private:
     RestResponse Tips(const RestRequest& request);
     RestResponse TipPicture(std::string_view tail);
     RestResponse ValidateIap(const RestRequest& request, int64_t playerId);
+    RestResponse ChampsEndpoint(const RestRequest& request, int64_t playerId,
+                                const std::string& username);
+    RestResponse EventBoard(const RestRequest& request, size_t limit);
 
     Storage& storage_;
     const PasswordHasher& hasher_;
@@ -76,6 +85,9 @@ private:
     std::vector<std::vector<uint8_t>> tipPictures_;
     IapPublicKey iapPublicKey_ = *ParseIapPublicKey(kDevelopmentIapPublicKey);
     int64_t iapValidateDelayMs_ = 0;
+    // Used on the storage thread only, inside storage jobs.
+    std::unique_ptr<Champs> champs_;
+    std::unique_ptr<EventLeaderboard> events_;
 };
 
 // "http://host/tips/" for a Host header that looks like one, else for `fallback`.

@@ -47,12 +47,12 @@ VIPManager* BuildVip(Node* root, Node* deck) {
     if (deck) {
         // The deck's second row: the badge, with the expiry beside it while a membership runs.
         manager->_vipPopupIcon =
-            AddButton(Place(deck, "VIPPopupButton", 24, 150, 112, 112), "game/vip_badge", "");
+            AddButton(Place(deck, "VIPPopupButton", 300, 150, 112, 112), "game/vip_badge", "");
         manager->_vipStatusIcon =
-            AddButton(Place(deck, "VIPStatusButton", 24, 150, 112, 112), "game/vip_badge", "");
+            AddButton(Place(deck, "VIPStatusButton", 300, 150, 112, 112), "game/vip_badge", "");
         manager->_vipStatusIcon.get()->node()->SetActive(false);
-        manager->_vipExpiredText = AddText(Place(deck, "VIPExpiredText", 144, 186, 260, 40), "", 20,
-                                           TextAnchor::MiddleCenter, palette::kGold, true);
+        manager->_vipExpiredText = AddText(Place(deck, "VIPExpiredText", 412, 156, 168, 100), "",
+                                           20, TextAnchor::MiddleCenter, palette::kGold, true);
         manager->_vipExpiredText.get()->raycastTarget = false;
         manager->_vipExpiredText.get()->node()->SetActive(false);
     }

@@ -154,7 +154,7 @@ def play(binary, server, tmp):
         check(c.text_of("TooltipManager/ContentText").startswith("Koin"), "the coin tooltip's text")
         c.wait(1)
         check(c.active("TooltipManager/Panel"), "the tooltip stays until the next touch")
-        answer = c.ok(cmd="tap", x=360, y=1240)
+        answer = c.ok(cmd="tap", x=360, y=1135)  # the deck between its two rows
         check(answer["hit"].endswith("Deck"), "a touch on the deck: %s" % answer)
         check(not c.active("TooltipManager/Panel"), "the touch elsewhere hides the tooltip")
         _, since = c.logs_since(since)

@@ -188,7 +188,7 @@ TEST(Tooltip, TouchAtHalfWidthOpensToTheRightAndTheNextTouchElsewhereHidesIt) {
     auto* text = w.Get<engine::Text>("TooltipManager/Panel/Container/ContentText");
     const auto bar = w.Find("EnergyBarView")->WorldRect();
     const float y = bar.y + bar.h / 2;
-    const engine::Vec2f empty{360, 1240};  // the deck, which shows no tooltip
+    const engine::Vec2f empty{360, 1135};  // the deck between its two rows: no tooltip
     EXPECT_FALSE(panel->ActiveSelf());
 
     for (const auto& [x, pivotX, scaleX] :

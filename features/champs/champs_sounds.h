@@ -1,0 +1,10 @@
+#pragma once
+// The champs panels' sounds, synthesized.
+#include "engine/audio.h"
+
+namespace Trelvani::champs_sounds {
+
+engine::AudioClip SuccessChooseHero();  // "successChooseHeroSfx"
+engine::AudioClip DrumRoll();           // "drumRollSfx"
+
+}  // namespace Trelvani::champs_sounds

@@ -1,0 +1,104 @@
+#pragma once
+// The event leaderboard: the leaderboard icon opens the panel, which asks again on every opening
+// for the event with its full ranking (tier headings in front of ranks 1, 6, 21 and 71) and for
+// the player's winner status; a claim code opens the winner panel, whose button leads to the
+// official account.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/component.h"
+#include "engine/weak.h"
+#include "features/champs/champs_records.h"
+#include "http/json_record.h"
+
+namespace engine {
+class Button;
+class Image;
+class Node;
+class Text;
+}  // namespace engine
+
+namespace Trelvani {
+class MainConfig;
+class StarView;
+class UserCredentialSO;
+}  // namespace Trelvani
+
+namespace Trelvani::Leaderboard {
+
+struct CheckWinnerResponse {
+    std::string username;
+    std::optional<std::string> code;
+    std::string detail;
+};
+NARVO_JSON_RECORD(CheckWinnerResponse, username, code, detail)
+
+// The heading in front of the row of `rank`: its text and whether its icon shows; nullopt for a
+// rank without a heading.
+struct TierHeading {
+    const char* text;
+    bool icon;
+};
+std::optional<TierHeading> HeadingBefore(int rank);
+
+class LeaderboardItemView : public engine::Component {
+    NARVO_COMPONENT(Leaderboard::LeaderboardItemView)
+public:
+    engine::Weak<engine::Text> _rankText;
+    engine::Weak<engine::Text> _usernameText;
+    engine::Weak<engine::Text> _scoreText;
+    engine::Weak<engine::Image> _avatarImage;
+
+    void UpdateUI(const std::string& username, const std::string& score, int number);
+    void Clear();
+};
+
+class LeaderboardHeaderItemView : public engine::Component {
+    NARVO_COMPONENT(LeaderboardHeaderItemView)
+public:
+    engine::Weak<engine::Node> _icon;
+    engine::Weak<engine::Text> _detailText;
+
+    void UpdateUI(const std::string& detailStr, bool activateIcon);
+    void Clear();
+};
+
+using NodeTemplate = std::function<engine::Node*(engine::Node* parent, const std::string& name)>;
+
+class LeaderboardManager : public engine::Component {
+    NARVO_COMPONENT(LeaderboardManager)
+public:
+    // Scene-set.
+    const MainConfig* _mainConfig = nullptr;
+    const UserCredentialSO* _userCredential = nullptr;
+    engine::Weak<engine::Text> _eventNameText;
+    engine::Weak<engine::Text> _hadiahText;
+    engine::Weak<StarView> _starView;
+    engine::Weak<engine::Button> _leaderboardIconBtn;
+    engine::Weak<engine::Button> _closeBtn;
+    engine::Weak<engine::Node> _leaderboardPanel;
+    engine::Weak<engine::Node> _leaderboardParent;
+    NodeTemplate _leaderboardItemView;        // a ranked row; its node carries the row view
+    NodeTemplate _leaderboardHeaderItemView;  // a tier heading; its node carries the heading
+    engine::Weak<engine::Node> _winnerPanel;
+    engine::Weak<engine::Text> _winnerText;
+
+    void Construct();
+    void ShowPanel();
+    void HidePanel();
+    void FetchEventHadiah();
+    void CheckWinner();
+    void ClearLeaderboard();
+    void UpdateUI(const LeaderboardData& data);
+
+    // The answers (absent: the request failed).
+    void HandleEventAnswer(const std::optional<LeaderboardData>& answer);
+    void HandleWinnerAnswer(const std::optional<CheckWinnerResponse>& answer);
+
+private:
+    bool _constructed = false;
+};
+
+}  // namespace Trelvani::Leaderboard

@@ -1,0 +1,142 @@
+// The champs periods and the prize event against a real SQLite file and a clock the test moves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+
+#include "server/champs.h"
+#include "server/leaderboard.h"
+#include "server/storage_context.h"
+
+namespace narvo::server {
+namespace {
+
+class ChampsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("narvo-champs-test-" + std::to_string(std::random_device{}()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+        ctx_ = std::make_unique<StorageContext>(dir_ / "narvo.sqlite3", GameSettings{}, 1,
+                                                [this] { return now_; });
+        Champs::Migrate(*ctx_);
+        EventLeaderboard::Migrate(*ctx_);
+    }
+    void TearDown() override {
+        ctx_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+    int64_t AddPlayer(const std::string& name, int64_t coin = 5000) {
+        auto id = ctx_->Store().Insert(name, "hash", "", ctx_->GameRules().StartCounters(), now_);
+        auto p = *ctx_->Store().Find(*id);
+        p.counters.coin = coin;
+        ctx_->Store().SaveCounters(p);
+        return *id;
+    }
+    Counters CountersOf(int64_t id) { return ctx_->Store().Find(id)->counters; }
+    // Bets `times` on every hero the player can pay for, so one of them wins.
+    void BetOnAll(int64_t id, int times = 1) {
+        for (int t = 0; t < times; ++t)
+            for (const auto& hero : ChampHeroes())
+                if (hero.betPrice <= 2500) champs_.Choose(*ctx_, id, hero.id);
+    }
+
+    std::filesystem::path dir_;
+    int64_t now_ = kEventAnchor + 100 * kEventWeekSeconds + 3600;
+    std::unique_ptr<StorageContext> ctx_;
+    Champs champs_{ChampsSettings{60}, 9};
+    EventLeaderboard events_{EventSettings{}};
+};
+
+TEST_F(ChampsTest, BetsCostTheirPriceAndTooFewCoinsAreRefused) {
+    const int64_t alice = AddPlayer("alice", 600);
+    auto refused = champs_.Choose(*ctx_, alice, 4);  // 1000 coins
+    EXPECT_FALSE(refused["success"]);
+    EXPECT_EQ(refused["message"], "coin kamu tidak mencukupi");
+    EXPECT_EQ(CountersOf(alice).coin, 600);
+    EXPECT_TRUE(champs_.Choose(*ctx_, alice, 3)["success"]);  // 500
+    EXPECT_FALSE(champs_.Choose(*ctx_, alice, 99)["success"]);
+    EXPECT_EQ(CountersOf(alice).coin, 100);
+    EXPECT_TRUE(champs_.Choose(*ctx_, alice, 1)["success"]);  // the last 100
+    EXPECT_EQ(CountersOf(alice).coin, 0);
+    const int64_t bob = AddPlayer("bob");
+    champs_.Choose(*ctx_, bob, 3);
+    auto current = champs_.Current(*ctx_, alice);
+    EXPECT_EQ(current["id"], 1);
+    EXPECT_EQ(current["endDate"], IsoUtc(now_ + 60));
+    const auto& hero3 = current["champs"][2];
+    EXPECT_EQ(hero3["id"], 3);
+    EXPECT_EQ(hero3["totalBetCounter"], 2);
+    EXPECT_EQ(hero3["playerBetCounter"], 1);
+}
+
+TEST_F(ChampsTest, EndedPeriodPaysTheWinnersOnce) {
+    const int64_t alice = AddPlayer("alice");
+    const int64_t bob = AddPlayer("bob");
+    BetOnAll(alice, 1);
+    champs_.Choose(*ctx_, bob, 1);
+    EXPECT_EQ(champs_.CheckHistory(*ctx_, alice, 0)["checkedId"], 0);  // still running
+    now_ += 61;
+    auto result = champs_.CheckHistory(*ctx_, alice, 0);
+    ASSERT_EQ(result["checkedId"], 1);
+    EXPECT_EQ(result["bets"].size(), 5u);
+    ASSERT_TRUE(result["reward"].is_object());
+    const std::string winner = result["heroWinner"];
+    int64_t reward = 0;
+    for (const auto& hero : ChampHeroes())
+        if (hero.name == winner) reward = hero.winReward;
+    EXPECT_EQ(result["reward"]["quantity"], reward);
+    // Newer than the id already seen: nothing.
+    EXPECT_EQ(champs_.CheckHistory(*ctx_, alice, 1)["checkedId"], 0);
+    const int64_t rewardId = result["reward"]["rewardId"];
+    // Someone else's reward is not theirs to claim.
+    EXPECT_FALSE(champs_.ClaimReward(*ctx_, bob, rewardId)["success"]);
+    const int64_t stars = CountersOf(alice).activityPoin;
+    EXPECT_TRUE(champs_.ClaimReward(*ctx_, alice, rewardId)["success"]);
+    EXPECT_EQ(CountersOf(alice).activityPoin, stars + reward);
+    auto again = champs_.ClaimReward(*ctx_, alice, rewardId);
+    EXPECT_FALSE(again["success"]);
+    EXPECT_EQ(again["message"], "hadiah sudah diklaim");
+    EXPECT_EQ(CountersOf(alice).activityPoin, stars + reward);
+    // Period 2 opened with the result; after idle lengths period 3 keeps to the same grid of
+    // 60-second lengths from the first start.
+    now_ += 600;
+    auto next = champs_.Current(*ctx_, alice);
+    EXPECT_EQ(next["id"], 3);
+    EXPECT_EQ(next["endDate"], IsoUtc(now_ - 1 + 60));
+}
+
+TEST_F(ChampsTest, EventRanksTheStarsWonAndCodesThePrizeOnce) {
+    const int64_t alice = AddPlayer("alice", 100000);
+    const int64_t bob = AddPlayer("bob", 100000);
+    BetOnAll(alice, 2);
+    BetOnAll(bob, 1);
+    now_ += 61;
+    auto board = events_.Board(*ctx_, champs_, 0, "");
+    ASSERT_EQ(board["leaderboards"].size(), 2u);
+    EXPECT_EQ(board["leaderboards"][0]["username"], "alice");
+    EXPECT_EQ(board["leaderboards"][1]["username"], "bob");
+    EXPECT_TRUE(board["leaderboards"][0]["score"].is_string());
+    EXPECT_EQ(events_.Board(*ctx_, champs_, 1, "")["leaderboards"].size(), 1u);
+    // While the week runs nobody has a prize.
+    EXPECT_EQ(events_.Winner(*ctx_, champs_, alice, "alice")["code"], "");
+    now_ += kEventWeekSeconds;
+    auto prize = events_.Winner(*ctx_, champs_, alice, "alice");
+    const std::string code = prize["code"];
+    EXPECT_EQ(code.size(), kEventCodeLength);
+    EXPECT_EQ(events_.Winner(*ctx_, champs_, alice, "alice")["code"], code);
+    EXPECT_NE(events_.Winner(*ctx_, champs_, bob, "bob")["code"], code);
+    const int64_t carol = AddPlayer("carol");
+    EXPECT_EQ(events_.Winner(*ctx_, champs_, carol, "carol")["code"], "");
+    EXPECT_EQ(EventPrize(5), "Hadiah utama: pulsa Rp100.000");
+    EXPECT_EQ(EventPrize(6), "Hadiah runner up: pulsa Rp50.000");
+    EXPECT_EQ(EventPrize(70), "Hadiah hiburan: pulsa Rp10.000");
+    EXPECT_EQ(EventPrize(71), "");
+    EXPECT_EQ(EventPeriodText(kEventAnchor, kEventAnchor + kEventWeekSeconds),
+              "5 Januari 1970 - 11 Januari 1970");
+}
+
+}  // namespace
+}  // namespace narvo::server
