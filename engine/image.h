@@ -29,6 +29,7 @@ public:
 
     void Draw(Renderer& renderer, const RectF& rect, float degrees, Vec2f pivot,
               float alpha) override;
+    void HashDrawState(DrawHash& hash) const override;
 
 private:
     void DrawTexture(Renderer& renderer, SDL_Texture* texture, RectF dst, float degrees,

@@ -1,6 +1,8 @@
 // The scheduler: routines (coroutine tasks) and cancellable delays.
 #include "engine/routine.h"
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "engine/core_internal.h"
@@ -195,6 +197,38 @@ bool Scheduler::Due(const detail::Task& t) const {
         default:
             return false;
     }
+}
+
+bool Scheduler::DueNextFrame(double* gameWake, double* realWake) const {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    double game = kNever, real = kNever;
+    for (const auto& tp : tasks_) {
+        const detail::Task& t = *tp;
+        if (!t.inUse || t.stopRequested) continue;
+        switch (t.wait) {
+            case detail::WaitKind::Seconds:
+                game = std::min(game, t.wakeTime);
+                break;
+            case detail::WaitKind::SecondsRealtime:
+                real = std::min(real, t.wakeTime);
+                break;
+            case detail::WaitKind::Pending:
+                if (t.pending && t.pending->ready) return true;
+                break;  // made ready by code that runs in a frame
+            case detail::WaitKind::External:
+                break;  // resumed by its owner
+            case detail::WaitKind::Done:
+                return true;  // freed in the next frame
+            default:
+                return true;  // next frame, end of frame, a predicate, or running
+        }
+    }
+    for (const DelayRec& d : delays_)
+        if (d.active) game = std::min(game, d.wakeTime);
+    if (tweens_ && TweensPlaying(*tweens_)) return true;
+    if (gameWake) *gameWake = game;
+    if (realWake) *realWake = real;
+    return false;
 }
 
 void Scheduler::RoutinePass() {

@@ -64,9 +64,57 @@ void DrawNode(Renderer& renderer, Node* node, float parentAlpha) {
     if (clip) renderer.PopClip();
 }
 
+void DrawRoots(Renderer& renderer) {
+    SceneManager::ForEachRoot([&](Node* root) { DrawNode(renderer, root, 1.0f); });
+}
+
 void DrawTree(Renderer& renderer) {
     ApplyLayouts();
-    SceneManager::ForEachRoot([&](Node* root) { DrawNode(renderer, root, 1.0f); });
+    DrawRoots(renderer);
+}
+
+namespace {
+
+// The same walk as DrawNode, feeding the hash instead of the renderer.
+void HashNode(DrawHash& h, Node* node, float parentAlpha) {
+    if (!PassVisits(node)) return;
+    float alpha = parentAlpha * node->alpha;
+    if (alpha <= 0.001f) return;
+    bool clip = false;
+    bool placed = false;
+    for (const auto& c : node->Components()) {
+        if (!PassRuns(c.get())) continue;
+        if (auto* g = dynamic_cast<Graphic*>(c.get())) {
+            if (!placed) {
+                DrawXform x = DrawTransform(node);
+                h.Add(x.rect);
+                h.Add(x.degrees);
+                h.Add(x.pivot);
+                placed = true;
+            }
+            h.Add(alpha);
+            g->HashDrawState(h);
+        } else if (dynamic_cast<RectMask*>(c.get())) {
+            clip = true;
+        }
+    }
+    if (clip) {
+        h.Add(std::uint8_t{1});
+        h.Add(node->WorldRect());
+    }
+    for (const auto& child : node->Children()) HashNode(h, child.get(), alpha);
+    if (clip) h.Add(std::uint8_t{2});
+}
+
+}  // namespace
+
+std::uint64_t DrawSignature() {
+    DrawHash h;
+    SceneManager::ForEachRoot([&](Node* root) {
+        h.Add(std::uint8_t{3});
+        HashNode(h, root, 1.0f);
+    });
+    return h.Value();
 }
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #pragma once
 // The per-frame passes over the node tree that the rendering layer runs: layouts, then drawing
 // in tree order (the active scene first, then the persistent roots), with clipping by RectMask.
+#include <cstdint>
+
 #include "engine/component.h"
 #include "engine/node.h"
 #include "engine/renderer.h"
@@ -18,8 +20,14 @@ inline bool PassRuns(const Component* c) { return c->enabled() && !c->IsDestroyP
 // Applies every active VerticalLayout and GridLayout, innermost first.
 void ApplyLayouts();
 void ApplyLayouts(Node* root);
-// Draws the active tree into the current frame.
+// Draws the active tree into the current frame (layouts applied first).
 void DrawTree(Renderer& renderer);
+// Draws the active tree as it stands (after ApplyLayouts).
+void DrawRoots(Renderer& renderer);
+// A fingerprint of what DrawRoots would draw now: every drawn graphic in drawing order with its
+// rect, rotation, alpha and own state (Graphic::HashDrawState), and every clip. Equal
+// fingerprints draw equal frames. Call it after ApplyLayouts.
+std::uint64_t DrawSignature();
 void DrawNode(Renderer& renderer, Node* node, float parentAlpha);
 
 }  // namespace engine
