@@ -105,7 +105,7 @@ void GfxLayer::BeginFrame() {
 void GfxLayer::DrawNow() {
     if (!renderer_) return;
     ApplyLayouts();
-    drawnSignature_ = DrawSignature() ^ (renderer_->Id() * 0x9e3779b97f4a7c15ull);
+    drawnSignature_ = DrawSignature(&drawnItems_) ^ (renderer_->Id() * 0x9e3779b97f4a7c15ull);
     renderer_->BeginFrame(kClear);
     DrawRoots(*renderer_);
     renderer_->EndFrame();
@@ -120,11 +120,32 @@ void GfxLayer::Render() {
     Input::NewFrame();
     if (!renderer_) return;
     ApplyLayouts();
-    const std::uint64_t signature = DrawSignature() ^ (renderer_->Id() * 0x9e3779b97f4a7c15ull);
+    const std::uint64_t signature =
+        DrawSignature(&items_) ^ (renderer_->Id() * 0x9e3779b97f4a7c15ull);
     if (!drawn_ || signature != drawnSignature_) {
+        // Where only a few images changed, only their parts of the canvas are drawn again.
+        const std::vector<RectF> areas =
+            drawn_ ? ChangedAreas(drawnItems_, items_)
+                   : std::vector<RectF>{RectF{0, 0, float(kCanvasWidth), float(kCanvasHeight)}};
         drawnSignature_ = signature;
-        renderer_->BeginFrame(kClear);
-        DrawRoots(*renderer_);
+        std::swap(drawnItems_, items_);
+        if (areas.empty()) {  // what changed is not on the canvas
+            if (exposed_) renderer_->Present();
+            exposed_ = false;
+            return;
+        }
+        const bool whole = areas.size() == 1 && areas[0].w >= float(kCanvasWidth) &&
+                           areas[0].h >= float(kCanvasHeight);
+        if (whole) {
+            renderer_->BeginFrame(kClear);
+            DrawRoots(*renderer_);
+        } else {
+            for (const RectF& area : areas) {
+                renderer_->BeginPartialFrame(kClear, area);
+                DrawRoots(*renderer_);
+            }
+            ++renderer_->Stats().partialFrames;
+        }
         renderer_->EndFrame();
         renderer_->Sprites().EndFrame();
         drawn_ = true;

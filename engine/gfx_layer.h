@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "engine/ui_pass.h"
 
 namespace engine {
 
@@ -54,9 +57,10 @@ private:
     Engine* engine_ = nullptr;
     std::uint32_t hooks_[3] = {0, 0, 0};
     bool finished_ = false;
-    bool drawn_ = false;     // the canvas holds the frame of drawnSignature_
-    bool exposed_ = false;   // the window wants the canvas shown again
+    bool drawn_ = false;    // the canvas holds the frame of drawnSignature_
+    bool exposed_ = false;  // the window wants the canvas shown again
     std::uint64_t drawnSignature_ = 0;
+    std::vector<DrawnItem> drawnItems_, items_;  // of the canvas's frame, of this frame
     GfxSettings settings_;
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<Automation> automation_;

@@ -61,6 +61,9 @@ public:
     // Adds everything besides the node's rect and alpha that Draw's pixels depend on (a change
     // that is not added here would not be drawn until something else changes).
     virtual void HashDrawState(DrawHash& hash) const = 0;
+    // True when Draw never paints outside the node's (rotated) rect, so a change of it can be
+    // drawn by redrawing that part of the canvas only.
+    virtual bool DrawsInsideRect() const { return false; }
     // The tint a selectable applies on top of `color` (pressed and disabled looks).
     Color stateTint = Color::White();
 

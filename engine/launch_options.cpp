@@ -78,8 +78,9 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, const char* const* arg
             for (char c : o.renderer)
                 plain = plain && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
             if (!plain)
-                return fail("--renderer needs a driver name (lower-case letters and digits), not '" +
-                            o.renderer + "'");
+                return fail(
+                    "--renderer needs a driver name (lower-case letters and digits), not '" +
+                    o.renderer + "'");
         } else if (a == "--automation") {
             o.automation = true;
         } else if (a == "--help" || a == "-h") {

@@ -415,9 +415,8 @@ int Engine::Run(int maxFrames) {
         StepFrame();
         ++n;
         if (m.fixedStep || QuitRequested()) continue;
-        const auto period = m.targetFps > 0
-                                ? std::chrono::nanoseconds(1000000000LL / m.targetFps)
-                                : std::chrono::nanoseconds(0);
+        const auto period = m.targetFps > 0 ? std::chrono::nanoseconds(1000000000LL / m.targetFps)
+                                            : std::chrono::nanoseconds(0);
         next += period;
         if (m.sleepWhenIdle && !m.keepAwake) {
             // Idle: wait for the next due time (not before the next frame's slot), an event or

@@ -20,11 +20,13 @@
 //
 // Idle frames (real clock, SetSleepWhenIdle): after a frame in which nothing asked to stay
 // awake (KeepAwake: the renderer drew, input arrived) and nothing of the scheduler is due in the
-// next frame (a routine waiting for the next frame or a predicate, a running tween, a pending
-// start, destroy or scene load), Run() waits until the next due time of a timed routine or delay,
-// an event, or Wake(), at most kMaxIdleWait. The time waited counts into the next frame's game
-// time, so a timed routine resumes in the first frame after its due time. The fixed step never
-// waits.
+// next frame (a playing tween, a ready Pending, a pending start, destroy or scene load), Run()
+// waits until the next due time of a timed routine or delay, an event, or Wake(), at most
+// kMaxIdleWait. Update, and routines that wait for the next frame, the end of a frame or a
+// predicate, are polls: they run in whatever frames run, so at least every kMaxIdleWait; when
+// they change anything drawn, the drawing keeps the loop at the frame rate. The time waited
+// counts into the next frame's game time, so a timed routine resumes in the first frame after
+// its due time. The fixed step never waits.
 // Exceptions thrown by components, routines, delays, tween callbacks or hooks are caught at the
 // boundary of the call, logged with engine::log::Error, and the frame continues.
 #include <cstdint>

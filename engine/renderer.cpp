@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/log.h"
 #include "engine/sprite_cache.h"
@@ -35,6 +37,23 @@ std::string GlRendererString(SDL_Renderer* renderer) {
     return s ? reinterpret_cast<const char*>(s) : "";
 }
 
+// False when the machine shows no graphics device at all (no DRM node, no NVIDIA device): there
+// OpenGL could only be a software rasterizer, and loading it costs far more memory than SDL's
+// software renderer.
+bool HasGraphicsDevice() {
+#if defined(__linux__)
+    std::error_code ec;
+    if (std::filesystem::exists("/dev/nvidia0", ec)) return true;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+
 bool IsSoftwareRasterizer(const std::string& glRenderer) {
     const std::string s = Lower(glRenderer);
     for (const char* name : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
@@ -62,7 +81,10 @@ bool Renderer::CreateWindowRenderer(const std::string& driver) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         return SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     };
-    if (Lower(chosen) == "software") {
+    if (chosen.empty() && !HasGraphicsDevice()) {
+        log::Info("No graphics device: drawing with the software renderer");
+        renderer_ = software();
+    } else if (Lower(chosen) == "software") {
         renderer_ = software();
     } else {
         if (!chosen.empty()) SDL_SetHint(SDL_HINT_RENDER_DRIVER, chosen.c_str());
@@ -166,6 +188,20 @@ void Renderer::BeginFrame(Color clear) {
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
     SDL_RenderClear(renderer_);
+    stats_.drawCalls = 0;
+}
+
+void Renderer::BeginPartialFrame(Color clear, const RectF& area) {
+    if (!renderer_) return;
+    if (target_) SDL_SetRenderTarget(renderer_, target_);
+    clips_.clear();
+    clips_.push_back(area);
+    ApplyClip();
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
+    SDL_FRect r = ToSdl(area);
+    SDL_RenderFillRectF(renderer_, &r);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     stats_.drawCalls = 0;
 }
 

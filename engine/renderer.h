@@ -43,9 +43,10 @@ class TextRasterizer;
 struct RenderStats {
     std::size_t spriteRasterizations = 0;
     std::size_t textRasterizations = 0;
-    std::size_t drawCalls = 0;  // copies in the last frame
-    std::size_t framesDrawn = 0;  // frames whose tree was drawn (BeginFrame .. EndFrame)
-    std::size_t presents = 0;     // frames shown (drawn ones and re-shown ones after an expose)
+    std::size_t drawCalls = 0;      // copies in the last frame
+    std::size_t framesDrawn = 0;    // frames whose tree was drawn (BeginFrame .. EndFrame)
+    std::size_t presents = 0;       // frames shown (drawn ones and re-shown ones after an expose)
+    std::size_t partialFrames = 0;  // drawn frames that drew only a changed part of the canvas
 };
 
 class Renderer {
@@ -77,6 +78,10 @@ public:
 
     // A frame: BeginFrame clears the canvas, draws go to it, EndFrame shows it in the window.
     void BeginFrame(Color clear = Color::Rgb(0x000000));
+    // A frame that draws one part of the canvas again: `area` (whole pixels) is cleared and
+    // every draw until EndFrame (or the next BeginPartialFrame, for another part of the same
+    // frame) is clipped to it; the rest keeps the last frame's pixels.
+    void BeginPartialFrame(Color clear, const RectF& area);
     void EndFrame();
     // Shows the last frame's canvas again (the window was exposed or resized).
     void Present();

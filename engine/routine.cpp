@@ -215,12 +215,14 @@ bool Scheduler::DueNextFrame(double* gameWake, double* realWake) const {
             case detail::WaitKind::Pending:
                 if (t.pending && t.pending->ready) return true;
                 break;  // made ready by code that runs in a frame
-            case detail::WaitKind::External:
-                break;  // resumed by its owner
             case detail::WaitKind::Done:
-                return true;  // freed in the next frame
+            case detail::WaitKind::Running:
+                return true;  // freed, or resumed, in the next frame
             default:
-                return true;  // next frame, end of frame, a predicate, or running
+                // The next frame, the end of a frame, a predicate, a foreign awaitable: polls,
+                // which like Update run in whatever frames run (and change nothing drawn, or the
+                // drawing keeps the loop awake).
+                break;
         }
     }
     for (const DelayRec& d : delays_)

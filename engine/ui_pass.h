@@ -2,6 +2,7 @@
 // The per-frame passes over the node tree that the rendering layer runs: layouts, then drawing
 // in tree order (the active scene first, then the persistent roots), with clipping by RectMask.
 #include <cstdint>
+#include <vector>
 
 #include "engine/component.h"
 #include "engine/node.h"
@@ -28,6 +29,21 @@ void DrawRoots(Renderer& renderer);
 // rect, rotation, alpha and own state (Graphic::HashDrawState), and every clip. Equal
 // fingerprints draw equal frames. Call it after ApplyLayouts.
 std::uint64_t DrawSignature();
+
+// One drawn graphic (or clip) of a frame, in drawing order: its fingerprint and the canvas area
+// it paints (`bounded` false when that area is not known: the whole canvas may change).
+struct DrawnItem {
+    std::uint64_t hash = 0;
+    RectF area;
+    bool bounded = false;
+};
+// DrawSignature, also listing the drawn items into `items` (cleared first).
+std::uint64_t DrawSignature(std::vector<DrawnItem>* items);
+// The canvas areas to draw again to go from the frame of `before` to the frame of `after`, in
+// whole pixels and not overlapping: none when they draw the same; the whole canvas when the
+// change is not bounded (a text, a clip, graphics added or removed) or the areas are many.
+std::vector<RectF> ChangedAreas(const std::vector<DrawnItem>& before,
+                                const std::vector<DrawnItem>& after);
 void DrawNode(Renderer& renderer, Node* node, float parentAlpha);
 
 }  // namespace engine

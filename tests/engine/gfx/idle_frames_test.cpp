@@ -138,17 +138,27 @@ TEST_F(IdleFramesTest, EveryKindOfDrawnChangeDrawsExactlyOneFrame) {
     const Case cases[] = {
         {"position", [](Scene& s) { s.box->anchoredPosition.x += 3; }},
         {"size", [](Scene& s) { s.box->sizeDelta.y += 10; }},
-        {"scale", [](Scene& s) { s.box->localScale = {1.5f, 1.5f, 1}; }},
+        {"scale",
+         [](Scene& s) {
+             s.box->localScale = {1.5f, 1.5f, 1};
+         }},
         {"rotation", [](Scene& s) { s.box->localRotationZ = 10; }},
-        {"pivot", [](Scene& s) { s.box->pivot = {0, 0}; }},
-        {"anchors", [](Scene& s) { s.box->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f}); }},
+        {"pivot",
+         [](Scene& s) {
+             s.box->pivot = {0, 0};
+         }},
+        {"anchors",
+         [](Scene& s) {
+             s.box->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+         }},
         {"deactivated", [](Scene& s) { s.box->SetActive(false); }},
         {"activated", [](Scene& s) { s.hidden->SetActive(true); }},
         {"alpha", [](Scene& s) { s.box->alpha = 0.5f; }},
         {"sibling order", [](Scene& s) { s.box->SetAsLastSibling(); }},
         {"component disabled", [](Scene& s) { s.image->SetEnabled(false); }},
         {"destroyed", [](Scene& s) { s.box->Destroy(); }},
-        {"new child", [](Scene& s) { Place(s.box->AddChild("New"), 0, 0, 5, 5).AddComponent<Image>(); }},
+        {"new child",
+         [](Scene& s) { Place(s.box->AddChild("New"), 0, 0, 5, 5).AddComponent<Image>(); }},
         {"image colour", [](Scene& s) { s.image->color = Color::Rgb(0xcc3366); }},
         {"image sprite", [](Scene& s) { s.image->sprite = "panel"; }},
         {"image fill",
@@ -159,7 +169,8 @@ TEST_F(IdleFramesTest, EveryKindOfDrawnChangeDrawsExactlyOneFrame) {
         {"image state tint", [](Scene& s) { s.image->stateTint = Color::Rgb(0x808080); }},
         {"picture",
          [](Scene& s) {
-             SDL_Surface* px = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ABGR8888);
+             SDL_Surface* px =
+                 SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ABGR8888);
              s.image->SetPicture(std::make_shared<Picture>(px));
          }},
         {"text", [](Scene& s) { s.text->text = "Saldo 101"; }},
@@ -252,10 +263,9 @@ TEST_F(IdleFramesTest, AnAutomationScreenshotIsOfAFreshFrame) {
     Automation::Host host;
     host.redraw = [this] { layer_->DrawNow(); };
     Automation automation(std::move(host), true, -1, nullptr);
-    const std::string file =
-        (std::filesystem::temp_directory_path() / ("narvo-idle-" + std::to_string(getpid()) +
-                                                   ".png"))
-            .string();
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("narvo-idle-" + std::to_string(getpid()) + ".png"))
+                                 .string();
     auto answer = automation.Handle(R"({"cmd":"screenshot","file":")" + file + R"("})");
     ASSERT_TRUE(answer.has_value());
     EXPECT_TRUE(answer->value("ok", false)) << answer->dump();
