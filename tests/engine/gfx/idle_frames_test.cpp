@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/automation.h"
 #include "engine/gfx_layer.h"
@@ -275,6 +276,58 @@ TEST_F(IdleFramesTest, AnAutomationScreenshotIsOfAFreshFrame) {
     const std::size_t drawn = Stats().framesDrawn;
     Step(3);
     EXPECT_EQ(Stats().framesDrawn, drawn);
+}
+
+// The canvas as pixels (0xAARRGGBB... as read), for comparing two frames.
+std::vector<std::uint32_t> Canvas(Renderer& r) {
+    SDL_Surface* s = r.ReadCanvas();
+    std::vector<std::uint32_t> px;
+    if (!s) return px;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        px.insert(px.end(), row, row + s->w);
+    }
+    SDL_FreeSurface(s);
+    return px;
+}
+
+TEST_F(IdleFramesTest, DrawingOnlyTheChangedPartsGivesTheFrameOfAFullDrawing) {
+    Open(true);
+    Node& root = engine_->Root();
+    Node& back = root.AddChild("Back");
+    back.Stretch();
+    back.AddComponent<Image>()->sprite = "panel";
+    Node& wheel = Place(root.AddChild("Wheel"), 200, 300, 270, 270);
+    wheel.AddComponent<Image>()->sprite = "panel";
+    Node& over = Place(root.AddChild("Over"), 150, 500, 400, 200);
+    over.AddComponent<Image>()->color = Color::Rgb(0x224466, 200);
+    std::vector<Node*> lamps;
+    for (int i = 0; i < 4; ++i) {
+        Node& lamp = Place(root.AddChild("Lamp" + std::to_string(i)), 40 + 160 * i, 100, 60, 60);
+        lamp.AddComponent<Image>()->color = Color::Rgb(0xffee00);
+        lamp.SetActive(i == 0);
+        lamps.push_back(&lamp);
+    }
+    Step(2);
+    for (int i = 1; i <= 24; ++i) {
+        wheel.localRotationZ -= 2.5f;  // the wheel turns
+        if (i % 3 == 0) {              // a lamp goes on, the one before goes off
+            lamps[std::size_t(i / 3 - 1) % 4]->SetActive(false);
+            lamps[std::size_t(i / 3) % 4]->SetActive(true);
+        }
+        const std::size_t partial = Stats().partialFrames;
+        Step();
+        EXPECT_EQ(Stats().partialFrames, partial + 1) << "frame " << i;
+        const std::vector<std::uint32_t> drawnInParts = Canvas(*layer_->GetRenderer());
+        layer_->DrawNow();
+        const std::vector<std::uint32_t> drawnWhole = Canvas(*layer_->GetRenderer());
+        ASSERT_EQ(drawnInParts.size(), drawnWhole.size());
+        std::size_t differ = 0;
+        for (std::size_t p = 0; p < drawnWhole.size(); ++p)
+            differ += drawnInParts[p] != drawnWhole[p];
+        EXPECT_EQ(differ, 0u) << "frame " << i;
+    }
 }
 
 // Resumes after `seconds` and stops the loop, noting the real and the game time of the resume.
