@@ -124,23 +124,25 @@ void GfxLayer::Render() {
         DrawSignature(&items_) ^ (renderer_->Id() * 0x9e3779b97f4a7c15ull);
     if (!drawn_ || signature != drawnSignature_) {
         // Where only a few images changed, only their parts of the canvas are drawn again.
-        const std::vector<RectF> areas =
-            drawn_ ? ChangedAreas(drawnItems_, items_)
-                   : std::vector<RectF>{RectF{0, 0, float(kCanvasWidth), float(kCanvasHeight)}};
+        const RectF canvas{0, 0, float(kCanvasWidth), float(kCanvasHeight)};
+        if (drawn_) {
+            ChangedAreas(drawnItems_, items_, &areas_);
+        } else {
+            areas_.clear();
+            areas_.push_back(canvas);
+        }
         drawnSignature_ = signature;
         std::swap(drawnItems_, items_);
-        if (areas.empty()) {  // what changed is not on the canvas
+        if (areas_.empty()) {  // what changed is not on the canvas
             if (exposed_) renderer_->Present();
             exposed_ = false;
             return;
         }
-        const bool whole = areas.size() == 1 && areas[0].w >= float(kCanvasWidth) &&
-                           areas[0].h >= float(kCanvasHeight);
-        if (whole) {
+        if (areas_.size() == 1 && areas_[0].w >= canvas.w && areas_[0].h >= canvas.h) {
             renderer_->BeginFrame(kClear);
             DrawRoots(*renderer_);
         } else {
-            for (const RectF& area : areas) {
+            for (const RectF& area : areas_) {
                 renderer_->BeginPartialFrame(kClear, area);
                 DrawRoots(*renderer_);
             }

@@ -61,6 +61,7 @@ private:
     bool exposed_ = false;  // the window wants the canvas shown again
     std::uint64_t drawnSignature_ = 0;
     std::vector<DrawnItem> drawnItems_, items_;  // of the canvas's frame, of this frame
+    std::vector<RectF> areas_;                   // the parts of the canvas to draw again
     GfxSettings settings_;
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<Automation> automation_;

@@ -176,13 +176,17 @@ std::uint64_t DrawSignature(std::vector<DrawnItem>* items) {
 
 std::uint64_t DrawSignature() { return DrawSignature(nullptr); }
 
-std::vector<RectF> ChangedAreas(const std::vector<DrawnItem>& before,
-                                const std::vector<DrawnItem>& after) {
+void ChangedAreas(const std::vector<DrawnItem>& before, const std::vector<DrawnItem>& after,
+                  std::vector<RectF>* out) {
     constexpr std::size_t kMaxAreas = 4;
     const RectF canvas{0, 0, float(kCanvasWidth), float(kCanvasHeight)};
-    const std::vector<RectF> all{canvas};
-    if (before.size() != after.size()) return all;
-    std::vector<RectF> areas;
+    std::vector<RectF>& areas = *out;
+    areas.clear();
+    auto all = [&] {
+        areas.clear();
+        areas.push_back(canvas);
+    };
+    if (before.size() != after.size()) return all();
     auto overlap = [](const RectF& a, const RectF& b) {
         return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
     };
@@ -210,14 +214,13 @@ std::vector<RectF> ChangedAreas(const std::vector<DrawnItem>& before,
     };
     for (std::size_t i = 0; i < after.size(); ++i) {
         if (before[i].hash == after[i].hash) continue;
-        if (!before[i].bounded || !after[i].bounded) return all;
+        if (!before[i].bounded || !after[i].bounded) return all();
         addArea(before[i].area);
         addArea(after[i].area);
     }
     float total = 0;
     for (const RectF& r : areas) total += r.w * r.h;
-    if (areas.size() > kMaxAreas || total > 0.5f * canvas.w * canvas.h) return all;
-    return areas;
+    if (areas.size() > kMaxAreas || total > 0.5f * canvas.w * canvas.h) all();
 }
 
 }  // namespace engine

@@ -42,8 +42,9 @@ std::uint64_t DrawSignature(std::vector<DrawnItem>* items);
 // The canvas areas to draw again to go from the frame of `before` to the frame of `after`, in
 // whole pixels and not overlapping: none when they draw the same; the whole canvas when the
 // change is not bounded (a text, a clip, graphics added or removed) or the areas are many.
-std::vector<RectF> ChangedAreas(const std::vector<DrawnItem>& before,
-                                const std::vector<DrawnItem>& after);
+// `areas` is cleared first (its storage is reused from frame to frame).
+void ChangedAreas(const std::vector<DrawnItem>& before, const std::vector<DrawnItem>& after,
+                  std::vector<RectF>* areas);
 void DrawNode(Renderer& renderer, Node* node, float parentAlpha);
 
 }  // namespace engine
