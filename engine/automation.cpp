@@ -238,6 +238,7 @@ json Automation::Run(const json& cmd) {
             return AutomationError("missing \"file\"");
         Renderer* r = Renderer::Current();
         if (!r) return AutomationError("no renderer");
+        if (host_.redraw) host_.redraw();
         if (!r->SaveScreenshot(f->get<std::string>()))
             return AutomationError("screenshot could not be written");
         return json{{"ok", true}, {"file", f->get<std::string>()}};

@@ -21,6 +21,8 @@ public:
         std::function<std::string()> sceneName;
         std::function<long long()> frameCount;
         std::function<double()> time;  // game time since start, seconds
+        // Draws the current tree into the canvas (a screenshot is always of a fresh frame).
+        std::function<void()> redraw;
     };
 
     // Reads commands from fd `in`, writes answers to `out`.
@@ -33,6 +35,13 @@ public:
 
     void BeforeFrame();
     void AfterFrame();
+
+    // True while a command waits for frames or lines wait to be run (the loop stays awake).
+    bool Busy() const { return pending_.has_value() || !lines_.empty(); }
+    // Waits up to `ms` for input on the command channel; true when some arrived (false at once
+    // once the channel is closed).
+    bool WaitForInput(int ms) { return ReadInput(ms); }
+    bool InputClosed() const { return eof_; }
 
     // One command line in, its answer out (the answer is null while the command waits for
     // frames; it is written when they have run). Exposed for tests.

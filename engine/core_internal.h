@@ -89,6 +89,11 @@ public:
 
     TweenSystem& tweens() { return *tweens_; }
 
+    // When the scheduler next has work, seen from the end of a frame: true when something is
+    // due in the next frame; otherwise the earliest wake time of timed routines and delays on
+    // game time (`gameWake`) and on unscaled time (`realWake`), infinity for none.
+    bool DueNextFrame(double* gameWake, double* realWake) const;
+
     // Destroys everything (engine teardown).
     void Clear();
 
@@ -130,6 +135,8 @@ World* CurrentWorld();
 SceneBuilder FindSceneBuilder(const std::string& name);
 
 void TweenPass(TweenSystem& ts, double dt, double unscaledDt);
+// True while a tween that is not paused is playing (it moves something in the next frame).
+bool TweensPlaying(const TweenSystem& ts);
 void ClearTweens(TweenSystem& ts);
 TweenSystem* MakeTweenSystem();
 void DestroyTweenSystem(TweenSystem* ts);

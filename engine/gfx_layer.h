@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "engine/ui_pass.h"
 
 namespace engine {
 
@@ -18,6 +21,7 @@ struct GfxSettings {
     bool automation = false;
     std::string screenshot;  // written when the loop ends; empty: none
     std::string title = "Narvo";
+    std::string renderer;  // the window's SDL render driver; empty: chosen (see Renderer::Open)
 };
 
 class GfxLayer {
@@ -30,9 +34,17 @@ public:
 
     // The frame's steps, in the order the frame loop calls them.
     void BeginFrame();  // automation commands (real clock), SDL events
-    void Render();      // end of the frame's input, layouts and drawing of the tree
-    void EndFrame();    // automation answers for finished frames
-    void Finish();      // the loop ended: the screenshot
+    // End of the frame's input; layouts; the tree is drawn and shown only when what it draws
+    // changed since the last drawn frame (DrawSignature), or shown again after an expose.
+    void Render();
+    void EndFrame();  // automation answers for finished frames
+    void Finish();    // the loop ended: the screenshot
+    // Draws the current tree now and shows it (automation screenshots).
+    void DrawNow();
+    // The next Render draws the tree even when nothing changed.
+    void Invalidate() { drawn_ = false; }
+    // Waits while the loop is idle: for SDL events (window), automation input, or the time.
+    void WaitIdle(double seconds);
 
     Renderer* GetRenderer() { return renderer_.get(); }
     const GfxSettings& Settings() const { return settings_; }
@@ -45,6 +57,11 @@ private:
     Engine* engine_ = nullptr;
     std::uint32_t hooks_[3] = {0, 0, 0};
     bool finished_ = false;
+    bool drawn_ = false;    // the canvas holds the frame of drawnSignature_
+    bool exposed_ = false;  // the window wants the canvas shown again
+    std::uint64_t drawnSignature_ = 0;
+    std::vector<DrawnItem> drawnItems_, items_;  // of the canvas's frame, of this frame
+    std::vector<RectF> areas_;                   // the parts of the canvas to draw again
     GfxSettings settings_;
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<Automation> automation_;

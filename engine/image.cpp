@@ -61,6 +61,16 @@ void Image::Draw(Renderer& r, const RectF& rect, float degrees, Vec2f pivot, flo
     DrawTexture(r, t, dst, degrees, pivot, Color::White().WithAlpha(alpha));
 }
 
+void Image::HashDrawState(DrawHash& h) const {
+    h.Add(color);
+    h.Add(stateTint);
+    h.Add(std::string_view(sprite));
+    h.Add(type);
+    h.Add(fillAmount);
+    h.Add(preserveAspect);
+    h.Add(picture_ ? picture_->Serial() : std::uint64_t(0));
+}
+
 void Image::DrawTexture(Renderer& r, SDL_Texture* t, RectF dst, float degrees, Vec2f pivot,
                         Color tint) {
     // Textures are made at the drawn size: whole pixels copy 1:1, without resampling.

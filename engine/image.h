@@ -29,6 +29,8 @@ public:
 
     void Draw(Renderer& renderer, const RectF& rect, float degrees, Vec2f pivot,
               float alpha) override;
+    void HashDrawState(DrawHash& hash) const override;
+    bool DrawsInsideRect() const override { return true; }
 
 private:
     void DrawTexture(Renderer& renderer, SDL_Texture* texture, RectF dst, float degrees,

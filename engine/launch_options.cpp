@@ -16,7 +16,8 @@ LaunchOptions& Current() {
 std::string LaunchUsage() {
     return "usage: narvo [--config FILE] [--data-dir DIR] [--headless] [--fixed-step] [--frames "
            "N]\n"
-           "             [--screenshot FILE] [--automation] [--pictures DIR] [--help]\n"
+           "             [--screenshot FILE] [--automation] [--pictures DIR] [--renderer NAME]\n"
+           "             [--help]\n"
            "  --config FILE      deployment configuration to use instead of the built-in one\n"
            "  --data-dir DIR     where the client writes (default $XDG_DATA_HOME/narvo or\n"
            "                     ~/.local/share/narvo); created if missing\n"
@@ -27,6 +28,9 @@ std::string LaunchUsage() {
            "  --automation       read JSON commands on stdin, answer on stdout\n"
            "  --pictures DIR     the folder the picture picker lists (default: the pictures\n"
            "                     folder of xdg-user-dir, else ~/Pictures)\n"
+           "  --renderer NAME    SDL render driver of the window: software, opengl, opengles2,\n"
+           "                     ... (default: the SDL_RENDER_DRIVER hint, else the hardware\n"
+           "                     renderer, or software when OpenGL is a software rasterizer)\n"
            "  --help             show this text\n";
 }
 
@@ -68,6 +72,15 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, const char* const* arg
             if (!value(o.screenshotFile)) return fail("--screenshot needs a file");
         } else if (a == "--pictures") {
             if (!value(o.picturesDir)) return fail("--pictures needs a directory");
+        } else if (a == "--renderer") {
+            if (!value(o.renderer)) return fail("--renderer needs a driver name");
+            bool plain = o.renderer.size() <= 32;
+            for (char c : o.renderer)
+                plain = plain && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
+            if (!plain)
+                return fail(
+                    "--renderer needs a driver name (lower-case letters and digits), not '" +
+                    o.renderer + "'");
         } else if (a == "--automation") {
             o.automation = true;
         } else if (a == "--help" || a == "-h") {

@@ -1,7 +1,7 @@
 #pragma once
 // The parsed command line of build/narvo, readable by every layer.
 //   narvo [--config FILE] [--data-dir DIR] [--headless] [--fixed-step] [--frames N]
-//         [--screenshot FILE] [--automation] [--pictures DIR] [--help]
+//         [--screenshot FILE] [--automation] [--pictures DIR] [--renderer NAME] [--help]
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +18,7 @@ struct LaunchOptions {
     std::string screenshotFile;  // --screenshot FILE (written after the last frame)
     bool automation = false;     // --automation: JSON commands on stdin, answers on stdout
     std::string picturesDir;     // --pictures DIR: the folder the picture picker lists
+    std::string renderer;        // --renderer NAME: SDL render driver of the window ("" = choose)
     bool help = false;           // --help
 };
 

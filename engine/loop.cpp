@@ -2,7 +2,11 @@
 #include "engine/loop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -37,6 +41,26 @@ void Time::SetTimeScale(float scale) { MutableState().timeScale = std::max(0.0f,
 namespace {
 Engine* g_current = nullptr;
 using Clock = std::chrono::steady_clock;
+
+// Wake(): callable from any thread, so kept outside the engine object.
+struct WakeState {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool woken = false;
+    std::function<void()> waker;
+};
+WakeState& Wakes() {
+    static WakeState w;
+    return w;
+}
+
+// The default idle wait: a timed wait that Wake() ends.
+void WaitForWake(double seconds) {
+    WakeState& w = Wakes();
+    std::unique_lock lock(w.mutex);
+    w.cv.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return w.woken; });
+    w.woken = false;
+}
 }  // namespace
 
 struct Engine::Impl {
@@ -57,6 +81,13 @@ struct Engine::Impl {
     float fixedScale = 1;
     bool haveLastClock = false;
     Clock::time_point lastClock;
+    // Idle waits: real seconds Run() waited after the last frame (they count into the next
+    // frame's game time), whether the current frame asked to stay awake.
+    bool sleepWhenIdle = false;
+    bool keepAwake = false;
+    double waited = 0;
+    long long idleWaits = 0;
+    std::function<void(double)> idleWaiter;
     struct Hook {
         HookId id;
         Phase phase;
@@ -120,6 +151,47 @@ void Engine::SetFixedStep(bool fixed) {
 }
 bool Engine::FixedStep() const { return impl_->fixedStep; }
 void Engine::SetTargetFrameRate(int fps) { impl_->targetFps = std::max(0, fps); }
+
+void Engine::SetSleepWhenIdle(bool sleep) { impl_->sleepWhenIdle = sleep; }
+bool Engine::SleepWhenIdle() const { return impl_->sleepWhenIdle; }
+void Engine::KeepAwake() { impl_->keepAwake = true; }
+long long Engine::IdleWaits() const { return impl_->idleWaits; }
+void Engine::SetIdleWaiter(std::function<void(double)> waiter) {
+    impl_->idleWaiter = std::move(waiter);
+}
+
+void Engine::Wake() {
+    WakeState& w = Wakes();
+    std::function<void()> waker;
+    {
+        std::lock_guard lock(w.mutex);
+        w.woken = true;
+        waker = w.waker;
+    }
+    w.cv.notify_all();
+    if (waker) waker();
+}
+
+void Engine::SetWaker(std::function<void()> waker) {
+    WakeState& w = Wakes();
+    std::lock_guard lock(w.mutex);
+    w.waker = std::move(waker);
+}
+
+double Engine::SecondsUntilDue() const {
+    const World& w = impl_->world;
+    if (!w.startQueue.empty() || !w.destroyQueue.empty() || w.hasPendingScene) return 0;
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    double gameWake = kNever, realWake = kNever;
+    if (impl_->scheduler.DueNextFrame(&gameWake, &realWake)) return 0;
+    double due = kNever;
+    // The next frame starts at nextTime (game) / nextUnscaled; game time runs at timeScale.
+    const float scale = Time::timeScale();
+    if (gameWake < kNever && scale > 0)
+        due = std::min(due, std::max(0.0, (gameWake - impl_->nextTime) / scale));
+    if (realWake < kNever) due = std::min(due, std::max(0.0, realWake - impl_->nextUnscaled));
+    return due;
+}
 
 void Engine::RequestQuit() { impl_->quit = true; }
 bool Engine::QuitRequested() const { return impl_->quit || platform::QuitRequested(); }
@@ -249,12 +321,17 @@ void Engine::StepFrame() {
         m.nextUnscaled =
             m.fixedBaseUnscaled + static_cast<double>(m.fixedFrames) * Time::kFixedStep;
     } else {
+        // The time Run() waited before this frame is this frame's already: what waited for it
+        // (a timed routine) runs now, not one frame later. The rest of udt goes to the next.
+        const double waited = std::min(m.waited, udt);
         m.fixedFrames = 0;
-        ts.time = m.nextTime;
-        ts.unscaledTime = m.nextUnscaled;
-        m.nextTime = ts.time + udt * scale;
-        m.nextUnscaled = ts.unscaledTime + udt;
+        ts.time = m.nextTime + waited * scale;
+        ts.unscaledTime = m.nextUnscaled + waited;
+        m.nextTime = ts.time + (udt - waited) * scale;
+        m.nextUnscaled = ts.unscaledTime + (udt - waited);
     }
+    m.waited = 0;
+    m.keepAwake = false;
     ts.unscaledDeltaTime = udt;
     ts.deltaTime = udt * scale;
     const float dt = static_cast<float>(ts.deltaTime);
@@ -331,13 +408,37 @@ int Engine::RunFixedStep(int frames) {
 }
 
 int Engine::Run(int maxFrames) {
+    Impl& m = *impl_;
     int n = 0;
     auto next = Clock::now();
     while (!QuitRequested() && (maxFrames <= 0 || n < maxFrames)) {
         StepFrame();
         ++n;
-        if (!impl_->fixedStep && impl_->targetFps > 0) {
-            next += std::chrono::nanoseconds(1000000000LL / impl_->targetFps);
+        if (m.fixedStep || QuitRequested()) continue;
+        const auto period = m.targetFps > 0 ? std::chrono::nanoseconds(1000000000LL / m.targetFps)
+                                            : std::chrono::nanoseconds(0);
+        next += period;
+        if (m.sleepWhenIdle && !m.keepAwake) {
+            // Idle: wait for the next due time (not before the next frame's slot), an event or
+            // Wake(), at most kMaxIdleWait.
+            const double due = SecondsUntilDue();
+            const auto start = Clock::now();
+            const double untilSlot =
+                std::max(0.0, std::chrono::duration<double>(next - start).count());
+            const double wait = std::min(std::max(due, untilSlot), kMaxIdleWait);
+            if (due > untilSlot && wait > 0) {
+                if (m.idleWaiter)
+                    Guarded("idle wait", [&] { m.idleWaiter(wait); });
+                else
+                    WaitForWake(wait);
+                const auto end = Clock::now();
+                m.waited = std::chrono::duration<double>(end - start).count();
+                ++m.idleWaits;
+                next = end;  // frames go on at the frame rate from here
+                continue;
+            }
+        }
+        if (period.count() > 0) {
             auto now = Clock::now();
             if (next > now)
                 std::this_thread::sleep_until(next);

@@ -17,6 +17,16 @@
 //  11. deferred destroys
 //  12. pending scene load
 //  13. Render hooks, then AfterRender hooks
+//
+// Idle frames (real clock, SetSleepWhenIdle): after a frame in which nothing asked to stay
+// awake (KeepAwake: the renderer drew, input arrived) and nothing of the scheduler is due in the
+// next frame (a playing tween, a ready Pending, a pending start, destroy or scene load), Run()
+// waits until the next due time of a timed routine or delay, an event, or Wake(), at most
+// kMaxIdleWait. Update, and routines that wait for the next frame, the end of a frame or a
+// predicate, are polls: they run in whatever frames run, so at least every kMaxIdleWait; when
+// they change anything drawn, the drawing keeps the loop at the frame rate. The time waited
+// counts into the next frame's game time, so a timed routine resumes in the first frame after
+// its due time. The fixed step never waits.
 // Exceptions thrown by components, routines, delays, tween callbacks or hooks are caught at the
 // boundary of the call, logged with engine::log::Error, and the frame continues.
 #include <cstdint>
@@ -38,6 +48,10 @@ enum class Phase : std::uint8_t {
 
 using HookId = std::uint32_t;
 
+// The longest single wait of an idle loop: components that poll (socket and HTTP pumps) still
+// run at least this often.
+constexpr double kMaxIdleWait = 0.05;
+
 class Engine {
 public:
     // Creates the engine (on the fixed step by default) with an empty scene named "".
@@ -57,6 +71,26 @@ public:
     // Frame pacing of Run() on the real clock (frames per second, 0 = unlimited; default 60).
     // Layers with vsync may set 0.
     void SetTargetFrameRate(int fps);
+
+    // Lets Run() wait between frames on the real clock when a frame is idle (see above). Off by
+    // default; the rendering layer turns it on.
+    void SetSleepWhenIdle(bool sleep);
+    bool SleepWhenIdle() const;
+    // The frame being run (or the one that just ran) is not idle: Run() goes on at the frame
+    // rate after it.
+    void KeepAwake();
+    // Real seconds from the start of the next frame until something of the scheduler is due:
+    // 0 when something is due in the next frame, infinity when nothing waits for a time.
+    double SecondsUntilDue() const;
+    // How Run() waits when idle (at most `seconds`, returning early on an event). Default: a
+    // timed wait that Wake() ends. The waiter is called on the main thread.
+    void SetIdleWaiter(std::function<void(double seconds)> waiter);
+    // Ends an idle wait now; callable from any thread (an io thread with new data). `waker`, set
+    // by the layer that owns the waiter, is called by Wake() from that thread too.
+    static void Wake();
+    static void SetWaker(std::function<void()> waker);
+    // Frames after which Run() waited (for tests and benchmarks).
+    long long IdleWaits() const;
 
     // Runs one frame: on the fixed step it advances exactly 1/60 s, on the real clock the time
     // since the previous frame (clamped to Time::kMaxDeltaTime).

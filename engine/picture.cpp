@@ -2,6 +2,7 @@
 
 #include <SDL_image.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/log.h"
@@ -25,7 +26,10 @@ bool PngHeaderTooLarge(const std::string& bytes) {
 
 }  // namespace
 
-Picture::Picture(SDL_Surface* pixels) : pixels_(pixels) {}
+Picture::Picture(SDL_Surface* pixels) : pixels_(pixels) {
+    static std::atomic<std::uint64_t> lastSerial{0};
+    serial_ = ++lastSerial;
+}
 
 Picture::~Picture() {
     // Textures of a renderer that was closed went with it.

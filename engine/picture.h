@@ -26,11 +26,15 @@ public:
     SDL_Texture* Texture(Renderer& renderer);
     // True once a texture exists for the open renderer (for tests).
     bool HasTexture() const;
+    // Different for every picture made in this process (a new picture at the address of a freed
+    // one is still a different picture to draw).
+    std::uint64_t Serial() const { return serial_; }
 
 private:
     SDL_Surface* pixels_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     std::uint64_t rendererId_ = 0;
+    std::uint64_t serial_ = 0;
 };
 
 // Largest width or height a decoded picture may have.

@@ -3,7 +3,10 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/log.h"
 #include "engine/sprite_cache.h"
@@ -15,6 +18,48 @@ Renderer* g_current = nullptr;
 std::uint64_t g_lastId = 0;
 
 SDL_FRect ToSdl(const RectF& r) { return SDL_FRect{r.x, r.y, r.w, r.h}; }
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The OpenGL renderer string of an SDL renderer on OpenGL ("" for other drivers).
+std::string GlRendererString(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return "";
+    if (std::string(info.name).rfind("opengl", 0) != 0) return "";
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto glGetString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!glGetString) return "";
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* s = glGetString(kGlRenderer);
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+// False when the machine shows no graphics device at all (no DRM node, no NVIDIA device): there
+// OpenGL could only be a software rasterizer, and loading it costs far more memory than SDL's
+// software renderer.
+bool HasGraphicsDevice() {
+#if defined(__linux__)
+    std::error_code ec;
+    if (std::filesystem::exists("/dev/nvidia0", ec)) return true;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+
+bool IsSoftwareRasterizer(const std::string& glRenderer) {
+    const std::string s = Lower(glRenderer);
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+        if (s.find(name) != std::string::npos) return true;
+    return false;
+}
 }  // namespace
 
 RectF RectF::Intersect(const RectF& o) const {
@@ -28,7 +73,42 @@ Renderer::~Renderer() { Close(); }
 
 Renderer* Renderer::Current() { return g_current; }
 
-bool Renderer::Open(bool headless, const std::string& title) {
+bool Renderer::CreateWindowRenderer(const std::string& driver) {
+    const char* hinted = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    std::string chosen = !driver.empty() ? driver : (hinted && *hinted ? hinted : "");
+    auto software = [&] {
+        // The window's own pixels, not a texture of another (OpenGL) renderer behind them.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        return SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    };
+    if (chosen.empty() && !HasGraphicsDevice()) {
+        log::Info("No graphics device: drawing with the software renderer");
+        renderer_ = software();
+    } else if (Lower(chosen) == "software") {
+        renderer_ = software();
+    } else {
+        if (!chosen.empty()) SDL_SetHint(SDL_HINT_RENDER_DRIVER, chosen.c_str());
+        renderer_ = SDL_CreateRenderer(
+            window_, -1,
+            SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
+        if (renderer_ && chosen.empty()) {
+            const std::string gl = GlRendererString(renderer_);
+            if (IsSoftwareRasterizer(gl)) {
+                log::Info("OpenGL runs on {}: drawing with the software renderer", gl);
+                SDL_DestroyRenderer(renderer_);
+                renderer_ = software();
+            }
+        }
+        if (!renderer_) renderer_ = software();
+    }
+    if (!renderer_) return false;
+    SDL_RendererInfo info;
+    driverName_ = SDL_GetRendererInfo(renderer_, &info) == 0 && info.name ? info.name : "";
+    log::Info("Render driver {}", driverName_);
+    return true;
+}
+
+bool Renderer::Open(bool headless, const std::string& title, const std::string& driver) {
     Close();
     headless_ = headless;
     if (headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
@@ -44,6 +124,7 @@ bool Renderer::Open(bool headless, const std::string& title) {
         surface_ = SDL_CreateRGBSurfaceWithFormat(0, kCanvasWidth, kCanvasHeight, 32,
                                                   SDL_PIXELFORMAT_ARGB8888);
         if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
+        driverName_ = "offscreen";
         if (!renderer_) {
             log::Error("Offscreen renderer failed: {}", SDL_GetError());
             Close();
@@ -62,12 +143,7 @@ bool Renderer::Open(bool headless, const std::string& title) {
             Close();
             return false;
         }
-        renderer_ = SDL_CreateRenderer(
-            window_, -1,
-            SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
-        if (!renderer_)
-            renderer_ =
-                SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+        CreateWindowRenderer(driver);
         if (renderer_)
             target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                         SDL_TEXTUREACCESS_TARGET, kCanvasWidth, kCanvasHeight);
@@ -100,6 +176,7 @@ void Renderer::Close() {
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
     clips_.clear();
+    driverName_.clear();
     if (ownsSdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     ownsSdlVideo_ = false;
 }
@@ -114,12 +191,40 @@ void Renderer::BeginFrame(Color clear) {
     stats_.drawCalls = 0;
 }
 
+void Renderer::BeginPartialFrame(Color clear, const RectF& area) {
+    if (!renderer_) return;
+    if (target_) SDL_SetRenderTarget(renderer_, target_);
+    clips_.clear();
+    clips_.push_back(area);
+    ApplyClip();
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
+    SDL_FRect r = ToSdl(area);
+    SDL_RenderFillRectF(renderer_, &r);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    stats_.drawCalls = 0;
+}
+
 void Renderer::EndFrame() {
     if (!renderer_) return;
     clips_.clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
+    ++stats_.framesDrawn;
+    ShowCanvas();
+}
+
+void Renderer::Present() {
+    if (!renderer_) return;
+    ShowCanvas();
+    ApplyClip();
+}
+
+void Renderer::ShowCanvas() {
+    ++stats_.presents;
     if (!target_) return;  // headless: the surface is the frame
+    // The canvas is drawn at its own size and scaled once into the window.
     SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_Rect vp = Viewport();

@@ -43,7 +43,10 @@ class TextRasterizer;
 struct RenderStats {
     std::size_t spriteRasterizations = 0;
     std::size_t textRasterizations = 0;
-    std::size_t drawCalls = 0;  // copies in the last frame
+    std::size_t drawCalls = 0;      // copies in the last frame
+    std::size_t framesDrawn = 0;    // frames whose tree was drawn (BeginFrame .. EndFrame)
+    std::size_t presents = 0;       // frames shown (drawn ones and re-shown ones after an expose)
+    std::size_t partialFrames = 0;  // drawn frames that drew only a changed part of the canvas
 };
 
 class Renderer {
@@ -58,7 +61,11 @@ public:
 
     // Headless: SDL's dummy video driver and an offscreen canvas. Windowed: a resizable window
     // (default size fits the display, portrait). False, with a log line, when SDL fails.
-    bool Open(bool headless, const std::string& title = "Narvo");
+    // `driver` names SDL's render driver for the window ("software", "opengl", ...); empty
+    // chooses: the SDL_RENDER_DRIVER hint when set, else the hardware renderer unless it runs on
+    // a software rasterizer (Mesa's llvmpipe, softpipe, swrast), where SDL's software renderer
+    // draws the canvas for far less work.
+    bool Open(bool headless, const std::string& title = "Narvo", const std::string& driver = "");
     void Close();
     bool IsOpen() const { return renderer_ != nullptr; }
     // Different for every Open (0 while closed): textures made for one opening are gone after
@@ -71,7 +78,15 @@ public:
 
     // A frame: BeginFrame clears the canvas, draws go to it, EndFrame shows it in the window.
     void BeginFrame(Color clear = Color::Rgb(0x000000));
+    // A frame that draws one part of the canvas again: `area` (whole pixels) is cleared and
+    // every draw until EndFrame (or the next BeginPartialFrame, for another part of the same
+    // frame) is clipped to it; the rest keeps the last frame's pixels.
+    void BeginPartialFrame(Color clear, const RectF& area);
     void EndFrame();
+    // Shows the last frame's canvas again (the window was exposed or resized).
+    void Present();
+    // The render driver in use ("software", "opengl", ...; "offscreen" headless).
+    const std::string& DriverName() const { return driverName_; }
 
     // Clip rectangles nest: a pushed rect is intersected with the one around it.
     void PushClip(const RectF& rect);
@@ -104,6 +119,8 @@ public:
 
 private:
     void ApplyClip();
+    bool CreateWindowRenderer(const std::string& driver);
+    void ShowCanvas();
 
     bool headless_ = false;
     std::uint64_t id_ = 0;
@@ -113,6 +130,7 @@ private:
     SDL_Surface* surface_ = nullptr;  // headless canvas
     SDL_Texture* target_ = nullptr;   // windowed canvas
     std::vector<RectF> clips_;
+    std::string driverName_;
     std::unique_ptr<SpriteCache> sprites_;
     std::unique_ptr<TextRasterizer> texts_;
     RenderStats stats_;

@@ -1,6 +1,8 @@
 // The scheduler: routines (coroutine tasks) and cancellable delays.
 #include "engine/routine.h"
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "engine/core_internal.h"
@@ -195,6 +197,40 @@ bool Scheduler::Due(const detail::Task& t) const {
         default:
             return false;
     }
+}
+
+bool Scheduler::DueNextFrame(double* gameWake, double* realWake) const {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    double game = kNever, real = kNever;
+    for (const auto& tp : tasks_) {
+        const detail::Task& t = *tp;
+        if (!t.inUse || t.stopRequested) continue;
+        switch (t.wait) {
+            case detail::WaitKind::Seconds:
+                game = std::min(game, t.wakeTime);
+                break;
+            case detail::WaitKind::SecondsRealtime:
+                real = std::min(real, t.wakeTime);
+                break;
+            case detail::WaitKind::Pending:
+                if (t.pending && t.pending->ready) return true;
+                break;  // made ready by code that runs in a frame
+            case detail::WaitKind::Done:
+            case detail::WaitKind::Running:
+                return true;  // freed, or resumed, in the next frame
+            default:
+                // The next frame, the end of a frame, a predicate, a foreign awaitable: polls,
+                // which like Update run in whatever frames run (and change nothing drawn, or the
+                // drawing keeps the loop awake).
+                break;
+        }
+    }
+    for (const DelayRec& d : delays_)
+        if (d.active) game = std::min(game, d.wakeTime);
+    if (tweens_ && TweensPlaying(*tweens_)) return true;
+    if (gameWake) *gameWake = game;
+    if (realWake) *realWake = real;
+    return false;
 }
 
 void Scheduler::RoutinePass() {

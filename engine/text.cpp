@@ -96,6 +96,19 @@ void Text::Draw(Renderer& r, const RectF& rect, float degrees, Vec2f pivot, floa
     if (clip) r.PopClip();
 }
 
+void Text::HashDrawState(DrawHash& h) const {
+    h.Add(std::string_view(text));
+    h.Add(color);
+    h.Add(stateTint);
+    h.Add(fontSize);
+    h.Add(lineSpacing);
+    h.Add(alignment);
+    const std::uint8_t flags = std::uint8_t(bold) | std::uint8_t(wrap) << 1 |
+                               std::uint8_t(richText) << 2 | std::uint8_t(caret) << 3 |
+                               std::uint8_t(showEnd) << 4 | std::uint8_t(clipToRect) << 5;
+    h.Add(flags);
+}
+
 void Text::DrawCaret(Renderer& r, float x, float y, Color tint) {
     TTF_Font* font = r.Texts().Font(fontSize, bold);
     float h = font ? float(TTF_FontHeight(font)) : float(fontSize);

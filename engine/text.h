@@ -38,6 +38,7 @@ public:
 
     void Draw(Renderer& renderer, const RectF& rect, float degrees, Vec2f pivot,
               float alpha) override;
+    void HashDrawState(DrawHash& hash) const override;
     void OnDestroy() override;
     ~Text() override;
 

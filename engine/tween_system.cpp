@@ -190,5 +190,11 @@ TweenSystem* MakeTweenSystem() { return new TweenSystem(); }
 void DestroyTweenSystem(TweenSystem* ts) { delete ts; }
 void TweenPass(TweenSystem& ts, double dt, double udt) { ts.Pass(dt, udt); }
 void ClearTweens(TweenSystem& ts) { ts.Clear(); }
+bool TweensPlaying(const TweenSystem& ts) {
+    for (const auto& sp : ts.slots)
+        if (sp->inUse && !sp->killed && sp->parent == TweenSystem::kNone && !sp->paused)
+            return true;
+    return false;
+}
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/ui_pass.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/scene.h"
@@ -64,9 +65,162 @@ void DrawNode(Renderer& renderer, Node* node, float parentAlpha) {
     if (clip) renderer.PopClip();
 }
 
+void DrawRoots(Renderer& renderer) {
+    SceneManager::ForEachRoot([&](Node* root) { DrawNode(renderer, root, 1.0f); });
+}
+
 void DrawTree(Renderer& renderer) {
     ApplyLayouts();
-    SceneManager::ForEachRoot([&](Node* root) { DrawNode(renderer, root, 1.0f); });
+    DrawRoots(renderer);
+}
+
+namespace {
+
+// How far a rotation may turn a graphic's corners, in pixels, before it counts as a change to
+// draw: a slowly turning decoration is drawn when its pixels move, not in every frame.
+constexpr float kRotationPixels = 1.0f;
+
+// The rotation as the fingerprint sees it: steps of kRotationPixels at the rect's corners (none
+// below the angle the drawing pass treats as unrotated).
+std::int64_t RotationStep(const DrawXform& x) {
+    if (std::fabs(x.degrees) <= 0.01f) return 0;
+    const float radius = 0.5f * std::sqrt(x.rect.w * x.rect.w + x.rect.h * x.rect.h);
+    const double stepDegrees = 57.29577951308232 * kRotationPixels / std::max(1.0f, radius);
+    return std::llround(double(x.degrees) / stepDegrees) * 2 + 1;
+}
+
+// The axis-aligned canvas area of a drawn rect after its rotation, widened by the pixel the
+// drawing pass may round to.
+RectF PaintedArea(const DrawXform& x) {
+    RectF r = x.rect;
+    if (std::fabs(x.degrees) > 0.01f) {
+        const float rad = x.degrees * 0.017453292519943295f;
+        const float c = std::cos(rad), s = std::sin(rad);
+        const float px = r.x + x.pivot.x, py = r.y + x.pivot.y;
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        for (float cx : {r.x, r.x + r.w})
+            for (float cy : {r.y, r.y + r.h}) {
+                const float dx = cx - px, dy = cy - py;
+                const float qx = px + dx * c - dy * s, qy = py + dx * s + dy * c;
+                x0 = std::min(x0, qx);
+                y0 = std::min(y0, qy);
+                x1 = std::max(x1, qx);
+                y1 = std::max(y1, qy);
+            }
+        r = RectF{x0, y0, x1 - x0, y1 - y0};
+    }
+    return RectF{r.x - 2, r.y - 2, r.w + 4, r.h + 4};
+}
+
+// The same walk as DrawNode, feeding the hash (and the list of drawn items) instead of the
+// renderer. `clip` is the clip the node draws in.
+void HashNode(DrawHash& frame, std::vector<DrawnItem>* items, Node* node, float parentAlpha,
+              const RectF& clip) {
+    if (!PassVisits(node)) return;
+    float alpha = parentAlpha * node->alpha;
+    if (alpha <= 0.001f) return;
+    bool masks = false;
+    bool placed = false;
+    DrawXform x{};
+    for (const auto& c : node->Components()) {
+        if (!PassRuns(c.get())) continue;
+        if (auto* g = dynamic_cast<Graphic*>(c.get())) {
+            if (!placed) {
+                x = DrawTransform(node);
+                placed = true;
+            }
+            DrawHash h;
+            h.Add(x.rect);
+            h.Add(RotationStep(x));
+            h.Add(x.pivot);
+            h.Add(alpha);
+            h.Add(clip);
+            g->HashDrawState(h);
+            frame.Add(h.Value());
+            if (items) {
+                DrawnItem item;
+                item.hash = h.Value();
+                item.area = PaintedArea(x).Intersect(clip);
+                item.bounded = g->DrawsInsideRect();
+                items->push_back(item);
+            }
+        } else if (dynamic_cast<RectMask*>(c.get())) {
+            masks = true;
+        }
+    }
+    RectF inner = clip;
+    if (masks) {
+        inner = clip.Intersect(ToRectF(node->WorldRect()));
+        DrawHash h;
+        h.Add(std::uint8_t{1});
+        h.Add(inner);
+        frame.Add(h.Value());
+        if (items) items->push_back(DrawnItem{h.Value(), inner, false});
+    }
+    for (const auto& child : node->Children()) HashNode(frame, items, child.get(), alpha, inner);
+    if (masks) frame.Add(std::uint8_t{2});
+}
+
+}  // namespace
+
+std::uint64_t DrawSignature(std::vector<DrawnItem>* items) {
+    if (items) items->clear();
+    DrawHash h;
+    const RectF canvas{0, 0, float(kCanvasWidth), float(kCanvasHeight)};
+    SceneManager::ForEachRoot([&](Node* root) {
+        h.Add(std::uint8_t{3});
+        HashNode(h, items, root, 1.0f, canvas);
+    });
+    return h.Value();
+}
+
+std::uint64_t DrawSignature() { return DrawSignature(nullptr); }
+
+void ChangedAreas(const std::vector<DrawnItem>& before, const std::vector<DrawnItem>& after,
+                  std::vector<RectF>* out) {
+    constexpr std::size_t kMaxAreas = 4;
+    const RectF canvas{0, 0, float(kCanvasWidth), float(kCanvasHeight)};
+    std::vector<RectF>& areas = *out;
+    areas.clear();
+    auto all = [&] {
+        areas.clear();
+        areas.push_back(canvas);
+    };
+    if (before.size() != after.size()) return all();
+    auto overlap = [](const RectF& a, const RectF& b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    auto addArea = [&](const RectF& in) {
+        RectF r = in.Intersect(canvas);
+        if (r.Empty()) return;
+        float x0 = std::floor(r.x), y0 = std::floor(r.y);
+        float x1 = std::ceil(r.x + r.w), y1 = std::ceil(r.y + r.h);
+        // Areas that overlap become their union, until none overlaps another.
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (std::size_t i = 0; i < areas.size(); ++i) {
+                const RectF& a = areas[i];
+                if (!overlap(a, RectF{x0, y0, x1 - x0, y1 - y0})) continue;
+                x0 = std::min(x0, a.x);
+                y0 = std::min(y0, a.y);
+                x1 = std::max(x1, a.x + a.w);
+                y1 = std::max(y1, a.y + a.h);
+                areas.erase(areas.begin() + std::ptrdiff_t(i));
+                merged = true;
+                break;
+            }
+        }
+        areas.push_back(RectF{x0, y0, x1 - x0, y1 - y0});
+    };
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (before[i].hash == after[i].hash) continue;
+        if (!before[i].bounded || !after[i].bounded) return all();
+        addArea(before[i].area);
+        addArea(after[i].area);
+    }
+    float total = 0;
+    for (const RectF& r : areas) total += r.w * r.h;
+    if (areas.size() > kMaxAreas || total > 0.5f * canvas.w * canvas.h) all();
 }
 
 }  // namespace engine

@@ -1,6 +1,9 @@
 #pragma once
 // The per-frame passes over the node tree that the rendering layer runs: layouts, then drawing
 // in tree order (the active scene first, then the persistent roots), with clipping by RectMask.
+#include <cstdint>
+#include <vector>
+
 #include "engine/component.h"
 #include "engine/node.h"
 #include "engine/renderer.h"
@@ -18,8 +21,30 @@ inline bool PassRuns(const Component* c) { return c->enabled() && !c->IsDestroyP
 // Applies every active VerticalLayout and GridLayout, innermost first.
 void ApplyLayouts();
 void ApplyLayouts(Node* root);
-// Draws the active tree into the current frame.
+// Draws the active tree into the current frame (layouts applied first).
 void DrawTree(Renderer& renderer);
+// Draws the active tree as it stands (after ApplyLayouts).
+void DrawRoots(Renderer& renderer);
+// A fingerprint of what DrawRoots would draw now: every drawn graphic in drawing order with its
+// rect, rotation, alpha and own state (Graphic::HashDrawState), and every clip. Equal
+// fingerprints draw equal frames. Call it after ApplyLayouts.
+std::uint64_t DrawSignature();
+
+// One drawn graphic (or clip) of a frame, in drawing order: its fingerprint and the canvas area
+// it paints (`bounded` false when that area is not known: the whole canvas may change).
+struct DrawnItem {
+    std::uint64_t hash = 0;
+    RectF area;
+    bool bounded = false;
+};
+// DrawSignature, also listing the drawn items into `items` (cleared first).
+std::uint64_t DrawSignature(std::vector<DrawnItem>* items);
+// The canvas areas to draw again to go from the frame of `before` to the frame of `after`, in
+// whole pixels and not overlapping: none when they draw the same; the whole canvas when the
+// change is not bounded (a text, a clip, graphics added or removed) or the areas are many.
+// `areas` is cleared first (its storage is reused from frame to frame).
+void ChangedAreas(const std::vector<DrawnItem>& before, const std::vector<DrawnItem>& after,
+                  std::vector<RectF>* areas);
 void DrawNode(Renderer& renderer, Node* node, float parentAlpha);
 
 }  // namespace engine

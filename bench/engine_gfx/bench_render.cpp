@@ -1,5 +1,6 @@
 // Render time of the demo scene per frame at 720 x 1280, headless, with cached sprite and text
-// textures, against a baseline of clearing and presenting an empty canvas in the same run.
+// textures (every frame drawn in full, as when everything moves), against a baseline of clearing
+// and presenting an empty canvas in the same run.
 // Counters: rasterizations during the measured frames (0 when nothing is rasterized again), the
 // heap allocations per frame (global operator new is counted in this binary; the passes over the
 // tree allocate nothing) and the process's resident memory.
@@ -62,7 +63,10 @@ void BM_DemoSceneFrame(benchmark::State& state) {
     auto& stats = f.layer->GetRenderer()->Stats();
     const std::size_t sprites = stats.spriteRasterizations, texts = stats.textRasterizations;
     const long long a0 = narvo::bench::Allocations();
-    for (auto _ : state) f.layer->Render();
+    for (auto _ : state) {
+        f.layer->Invalidate();  // drawn although nothing changed: the cost of a full frame
+        f.layer->Render();
+    }
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(narvo::bench::Allocations() - a0) /
                            static_cast<double>(state.iterations()));

@@ -86,7 +86,10 @@ double EmptyFrameMs(bool render, int frames) {
     if (render) gfx = InstallHeadlessGfx(*e);
     e->RunFixedStep(60);  // warm up
     const auto t0 = Clock::now();
-    e->RunFixedStep(frames);
+    for (int i = 0; i < frames; ++i) {
+        if (gfx) gfx->Invalidate();  // the empty canvas is cleared and shown in every frame
+        e->StepFrame();
+    }
     const double ms = MsSince(t0) / frames;
     gfx.reset();
     e.reset();

@@ -16,7 +16,8 @@ std::optional<engine::LaunchOptions> Parse(std::vector<const char*> args,
 
 TEST(LaunchOptionsTest, AllFlags) {
     auto o = Parse({"--config", "c.json", "--data-dir", "/tmp/d", "--headless", "--fixed-step",
-                    "--frames", "120", "--screenshot", "s.png", "--automation"});
+                    "--frames", "120", "--screenshot", "s.png", "--automation", "--renderer",
+                    "software"});
     ASSERT_TRUE(o);
     EXPECT_EQ(o->configFile, "c.json");
     EXPECT_EQ(o->dataDir, "/tmp/d");
@@ -26,6 +27,7 @@ TEST(LaunchOptionsTest, AllFlags) {
     EXPECT_EQ(o->frames, 120);
     EXPECT_EQ(o->screenshotFile, "s.png");
     EXPECT_TRUE(o->automation);
+    EXPECT_EQ(o->renderer, "software");
     EXPECT_FALSE(o->help);
 }
 
@@ -40,8 +42,19 @@ TEST(LaunchOptionsTest, Defaults) {
 
 TEST(LaunchOptionsTest, BadCommandLines) {
     const std::vector<std::vector<const char*>> bad = {
-        {"--bogus"},  {"--frames"},   {"--frames", "x"}, {"--frames", "-3"}, {"--frames", "12x"},
-        {"--config"}, {"--data-dir"}, {"--screenshot"},  {"headless"},       {"--data-dir", ""},
+        {"--bogus"},
+        {"--frames"},
+        {"--frames", "x"},
+        {"--frames", "-3"},
+        {"--frames", "12x"},
+        {"--config"},
+        {"--data-dir"},
+        {"--screenshot"},
+        {"headless"},
+        {"--data-dir", ""},
+        {"--renderer"},
+        {"--renderer", "Open GL"},
+        {"--renderer", "../x"},
     };
     for (const auto& args : bad) {
         std::string err;

@@ -1,0 +1,404 @@
+// A still screen costs nothing: frames whose drawn state did not change are neither drawn nor
+// shown, every kind of drawn change draws exactly one frame, an expose shows the canvas again,
+// automation screenshots are fresh, and an idle loop on the real clock sleeps until its next
+// due time (and never on the fixed step).
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/automation.h"
+#include "engine/gfx_layer.h"
+#include "engine/launch_options.h"
+#include "engine/loop.h"
+#include "engine/node.h"
+#include "engine/picture.h"
+#include "engine/renderer.h"
+#include "engine/routine.h"
+#include "engine/sprite_cache.h"
+#include "engine/time.h"
+#include "engine/tween.h"
+#include "engine/widgets.h"
+
+namespace engine {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Node& Place(Node& n, float x, float y, float w, float h) {
+    n.anchorMin = {0, 1};
+    n.anchorMax = {0, 1};
+    n.pivot = {0.5f, 0.5f};
+    n.sizeDelta = {w, h};
+    n.anchoredPosition = {x + w / 2, -(y + h / 2)};
+    return n;
+}
+
+// The scene every case changes one thing of: a box with an image, a text, a list laid out by a
+// vertical layout, and a scroll view with content taller than its viewport.
+struct Scene {
+    Node* box = nullptr;
+    Image* image = nullptr;
+    Node* label = nullptr;
+    Text* text = nullptr;
+    Node* list = nullptr;
+    VerticalLayout* layout = nullptr;
+    ScrollRect* scroll = nullptr;
+    Node* hidden = nullptr;  // inactive
+};
+
+Scene Build(Node& root) {
+    Scene s;
+    s.box = &Place(root.AddChild("Box"), 40, 40, 200, 120);
+    s.image = s.box->AddComponent<Image>();
+    s.image->color = Color::Rgb(0x3366cc);
+    s.label = &Place(root.AddChild("Label"), 40, 200, 400, 60);
+    s.text = s.label->AddComponent<Text>();
+    s.text->text = "Saldo 100";
+    s.list = &Place(root.AddChild("List"), 300, 40, 300, 10);
+    s.layout = s.list->AddComponent<VerticalLayout>();
+    s.layout->spacing = 4;
+    for (int i = 0; i < 3; ++i) {
+        Node& row = s.list->AddChild("Row" + std::to_string(i));
+        row.sizeDelta = {300, 30};
+        row.AddComponent<Image>()->color = Color::Rgb(0x884422);
+    }
+    Node& view = Place(root.AddChild("Scroll"), 40, 400, 300, 200);
+    view.AddComponent<RectMask>();
+    Node& content = view.AddChild("Content");
+    content.anchorMin = {0, 1};
+    content.anchorMax = {1, 1};
+    content.pivot = {0.5f, 1};
+    content.sizeDelta = {0, 800};
+    content.AddComponent<Image>()->sprite = "panel";
+    s.scroll = view.AddComponent<ScrollRect>();
+    s.scroll->viewport = &view;
+    s.scroll->content = &content;
+    s.hidden = &Place(root.AddChild("Hidden"), 0, 700, 50, 50);
+    s.hidden->AddComponent<Image>();
+    s.hidden->SetActive(false);
+    return s;
+}
+
+class IdleFramesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        SpriteCache::SetAssetsDir(NARVO_TEST_ASSETS_DIR);
+    }
+    void Open(bool fixedStep) {
+        engine_ = std::make_unique<Engine>();
+        LaunchOptions o;
+        o.headless = true;
+        o.fixedStep = fixedStep;
+        engine_->SetFixedStep(fixedStep);
+        layer_ = InstallGfx(*engine_, o);
+        ASSERT_NE(layer_, nullptr);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    void TearDown() override {
+        layer_.reset();
+        engine_.reset();
+    }
+    void Step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) engine_->StepFrame();
+    }
+    RenderStats& Stats() { return layer_->GetRenderer()->Stats(); }
+
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<GfxLayer> layer_;
+};
+
+TEST_F(IdleFramesTest, AFrameWithoutChangeDrawsAndShowsNothing) {
+    Open(true);
+    Build(engine_->Root());
+    Step(3);  // the first frame draws; layouts settle
+    const std::size_t drawn = Stats().framesDrawn, presents = Stats().presents;
+    EXPECT_GE(drawn, 1u);
+    Step(120);
+    EXPECT_EQ(Stats().framesDrawn, drawn);
+    EXPECT_EQ(Stats().presents, presents);
+}
+
+TEST_F(IdleFramesTest, EveryKindOfDrawnChangeDrawsExactlyOneFrame) {
+    struct Case {
+        const char* what;
+        std::function<void(Scene&)> change;
+    };
+    const Case cases[] = {
+        {"position", [](Scene& s) { s.box->anchoredPosition.x += 3; }},
+        {"size", [](Scene& s) { s.box->sizeDelta.y += 10; }},
+        {"scale",
+         [](Scene& s) {
+             s.box->localScale = {1.5f, 1.5f, 1};
+         }},
+        {"rotation", [](Scene& s) { s.box->localRotationZ = 10; }},
+        {"pivot",
+         [](Scene& s) {
+             s.box->pivot = {0, 0};
+         }},
+        {"anchors",
+         [](Scene& s) {
+             s.box->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+         }},
+        {"deactivated", [](Scene& s) { s.box->SetActive(false); }},
+        {"activated", [](Scene& s) { s.hidden->SetActive(true); }},
+        {"alpha", [](Scene& s) { s.box->alpha = 0.5f; }},
+        {"sibling order", [](Scene& s) { s.box->SetAsLastSibling(); }},
+        {"component disabled", [](Scene& s) { s.image->SetEnabled(false); }},
+        {"destroyed", [](Scene& s) { s.box->Destroy(); }},
+        {"new child",
+         [](Scene& s) { Place(s.box->AddChild("New"), 0, 0, 5, 5).AddComponent<Image>(); }},
+        {"image colour", [](Scene& s) { s.image->color = Color::Rgb(0xcc3366); }},
+        {"image sprite", [](Scene& s) { s.image->sprite = "panel"; }},
+        {"image fill",
+         [](Scene& s) {
+             s.image->type = Image::Type::Filled;
+             s.image->fillAmount = 0.5f;
+         }},
+        {"image state tint", [](Scene& s) { s.image->stateTint = Color::Rgb(0x808080); }},
+        {"picture",
+         [](Scene& s) {
+             SDL_Surface* px =
+                 SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ABGR8888);
+             s.image->SetPicture(std::make_shared<Picture>(px));
+         }},
+        {"text", [](Scene& s) { s.text->text = "Saldo 101"; }},
+        {"text colour", [](Scene& s) { s.text->color = Color::Rgb(0xffcc00); }},
+        {"font size", [](Scene& s) { s.text->fontSize = 40; }},
+        {"text caret", [](Scene& s) { s.text->caret = true; }},
+        {"text alignment", [](Scene& s) { s.text->alignment = TextAnchor::MiddleCenter; }},
+        {"layout spacing", [](Scene& s) { s.layout->spacing = 12; }},
+        {"scroll position", [](Scene& s) { s.scroll->SetVerticalNormalizedPosition(0.25f); }},
+    };
+    for (const Case& c : cases) {
+        Open(true);
+        Scene s = Build(engine_->Root());
+        Step(3);
+        const std::size_t drawn = Stats().framesDrawn, presents = Stats().presents;
+        c.change(s);
+        Step(5);
+        EXPECT_EQ(Stats().framesDrawn, drawn + 1) << c.what;
+        EXPECT_EQ(Stats().presents, presents + 1) << c.what;
+        TearDown();
+    }
+}
+
+TEST_F(IdleFramesTest, ATweenDrawsTheFramesItMovesAndARoutineTheFrameItChanges) {
+    Open(true);
+    Scene s = Build(engine_->Root());
+    Step(3);
+    std::size_t drawn = Stats().framesDrawn;
+    tween::AnchorPosX(s.box, s.box->anchoredPosition.x + 200, 0.5f);  // 30 frames on the fixed step
+    Step(60);
+    const std::size_t moved = Stats().framesDrawn - drawn;
+    EXPECT_GE(moved, 29u);
+    EXPECT_LE(moved, 31u);
+
+    struct Changer : Component {
+        NARVO_COMPONENT(Changer)
+        Text* text = nullptr;
+        Routine Run() {
+            co_await WaitSeconds{0.5f};
+            text->text = "Saldo 200";
+        }
+    };
+    auto* changer = engine_->Root().AddChild("Changer").AddComponent<Changer>();
+    changer->text = s.text;
+    changer->StartRoutine(changer->Run());
+    drawn = Stats().framesDrawn;
+    Step(60);
+    EXPECT_EQ(Stats().framesDrawn, drawn + 1);
+}
+
+TEST_F(IdleFramesTest, AnExposeShowsTheCanvasAgainWithoutDrawingTheTree) {
+    Open(true);
+    Build(engine_->Root());
+    Step(3);
+    const std::size_t drawn = Stats().framesDrawn, presents = Stats().presents;
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_EXPOSED;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    Step(3);
+    EXPECT_EQ(Stats().presents, presents + 1);
+    EXPECT_EQ(Stats().framesDrawn, drawn);
+    // A lost canvas (render targets reset) is drawn again.
+    e = SDL_Event{};
+    e.type = SDL_RENDER_TARGETS_RESET;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    Step(3);
+    EXPECT_EQ(Stats().framesDrawn, drawn + 1);
+}
+
+// The pixel at (x, y) of a PNG file, as 0xRRGGBB.
+std::uint32_t PixelOf(const std::string& file, int x, int y) {
+    SDL_Surface* loaded = IMG_Load(file.c_str());
+    if (!loaded) return 0xffffffffu;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!s) return 0xffffffffu;
+    const auto* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
+    std::uint32_t rgb = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+    SDL_FreeSurface(s);
+    return rgb;
+}
+
+TEST_F(IdleFramesTest, AnAutomationScreenshotIsOfAFreshFrame) {
+    Open(true);
+    Scene s = Build(engine_->Root());
+    Step(3);
+    // Changed after the last frame: no frame has drawn it yet.
+    s.image->color = Color::Rgb(0x00ff00);
+    Automation::Host host;
+    host.redraw = [this] { layer_->DrawNow(); };
+    Automation automation(std::move(host), true, -1, nullptr);
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("narvo-idle-" + std::to_string(getpid()) + ".png"))
+                                 .string();
+    auto answer = automation.Handle(R"({"cmd":"screenshot","file":")" + file + R"("})");
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_TRUE(answer->value("ok", false)) << answer->dump();
+    EXPECT_EQ(PixelOf(file, 140, 100), 0x00ff00u);
+    std::filesystem::remove(file);
+    // The frame drawn for it counts as drawn: the next frame has nothing new.
+    const std::size_t drawn = Stats().framesDrawn;
+    Step(3);
+    EXPECT_EQ(Stats().framesDrawn, drawn);
+}
+
+// The canvas as pixels (0xAARRGGBB... as read), for comparing two frames.
+std::vector<std::uint32_t> Canvas(Renderer& r) {
+    SDL_Surface* s = r.ReadCanvas();
+    std::vector<std::uint32_t> px;
+    if (!s) return px;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        px.insert(px.end(), row, row + s->w);
+    }
+    SDL_FreeSurface(s);
+    return px;
+}
+
+TEST_F(IdleFramesTest, DrawingOnlyTheChangedPartsGivesTheFrameOfAFullDrawing) {
+    Open(true);
+    Node& root = engine_->Root();
+    Node& back = root.AddChild("Back");
+    back.Stretch();
+    back.AddComponent<Image>()->sprite = "panel";
+    Node& wheel = Place(root.AddChild("Wheel"), 200, 300, 270, 270);
+    wheel.AddComponent<Image>()->sprite = "panel";
+    Node& over = Place(root.AddChild("Over"), 150, 500, 400, 200);
+    over.AddComponent<Image>()->color = Color::Rgb(0x224466, 200);
+    std::vector<Node*> lamps;
+    for (int i = 0; i < 4; ++i) {
+        Node& lamp = Place(root.AddChild("Lamp" + std::to_string(i)), 40 + 160 * i, 100, 60, 60);
+        lamp.AddComponent<Image>()->color = Color::Rgb(0xffee00);
+        lamp.SetActive(i == 0);
+        lamps.push_back(&lamp);
+    }
+    Step(2);
+    for (int i = 1; i <= 24; ++i) {
+        wheel.localRotationZ -= 2.5f;  // the wheel turns
+        if (i % 3 == 0) {              // a lamp goes on, the one before goes off
+            lamps[std::size_t(i / 3 - 1) % 4]->SetActive(false);
+            lamps[std::size_t(i / 3) % 4]->SetActive(true);
+        }
+        const std::size_t partial = Stats().partialFrames;
+        Step();
+        EXPECT_EQ(Stats().partialFrames, partial + 1) << "frame " << i;
+        const std::vector<std::uint32_t> drawnInParts = Canvas(*layer_->GetRenderer());
+        layer_->DrawNow();
+        const std::vector<std::uint32_t> drawnWhole = Canvas(*layer_->GetRenderer());
+        ASSERT_EQ(drawnInParts.size(), drawnWhole.size());
+        std::size_t differ = 0;
+        for (std::size_t p = 0; p < drawnWhole.size(); ++p)
+            differ += drawnInParts[p] != drawnWhole[p];
+        EXPECT_EQ(differ, 0u) << "frame " << i;
+    }
+}
+
+// Resumes after `seconds` and stops the loop, noting the real and the game time of the resume.
+struct Waiter : Component {
+    NARVO_COMPONENT(Waiter)
+    double seconds = 0.5;
+    Clock::time_point resumedAt{};
+    double gameTime = -1;
+    long long frame = -1;
+    Routine Run() {
+        co_await WaitSeconds{float(seconds)};
+        resumedAt = Clock::now();
+        gameTime = Time::time();
+        frame = Time::frameCount();
+        Engine::Current()->RequestQuit();
+    }
+};
+
+TEST_F(IdleFramesTest, ARoutineDueInHalfASecondWakesTheSleepingLoopInTime) {
+    Open(false);
+    Build(engine_->Root());
+    auto* w = engine_->Root().AddChild("Waiter").AddComponent<Waiter>();
+    Step(3);  // drawn; from now on nothing changes
+    const auto start = Clock::now();
+    const double startGame = Time::time();
+    w->StartRoutine(w->Run());
+    const int frames = engine_->Run(1000);
+    const double realWait = std::chrono::duration<double>(w->resumedAt - start).count();
+    ASSERT_GE(w->frame, 0) << "the routine never resumed";
+    EXPECT_GE(realWait, 0.49);
+    EXPECT_LE(realWait, 0.56) << "woke too late";
+    // Game time keeps up with the real clock across the waits.
+    EXPECT_NEAR(w->gameTime - startGame, realWait, 0.03);
+    // At 60 frames per second that would be 30 frames; idle it waits in long steps.
+    EXPECT_LT(frames, 20);
+    EXPECT_GT(engine_->IdleWaits(), 0);
+}
+
+TEST_F(IdleFramesTest, TheFixedStepNeverWaits) {
+    Open(true);
+    Build(engine_->Root());
+    auto* w = engine_->Root().AddChild("Waiter").AddComponent<Waiter>();
+    Step(3);
+    w->StartRoutine(w->Run());
+    const long long started = Time::frameCount();
+    const auto t0 = Clock::now();
+    engine_->Run(1000);
+    EXPECT_EQ(w->frame, started + 30);
+    EXPECT_EQ(engine_->IdleWaits(), 0);
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - t0).count(), 0.3);
+}
+
+TEST_F(IdleFramesTest, AnIdleLoopStillRunsFramesAtLeastEveryIdleStep) {
+    // Components that poll (socket pumps) are not starved: with nothing due, frames still come
+    // every kMaxIdleWait.
+    Open(false);
+    Build(engine_->Root());
+    struct Counter : Component {
+        NARVO_COMPONENT(Counter)
+        int updates = 0;
+        void Update(float) override { ++updates; }
+    };
+    auto* c = engine_->Root().AddChild("Counter").AddComponent<Counter>();
+    Step(3);
+    const int before = c->updates;
+    c->Delay(300, [] { Engine::Current()->RequestQuit(); });
+    engine_->Run(1000);
+    const int updates = c->updates - before;
+    EXPECT_GE(updates, int(0.3 / kMaxIdleWait) - 1);
+    EXPECT_LE(updates, 12);
+}
+
+}  // namespace
+}  // namespace engine
