@@ -117,9 +117,14 @@ class Client:
 
     def wait_for(self, predicate, what, seconds=60.0):
         """Advances game time in small steps until predicate() holds (the network answers on
-        its own schedule, so a few frames may pass first)."""
+        its own schedule, so a few frames may pass first). Gives up once `seconds` have passed
+        both in game time and on the wall clock: a fixed-step client runs its frames faster than
+        real time, while a back end answers in real time."""
+        import time
+
         waited = 0.0
-        while waited <= seconds:
+        started = time.monotonic()
+        while waited <= seconds or time.monotonic() - started <= seconds:
             if predicate():
                 return
             self.wait(0.1)
