@@ -1,11 +1,18 @@
 #include "engine/log.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
 
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/basic_file_sink.h>
-#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include "engine/guard.h"
@@ -15,6 +22,36 @@ namespace {
 
 constexpr std::size_t kKeep = 5000;
 
+// Flush policy of the sinks: a warning or an error is written out at once; information lines are
+// buffered and written at the latest about a second later (at the next line or frame after that),
+// at exit, and when the process dies of a crash signal.
+constexpr auto kFlushEvery = std::chrono::seconds(1);
+
+// The console: stderr, written in blocks (stderr itself is unbuffered: one write(2) per line).
+class BufferedStderrSink final : public spdlog::sinks::base_sink<std::mutex> {
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        spdlog::memory_buf_t formatted;
+        formatter_->format(msg, formatted);
+        buffer_.append(formatted.data(), formatted.size());
+        if (buffer_.size() >= kBlock) flush_();
+    }
+    void flush_() override {
+        std::size_t done = 0;
+        while (done < buffer_.size()) {
+            const ssize_t n = ::write(STDERR_FILENO, buffer_.data() + done, buffer_.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;  // a closed or failing stderr drops the block, as a lost line would
+            done += static_cast<std::size_t>(n);
+        }
+        buffer_.clear();
+    }
+
+private:
+    static constexpr std::size_t kBlock = 64u << 10;
+    std::string buffer_;
+};
+
 // One record for the whole process. The WebSocket io thread may log, so every access goes
 // through the mutex; spdlog's sinks are only touched under it as well.
 struct Record {
@@ -23,6 +60,7 @@ struct Record {
     std::size_t next = 0;
     std::shared_ptr<spdlog::logger> logger;
     std::shared_ptr<spdlog::sinks::sink> file;
+    std::chrono::steady_clock::time_point lastFlush = std::chrono::steady_clock::now();
 };
 
 // Never destroyed: objects with static lifetime (the default stores) may still log while the
@@ -32,22 +70,66 @@ Record& R() {
     return *r;
 }
 
+void FlushAtExit() { Flush(); }
+
 // Caller holds the mutex.
 spdlog::logger& Logger(Record& r) {
     if (!r.logger) {
         // stdout is reserved for automation answers, so the console sink is stderr.
-        auto console = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+        auto console = std::make_shared<BufferedStderrSink>();
         r.logger = std::make_shared<spdlog::logger>("narvo", console);
         r.logger->set_pattern("[%H:%M:%S.%e] [%l] %v");
         r.logger->set_level(spdlog::level::info);
-        r.logger->flush_on(spdlog::level::info);
+        r.logger->flush_on(spdlog::level::warn);
+        std::atexit(FlushAtExit);
     }
     return *r.logger;
+}
+
+// Caller holds the mutex: the periodic flush.
+void FlushIfDue(Record& r, std::chrono::steady_clock::time_point now) {
+    if (now - r.lastFlush < kFlushEvery) return;
+    r.lastFlush = now;
+    try {
+        Logger(r).flush();
+    } catch (...) {
+    }
+}
+
+// A crash signal writes out what the sinks hold, then the signal takes its default course. The
+// lock is only tried: a crash inside the log itself must not hang the process.
+std::atomic<bool> crashHandlersInstalled{false};
+
+void OnCrashSignal(int sig) {
+    Record& r = R();
+    if (r.mutex.try_lock()) {
+        try {
+            if (r.logger) r.logger->flush();
+        } catch (...) {
+        }
+        r.mutex.unlock();
+    }
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void InstallCrashFlush() {
+    if (crashHandlersInstalled.exchange(true)) return;
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;  // taken
+        struct sigaction act {};
+        act.sa_handler = OnCrashSignal;
+        sigemptyset(&act.sa_mask);
+        act.sa_flags = SA_RESETHAND;
+        sigaction(sig, &act, nullptr);
+    }
 }
 
 }  // namespace
 
 void Init(const std::string& dataDir) {
+    InstallCrashFlush();
     auto& r = R();
     std::lock_guard lock(r.mutex);
     auto& logger = Logger(r);
@@ -91,6 +173,13 @@ void Write(Level level, std::string_view text) {
     }
     r.lines.push_back(Line{r.next++, level, std::move(masked)});
     if (r.lines.size() > kKeep) r.lines.pop_front();
+    FlushIfDue(r, std::chrono::steady_clock::now());
+}
+
+void FlushIfDue() {
+    auto& r = R();
+    std::lock_guard lock(r.mutex);
+    FlushIfDue(r, std::chrono::steady_clock::now());
 }
 
 void Flush() {

@@ -47,6 +47,9 @@ void Error(fmt::format_string<A...> f, A&&... a) {
 std::vector<Line> LinesSince(std::size_t since);
 std::size_t NextIndex();
 void Flush();                        // writes buffered lines out to the sinks
+// Warnings and errors reach the sinks at once, information lines within about a second: at the
+// next line, or at this call (once per frame), when the last flush is a second old or more.
+void FlushIfDue();
 const char* LevelName(Level level);  // "info", "warning", "error"
 
 // Replaces the values of JSON "token" and "code" fields and of a URL's "token" query value

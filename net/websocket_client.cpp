@@ -4,6 +4,9 @@
 #include <optional>
 #include <thread>
 
+#include <pthread.h>
+
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/context.hpp>
@@ -28,6 +31,9 @@ struct WebsocketClient::Impl {
     bool urlValid = false;
     WebsocketClientOptions options;
     asio::io_context ioc{1};
+    // While the receive queue holds the reader back, nothing is pending on the context; the
+    // thread must still wait for the drain. The session's end stops the context.
+    asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
     std::optional<ssl::context> tls;
     std::unique_ptr<WebsocketSession> session;  // touched on the io thread only once started
     std::thread thread;
@@ -91,6 +97,9 @@ void WebsocketClient::Connect() {
         MakeWebsocketSession(impl.ioc, impl.url, impl.tls ? &*impl.tls : nullptr, impl.queue);
     impl.session->Start();  // only queues the resolve; nothing runs before the thread does
     impl.thread = std::thread([&impl] {
+#ifdef __linux__
+        pthread_setname_np(pthread_self(), "narvo-ws");  // named for profilers and measurements
+#endif
         try {
             impl.ioc.run();
         } catch (const std::exception& e) {
