@@ -3,6 +3,7 @@
 // in-memory record that automation reads. Every place that logs a body or a URL passes it
 // through MaskSecrets first.
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,15 +33,21 @@ inline void Error(std::string_view text) { Write(Level::Error, text); }
 
 template <typename... A>
 void Info(fmt::format_string<A...> f, A&&... a) {
-    Write(Level::Info, fmt::format(f, std::forward<A>(a)...));
+    fmt::memory_buffer text;  // formatted on the stack: no allocation for a short line
+    fmt::format_to(std::back_inserter(text), f, std::forward<A>(a)...);
+    Write(Level::Info, std::string_view(text.data(), text.size()));
 }
 template <typename... A>
 void Warning(fmt::format_string<A...> f, A&&... a) {
-    Write(Level::Warning, fmt::format(f, std::forward<A>(a)...));
+    fmt::memory_buffer text;  // formatted on the stack: no allocation for a short line
+    fmt::format_to(std::back_inserter(text), f, std::forward<A>(a)...);
+    Write(Level::Warning, std::string_view(text.data(), text.size()));
 }
 template <typename... A>
 void Error(fmt::format_string<A...> f, A&&... a) {
-    Write(Level::Error, fmt::format(f, std::forward<A>(a)...));
+    fmt::memory_buffer text;  // formatted on the stack: no allocation for a short line
+    fmt::format_to(std::back_inserter(text), f, std::forward<A>(a)...);
+    Write(Level::Error, std::string_view(text.data(), text.size()));
 }
 
 // Lines written so far with index >= since (the record keeps the most recent lines).
