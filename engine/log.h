@@ -53,7 +53,7 @@ void Error(fmt::format_string<A...> f, A&&... a) {
 // Lines written so far with index >= since (the record keeps the most recent lines).
 std::vector<Line> LinesSince(std::size_t since);
 std::size_t NextIndex();
-void Flush();                        // writes buffered lines out to the sinks
+void Flush();  // writes buffered lines out to the sinks
 // Warnings and errors reach the sinks at once, information lines within about a second: at the
 // next line, or at this call (once per frame), when the last flush is a second old or more.
 void FlushIfDue();

@@ -190,7 +190,8 @@ FrameReader::Step FrameReader::Feed(std::span<const uint8_t> bytes, Inbox& out) 
         }
         const std::size_t avail = n - i;
         if (IsControl(opcode_)) {
-            const std::size_t take = static_cast<std::size_t>(std::min<uint64_t>(remaining_, avail));
+            const std::size_t take =
+                static_cast<std::size_t>(std::min<uint64_t>(remaining_, avail));
             std::memcpy(control_ + controlSize_, p + i, take);
             controlSize_ += take;
             remaining_ -= take;

@@ -26,10 +26,12 @@ namespace Trelvani::Networking {
 // while bounding what one hostile frame makes the client buffer. A larger message closes the
 // connection with 1009 and the reason in the log.
 inline constexpr std::size_t kMaxMessageSize = 1u << 20;
-// Bytes of received messages the queue holds for the owner's thread at most. Beyond it the io
-// thread stops reading the socket until the owner has drained the queue (TCP flow control holds
-// the back end), so a stalled main thread costs bounded memory and no frame is lost.
-inline constexpr std::size_t kReceiveQueueBound = 8u << 20;
+// Bytes of received messages (with their index) the queue holds for the owner's thread at most:
+// two of the largest messages, or some 25,000 of the usual small frames, more than the back end
+// sends in a second. Beyond it the io thread stops reading the socket until the owner has drained
+// the queue (TCP flow control holds the back end), so a stalled main thread costs bounded memory
+// and no frame is lost.
+inline constexpr std::size_t kReceiveQueueBound = 2u << 20;
 
 class Inbox {
 public:
@@ -55,7 +57,9 @@ public:
     bool Empty() const { return entries_.empty(); }
     std::size_t ByteSize() const { return bytes_.size(); }
     const std::vector<Entry>& Entries() const { return entries_; }
-    std::span<const uint8_t> Data(const Entry& e) const { return {bytes_.data() + e.offset, e.size}; }
+    std::span<const uint8_t> Data(const Entry& e) const {
+        return {bytes_.data() + e.offset, e.size};
+    }
     std::string_view Text(const Entry& e) const {
         return {reinterpret_cast<const char*>(bytes_.data()) + e.offset, e.size};
     }
@@ -119,7 +123,14 @@ private:
 };
 
 // One client frame: FIN set, the opcode, a fresh masking key, the masked payload.
-enum class Opcode : uint8_t { Continuation = 0, Text = 1, Binary = 2, Close = 8, Ping = 9, Pong = 10 };
+enum class Opcode : uint8_t {
+    Continuation = 0,
+    Text = 1,
+    Binary = 2,
+    Close = 8,
+    Ping = 9,
+    Pong = 10
+};
 std::vector<uint8_t> EncodeClientFrame(Opcode opcode, std::span<const uint8_t> payload);
 // A close frame's payload: the status in network order (none for 0).
 std::vector<uint8_t> ClosePayload(uint16_t code);

@@ -114,7 +114,7 @@ private:
     bool _connectionAuthed = false;
     int32_t _messageIdCounter = 1;
     std::map<int32_t, RpcResult> _responders;
-    std::deque<std::vector<uint8_t>> _frameBuffers;   // OnMessage's argument, per nesting depth
+    std::deque<std::vector<uint8_t>> _frameBuffers;  // OnMessage's argument, per nesting depth
     std::size_t _frameDepth = 0;
 };
 

@@ -55,8 +55,8 @@ constexpr auto kCloseReplyWait = std::chrono::seconds(2);
 
 std::string Base64(const unsigned char* data, std::size_t n) {
     std::string out(4 * ((n + 2) / 3) + 1, '\0');
-    const int len = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data,
-                                    static_cast<int>(n));
+    const int len =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(n));
     out.resize(len > 0 ? static_cast<std::size_t>(len) : 0);
     return out;
 }
@@ -297,7 +297,8 @@ private:
                 last = step.event;
                 break;
             }
-            if (phase_ == Phase::Open) Queue(EncodeClientFrame(Opcode::Pong, reader_.PingPayload()));
+            if (phase_ == Phase::Open)
+                Queue(EncodeClientFrame(Opcode::Pong, reader_.PingPayload()));
         }
         if (!staged_.Empty()) held_ = !queue_.Push(staged_);
         switch (last) {
@@ -313,7 +314,8 @@ private:
     }
 
     void OnPeerClose(uint16_t code) {
-        if (phase_ == Phase::Closing) return Finish(PeerCode(code, closeCode_));  // our close, answered
+        if (phase_ == Phase::Closing)
+            return Finish(PeerCode(code, closeCode_));  // our close, answered
         // The peer closes: our close frame answers with its status, then the connection ends.
         phase_ = Phase::Closing;
         FinishAfterWrites(PeerCode(code, 0));

@@ -8,9 +8,9 @@
 namespace Trelvani::Networking {
 
 namespace {
-constexpr const char* kKeys[] = {UserItemKey::Coin,   UserItemKey::Energy, UserItemKey::MaxEnergy,
-                                 UserItemKey::Shield, UserItemKey::Video,  UserItemKey::Hammer,
-                                 UserItemKey::ActivityPoin};
+constexpr const char* kKeys[] = {
+    UserItemKey::Coin,  UserItemKey::Energy, UserItemKey::MaxEnergy,   UserItemKey::Shield,
+    UserItemKey::Video, UserItemKey::Hammer, UserItemKey::ActivityPoin};
 }  // namespace
 
 void PlayerGameDataFetchedMessage::Set(std::size_t index, std::int32_t quantity) {

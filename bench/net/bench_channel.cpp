@@ -8,12 +8,13 @@
 //   bare_ns                     CPU per frame of the bare loop's reader
 //   allocs                      heap allocations per frame of the whole process
 // With the per-frame log lines on (as shipped, console and file sink) the target is >= 500,000
-// frames/s. ChannelMemory: resident memory over a 10 M frame burst, and while the main thread
-// stalls for a second with a burst far above the receive queue's bound.
+// frames/s. ChannelMemory: resident memory while the main thread stalls for a second with a
+// burst far above the receive queue's bound, and over a 10 M frame burst.
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -130,9 +131,8 @@ struct Pipeline {
 
     Pipeline() {
         listener.StartListening();
-        sub = UserModel::OnUserItemChanged.Subscribe([this](const UserItemChangedArgs&) {
-            ++changes;
-        });
+        sub = UserModel::OnUserItemChanged.Subscribe(
+            [this](const UserItemChangedArgs&) { ++changes; });
         bool open = false;
         auto s = manager.OnOpen.Subscribe([&] { open = true; });
         manager._wsUrl = server.Url();
@@ -174,8 +174,8 @@ struct QuietConsole {
 
 void ChannelAgainstBareLoop(benchmark::State& state) {
     const bool lines = state.range(0) != 0;
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("narvo-bench-net-" + std::to_string(getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("narvo-bench-net-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     if (lines) engine::log::Init(dir.string());
     SetFrameLogging(lines);
@@ -221,26 +221,26 @@ void ChannelAgainstBareLoop(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 
-// Resident memory: after a warm-up, 50 bursts of 200,000 frames (10 M) through the full path;
-// then a burst of 1 M frames (about 70 MB) while the main thread does not pump for a second,
-// after which every frame still arrives. The server's own burst buffer is allocated before each
-// measurement starts.
+// Resident memory of the full path (the lines off):
+//   stall_growth_MiB  while the main thread does not pump for a second and a burst of 1 M frames
+//                     (about 70 MB) waits at the server: the queue fills to its bound and the io
+//                     thread stops reading; stall_lost counts frames that never arrived after
+//   plateau_MiB       everything the connection's buffers hold after that, over the idle process
+//   burst_growth_MiB  growth over the next 10 M frames (50 bursts of 200,000)
+// The server's own burst buffer is allocated before each measurement starts.
 void ChannelMemory(benchmark::State& state) {
+    // The test server's burst buffers (14 MB and 70 MB) live in this process: a fixed mmap
+    // threshold gives them back to the system when freed, so they do not count as the client's.
+    mallopt(M_MMAP_THRESHOLD, 256 << 10);
     SetFrameLogging(false);
     const auto frame = GameDataFrame();
     Pipeline full;
     for (auto _ : state) {
-        full.server.SendBurst(frame, kFrames);
-        full.Drain(kFrames);
-        const double start = ResidentMiB();
-        double peak = start;
-        for (int round = 0; round < 50; ++round) {
+        const double idle = ResidentMiB();
+        for (int warm = 0; warm < 3; ++warm) {
             full.server.SendBurst(frame, kFrames);
             full.Drain(kFrames);
-            peak = std::max(peak, ResidentMiB());
         }
-        state.counters["burst_growth_MiB"] = peak - start;
-
         constexpr std::size_t kStalled = 1000000;
         full.server.SendBurst(frame, kStalled);
         const double before = ResidentMiB();
@@ -249,9 +249,19 @@ void ChannelMemory(benchmark::State& state) {
         const std::size_t heard = full.changes;
         full.Drain(kStalled);
         state.counters["stall_growth_MiB"] = stalled - before;
+        state.counters["stall_lost"] = static_cast<double>(kStalled * 7 - (full.changes - heard));
         state.counters["queue_bound_MiB"] =
             static_cast<double>(kReceiveQueueBound) / (1024.0 * 1024.0);
-        state.counters["stall_lost"] = static_cast<double>(kStalled * 7 - (full.changes - heard));
+
+        const double start = ResidentMiB();
+        state.counters["plateau_MiB"] = start - idle;
+        double peak = start;
+        for (int round = 0; round < 50; ++round) {
+            full.server.SendBurst(frame, kFrames);
+            full.Drain(kFrames);
+            peak = std::max(peak, ResidentMiB());
+        }
+        state.counters["burst_growth_MiB"] = peak - start;
     }
     SetFrameLogging(true);
 }

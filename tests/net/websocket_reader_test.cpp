@@ -36,7 +36,8 @@ using tcp = asio::ip::tcp;
 std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
 // A server frame as the back end writes it: unmasked.
-std::vector<uint8_t> ServerFrame(uint8_t opcode, std::span<const uint8_t> payload, bool fin = true) {
+std::vector<uint8_t> ServerFrame(uint8_t opcode, std::span<const uint8_t> payload,
+                                 bool fin = true) {
     std::vector<uint8_t> out{static_cast<uint8_t>((fin ? 0x80 : 0) | opcode)};
     const std::size_t n = payload.size();
     if (n < 126) {
@@ -113,16 +114,12 @@ TEST(FrameReader, WholeMessagesWhereverTheStreamIsCut) {
     const std::string big(70000, 'b');  // 64-bit length form
     const std::string mid(300, 'm');    // 16-bit length form
     const auto stream = Join({
-        ServerFrame(2, "one"),
-        ServerFrame(1, "tw", false),          // fragmented text ...
-        ServerFrame(9, "ping-in-between"),    // ... with a ping between its fragments
+        ServerFrame(2, "one"), ServerFrame(1, "tw", false),  // fragmented text ...
+        ServerFrame(9, "ping-in-between"),  // ... with a ping between its fragments
         ServerFrame(0, "o", false),
         ServerFrame(0, "", true),             // ... ending in an empty continuation
         ServerFrame(10, "unsolicited pong"),  // ignored
-        ServerFrame(2, mid),
-        ServerFrame(2, ""),
-        ServerFrame(2, big),
-        CloseFrame(4002),
+        ServerFrame(2, mid), ServerFrame(2, ""), ServerFrame(2, big), CloseFrame(4002),
         ServerFrame(2, "after the close"),  // never read
     });
     const std::vector<std::string> expected = {"one", "two", mid, "", big};
@@ -163,7 +160,8 @@ TEST(FrameReader, ProtocolFaultsAndOversizedMessagesFail) {
         {"one-byte close", ServerFrame(8, "x"), 1002},
         {"close with a reserved status", CloseFrame(1005), 1002},
         {"length not in its shortest form",
-         {std::begin(longFormForShort), std::end(longFormForShort)}, 1002},
+         {std::begin(longFormForShort), std::end(longFormForShort)},
+         1002},
         {"one frame above the limit", ServerFrame(2, std::string(101, 'x')), 1009},
         {"fragments above the limit together",
          Join({ServerFrame(2, std::string(60, 'x'), false), ServerFrame(0, std::string(41, 'y'))}),
@@ -214,8 +212,8 @@ namespace {
 
 std::string Base64(const unsigned char* data, std::size_t n) {
     std::string out(4 * ((n + 2) / 3) + 1, '\0');
-    int len = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data,
-                              static_cast<int>(n));
+    int len =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(n));
     out.resize(static_cast<std::size_t>(len));
     return out;
 }
@@ -280,7 +278,8 @@ public:
         ReadExactly(key, 4);
         std::string payload(len, '\0');
         ReadExactly(reinterpret_cast<uint8_t*>(payload.data()), payload.size());
-        for (std::size_t k = 0; k < payload.size(); ++k) payload[k] ^= static_cast<char>(key[k % 4]);
+        for (std::size_t k = 0; k < payload.size(); ++k)
+            payload[k] ^= static_cast<char>(key[k % 4]);
         return {static_cast<uint8_t>(h[0] & 0x0F), payload};
     }
     static uint16_t CodeOf(const Frame& f) {
@@ -366,8 +365,8 @@ TEST(WebsocketReader, MessagesSplitAcrossReadsAndManyInOneRead) {
     Pause();
     peer.Write({small.begin() + 3, small.end()});
     ASSERT_TRUE(PumpUntil(client, [&] { return rec.messages == 2; }));
-    EXPECT_EQ(rec.events, (std::vector<std::string>{"open", "msg:" + big,
-                                                    "msg:" + std::string(300, 's')}));
+    EXPECT_EQ(rec.events,
+              (std::vector<std::string>{"open", "msg:" + big, "msg:" + std::string(300, 's')}));
 
     std::vector<uint8_t> many;
     for (int k = 0; k < 2000; ++k) {
@@ -389,7 +388,8 @@ TEST(WebsocketReader, FragmentsJoinAndPingsAreAnsweredBetweenThem) {
     peer.Write(Join({ServerFrame(2, "before"), ServerFrame(9, "p1"), ServerFrame(1, "frag", false),
                      ServerFrame(9, "p2")}));
     Pause();
-    peer.Write(Join({ServerFrame(0, "men", false), ServerFrame(0, "ted"), ServerFrame(2, "after")}));
+    peer.Write(
+        Join({ServerFrame(0, "men", false), ServerFrame(0, "ted"), ServerFrame(2, "after")}));
     ASSERT_TRUE(PumpUntil(client, [&] { return rec.messages == 3; }));
     EXPECT_EQ(rec.events,
               (std::vector<std::string>{"open", "msg:before", "msg:fragmented", "msg:after"}));
@@ -407,8 +407,8 @@ TEST(WebsocketReader, ACloseInsideABatchEndsItThere) {
     rec.Attach(client);
     client.Connect();
     peer.Accept();
-    peer.Write(Join({ServerFrame(2, "a"), ServerFrame(2, "b"), CloseFrame(4002),
-                     ServerFrame(2, "never")}));
+    peer.Write(Join(
+        {ServerFrame(2, "a"), ServerFrame(2, "b"), CloseFrame(4002), ServerFrame(2, "never")}));
     ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
     EXPECT_EQ(rec.events, (std::vector<std::string>{"open", "msg:a", "msg:b", "close:4002"}));
     auto reply = peer.ReadFrame();
@@ -444,8 +444,8 @@ TEST(WebsocketReader, OversizedMessagesAndProtocolFaultsCloseWithTheirStatus) {
         peer.Accept();
         peer.Write(Join({ServerFrame(2, "ok"), c.bytes}));
         ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
-        EXPECT_EQ(rec.events, (std::vector<std::string>{"open", "msg:ok",
-                                                        "close:" + std::to_string(c.code)}));
+        EXPECT_EQ(rec.events,
+                  (std::vector<std::string>{"open", "msg:ok", "close:" + std::to_string(c.code)}));
         auto close = peer.ReadFrame();
         EXPECT_EQ(close.opcode, 8);
         EXPECT_EQ(RawPeer::CodeOf(close), c.code);
@@ -477,7 +477,7 @@ TEST(WebsocketReader, AStalledOwnerLosesNothing) {
     client.Connect();
     peer.Accept();
     ASSERT_TRUE(PumpUntil(client, [&] { return !rec.events.empty(); }));
-    const std::size_t count = 3 * kReceiveQueueBound / 1000;
+    const std::size_t count = 6 * kReceiveQueueBound / 1000;
     std::thread writer([&] {
         std::vector<uint8_t> all;
         for (std::size_t k = 0; k < count; ++k) {
