@@ -232,6 +232,7 @@ void FlushIfDue() {
 void Flush() {
     auto& r = R();
     std::lock_guard lock(r.mutex);
+    r.lastFlush = std::chrono::steady_clock::now();
     try {
         Logger(r).flush();
     } catch (...) {

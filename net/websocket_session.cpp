@@ -131,6 +131,13 @@ public:
     void CloseWithin(uint16_t code, std::chrono::steady_clock::duration wait) override {
         Close(code);
         if (phase_ == Phase::Done) return;
+        // The owner is going: nobody drains the queue any more, so what arrives until the
+        // peer's close is read past instead of being held back.
+        discard_ = true;
+        if (held_) {
+            held_ = false;
+            DoRead();
+        }
         closeTimer_.expires_after(wait);
         closeTimer_.async_wait([this](beast::error_code ec) {
             if (!ec) Finish(kAbnormal);
@@ -300,7 +307,10 @@ private:
             if (phase_ == Phase::Open)
                 Queue(EncodeClientFrame(Opcode::Pong, reader_.PingPayload()));
         }
-        if (!staged_.Empty()) held_ = !queue_.Push(staged_);
+        if (discard_)
+            staged_.Clear();
+        else if (!staged_.Empty())
+            held_ = !queue_.Push(staged_);
         switch (last) {
             case FrameReader::Event::Close:
                 OnPeerClose(reader_.CloseCode());
@@ -390,7 +400,8 @@ private:
     Phase phase_ = Phase::Idle;
     const char* step_ = "resolve";  // the opening step under way, named in its failure
     bool writing_ = false;
-    bool held_ = false;  // the receive queue is full: reading waits for the owner's drain
+    bool held_ = false;     // the receive queue is full: reading waits for the owner's drain
+    bool discard_ = false;  // the owner is going: received messages are dropped
     bool finishAfterWrites_ = false;
     uint16_t finishCode_ = 0;
     uint16_t closeCode_ = 0;

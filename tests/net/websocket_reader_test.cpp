@@ -496,3 +496,39 @@ TEST(WebsocketReader, AStalledOwnerLosesNothing) {
         ASSERT_EQ(e.substr(4, e.find('.') - 4), std::to_string(k));
     }
 }
+
+// Destroyed while the queue holds the reader back: the client reads past what nobody will take,
+// so the peer's answer to its close frame arrives and the close ends normally, without waiting
+// for the cut-off.
+TEST(WebsocketReader, AClientDestroyedWhileHeldBackStillClosesNormally) {
+    RawPeer peer;
+    auto client = std::make_unique<WebsocketClient>(peer.Url());
+    Recorder rec;
+    rec.Attach(*client);
+    client->Connect();
+    peer.Accept();
+    ASSERT_TRUE(PumpUntil(*client, [&] { return !rec.events.empty(); }));
+    uint16_t closeSent = 0;
+    std::thread server([&] {
+        try {
+            std::vector<uint8_t> all;
+            for (std::size_t k = 0; k < 6 * kReceiveQueueBound / 1000; ++k) {
+                auto f = ServerFrame(2, std::string(990, 'q'));
+                all.insert(all.end(), f.begin(), f.end());
+            }
+            peer.Write(all);
+            auto close = peer.ReadFrame();
+            if (close.opcode == 8) closeSent = RawPeer::CodeOf(close);
+            peer.Write(CloseFrame(1000));
+        } catch (const std::exception&) {
+            // the client cut the connection: closeSent stays 0
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto t0 = std::chrono::steady_clock::now();
+    client.reset();
+    const auto took = std::chrono::steady_clock::now() - t0;
+    server.join();
+    EXPECT_EQ(closeSent, 1000);
+    EXPECT_LT(took, std::chrono::milliseconds(1500));
+}
