@@ -252,6 +252,13 @@ public:
         asio::write(*socket_, asio::buffer(answer));
     }
 
+    // Accepts the client, reads its upgrade request and writes `answer` as it is.
+    void AnswerWith(const std::string& answer) {
+        socket_.emplace(acceptor_.accept());
+        asio::read_until(*socket_, asio::dynamic_buffer(in_), "\r\n\r\n");
+        asio::write(*socket_, asio::buffer(answer));
+    }
+
     void Write(const std::vector<uint8_t>& bytes) { asio::write(*socket_, asio::buffer(bytes)); }
 
     // One frame from the client, unmasked; checks that it was masked.
@@ -531,4 +538,29 @@ TEST(WebsocketReader, AClientDestroyedWhileHeldBackStillClosesNormally) {
     server.join();
     EXPECT_EQ(closeSent, 1000);
     EXPECT_LT(took, std::chrono::milliseconds(1500));
+}
+
+TEST(WebsocketReader, AnUpgradeAnswerThatIsNotAnUpgradeFailsTheOpening) {
+    const std::string accept = "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n";
+    const std::string answers[] = {
+        // the key does not answer the client's (it answers RFC 6455's sample key)
+        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" +
+            accept + "\r\n",
+        "HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\n" + accept + "\r\n",
+        "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+        "not http at all\r\n\r\n",
+    };
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer);
+        RawPeer peer;
+        WebsocketClient client(peer.Url());
+        Recorder rec;
+        rec.Attach(client);
+        client.Connect();
+        peer.AnswerWith(answer);
+        ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
+        ASSERT_EQ(rec.events.size(), 2u);
+        EXPECT_THAT(rec.events[0], HasSubstr("error:handshake: "));
+        EXPECT_EQ(rec.events[1], "close:1006");
+    }
 }
