@@ -88,6 +88,9 @@ int main(int argc, char** argv) {
     try {
         engine::Engine engine;
         engine.SetFixedStep(options.fixedStep);
+        // Information lines reach the console and the file within about a second, also when
+        // the game is idle.
+        engine.AddFrameHook(engine::Phase::AfterRender, [] { engine::log::FlushIfDue(); });
 
         if (std::string bootError = RegisterLayersAndScenes(options); !bootError.empty()) {
             std::fprintf(stderr, "narvo: %s\n", bootError.c_str());

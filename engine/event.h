@@ -43,6 +43,11 @@ public:
     using Handler = std::function<void(Args...)>;
 
     Event() : state_(std::make_shared<State>()) {}
+    // Destroyed by one of its own handlers: the subscriber list lives on until that delivery
+    // has ended.
+    ~Event() {
+        if (state_ && state_->delivering > 0) state_->self = std::move(state_);
+    }
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 
@@ -74,21 +79,24 @@ public:
 
     // Calls every handler subscribed at the moment of the call, in subscription order. The list
     // is walked in place up to its length at the start (later subscribers wait for the next
-    // raise; removed ones are skipped and erased afterwards), so raising allocates nothing.
+    // raise; removed ones are skipped and erased afterwards), so raising allocates nothing and
+    // touches no reference count. A handler may destroy the event's owner: the destructor leaves
+    // the list to the delivery, which frees it at its end.
     void Invoke(Args... args) const {
         State& s = *state_;
         const std::size_t n = s.slots.size();
         if (n == 0) return;
-        auto keep = state_;  // a handler may destroy the event's owner
         ++s.delivering;
         struct Done {
             State& s;
             ~Done() {
-                if (--s.delivering == 0 && s.dirty) {
+                if (--s.delivering != 0) return;
+                if (s.dirty) {
                     s.dirty = false;
                     std::erase_if(s.slots,
                                   [](const std::shared_ptr<Slot>& p) { return !p->alive; });
                 }
+                if (s.self) std::shared_ptr<State> last = std::move(s.self);  // the event is gone
             }
         } done{s};
         for (std::size_t i = 0; i < n && i < s.slots.size(); ++i) {
@@ -121,6 +129,7 @@ private:
         std::vector<std::shared_ptr<Slot>> slots;
         int delivering = 0;
         bool dirty = false;
+        std::shared_ptr<State> self;  // set when the event was destroyed during a delivery
     };
     std::shared_ptr<State> state_;
 };

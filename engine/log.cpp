@@ -1,11 +1,19 @@
 #include "engine/log.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <memory>
 #include <mutex>
 
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/basic_file_sink.h>
-#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include "engine/guard.h"
@@ -15,6 +23,84 @@ namespace {
 
 constexpr std::size_t kKeep = 5000;
 
+// Flush policy of the sinks: a warning or an error is written out at once; information lines are
+// buffered and written at the latest about a second later (at the next line or frame after that),
+// at exit, and when the process dies of a crash signal.
+constexpr auto kFlushEvery = std::chrono::seconds(1);
+// Lines between two looks at the clock for the periodic flush (a busy log reaches that count in
+// far less than a second; a quiet one is flushed by FlushIfDue once per frame).
+constexpr unsigned kLinesPerClockRead = 32;
+
+// "[2027-01-03 09:38:28.472] [info] text" (the file) or "[09:38:28.472] [info] text" (the
+// console), as spdlog's patterns "[%Y-%m-%d %H:%M:%S.%e] [%l] %v" and "[%H:%M:%S.%e] [%l] %v"
+// write them, with the date and time of the second formatted once per second.
+class LineFormatter final : public spdlog::formatter {
+public:
+    explicit LineFormatter(bool withDate) : withDate_(withDate) {}
+
+    void format(const spdlog::details::log_msg& msg, spdlog::memory_buf_t& dest) override {
+        using namespace std::chrono;
+        const auto since = msg.time.time_since_epoch();
+        const auto secs = duration_cast<seconds>(since);
+        if (secs.count() != cachedSecond_ || prefixSize_ == 0) {
+            cachedSecond_ = secs.count();
+            std::time_t t = static_cast<std::time_t>(cachedSecond_);
+            std::tm tm{};
+            localtime_r(&t, &tm);
+            prefixSize_ = std::strftime(prefix_, sizeof(prefix_),
+                                        withDate_ ? "[%Y-%m-%d %H:%M:%S." : "[%H:%M:%S.", &tm);
+        }
+        const auto ms = static_cast<unsigned>(duration_cast<milliseconds>(since - secs).count());
+        const char millis[3] = {static_cast<char>('0' + ms / 100),
+                                static_cast<char>('0' + ms / 10 % 10),
+                                static_cast<char>('0' + ms % 10)};
+        dest.append(prefix_, prefix_ + prefixSize_);
+        dest.append(millis, millis + 3);
+        static constexpr std::string_view kOpen = "] [";
+        dest.append(kOpen.data(), kOpen.data() + kOpen.size());
+        const auto level = spdlog::level::to_string_view(msg.level);
+        dest.append(level.data(), level.data() + level.size());
+        static constexpr std::string_view kClose = "] ";
+        dest.append(kClose.data(), kClose.data() + kClose.size());
+        dest.append(msg.payload.data(), msg.payload.data() + msg.payload.size());
+        dest.push_back('\n');
+    }
+    std::unique_ptr<spdlog::formatter> clone() const override {
+        return std::make_unique<LineFormatter>(withDate_);
+    }
+
+private:
+    bool withDate_;
+    long long cachedSecond_ = 0;
+    char prefix_[32] = {};
+    std::size_t prefixSize_ = 0;
+};
+
+// The console: stderr, written in blocks (stderr itself is unbuffered: one write(2) per line).
+class BufferedStderrSink final : public spdlog::sinks::base_sink<std::mutex> {
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        spdlog::memory_buf_t formatted;
+        formatter_->format(msg, formatted);
+        buffer_.append(formatted.data(), formatted.size());
+        if (buffer_.size() >= kBlock) flush_();
+    }
+    void flush_() override {
+        std::size_t done = 0;
+        while (done < buffer_.size()) {
+            const ssize_t n = ::write(STDERR_FILENO, buffer_.data() + done, buffer_.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;  // a closed or failing stderr drops the block, as a lost line would
+            done += static_cast<std::size_t>(n);
+        }
+        buffer_.clear();
+    }
+
+private:
+    static constexpr std::size_t kBlock = 64u << 10;
+    std::string buffer_;
+};
+
 // One record for the whole process. The WebSocket io thread may log, so every access goes
 // through the mutex; spdlog's sinks are only touched under it as well.
 struct Record {
@@ -23,6 +109,8 @@ struct Record {
     std::size_t next = 0;
     std::shared_ptr<spdlog::logger> logger;
     std::shared_ptr<spdlog::sinks::sink> file;
+    std::chrono::steady_clock::time_point lastFlush = std::chrono::steady_clock::now();
+    unsigned linesSinceClock = 0;  // the clock is read once per kLinesPerClockRead lines
 };
 
 // Never destroyed: objects with static lifetime (the default stores) may still log while the
@@ -32,22 +120,66 @@ Record& R() {
     return *r;
 }
 
+void FlushAtExit() { Flush(); }
+
 // Caller holds the mutex.
 spdlog::logger& Logger(Record& r) {
     if (!r.logger) {
         // stdout is reserved for automation answers, so the console sink is stderr.
-        auto console = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+        auto console = std::make_shared<BufferedStderrSink>();
+        console->set_formatter(std::make_unique<LineFormatter>(false));
         r.logger = std::make_shared<spdlog::logger>("narvo", console);
-        r.logger->set_pattern("[%H:%M:%S.%e] [%l] %v");
         r.logger->set_level(spdlog::level::info);
-        r.logger->flush_on(spdlog::level::info);
+        r.logger->flush_on(spdlog::level::warn);
+        std::atexit(FlushAtExit);
     }
     return *r.logger;
+}
+
+// Caller holds the mutex: the periodic flush.
+void FlushIfDue(Record& r, std::chrono::steady_clock::time_point now) {
+    if (now - r.lastFlush < kFlushEvery) return;
+    r.lastFlush = now;
+    try {
+        Logger(r).flush();
+    } catch (...) {
+    }
+}
+
+// A crash signal writes out what the sinks hold, then the signal takes its default course. The
+// lock is only tried: a crash inside the log itself must not hang the process.
+std::atomic<bool> crashHandlersInstalled{false};
+
+void OnCrashSignal(int sig) {
+    Record& r = R();
+    if (r.mutex.try_lock()) {
+        try {
+            if (r.logger) r.logger->flush();
+        } catch (...) {
+        }
+        r.mutex.unlock();
+    }
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void InstallCrashFlush() {
+    if (crashHandlersInstalled.exchange(true)) return;
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;  // taken
+        struct sigaction act {};
+        act.sa_handler = OnCrashSignal;
+        sigemptyset(&act.sa_mask);
+        act.sa_flags = SA_RESETHAND;
+        sigaction(sig, &act, nullptr);
+    }
 }
 
 }  // namespace
 
 void Init(const std::string& dataDir) {
+    InstallCrashFlush();
     auto& r = R();
     std::lock_guard lock(r.mutex);
     auto& logger = Logger(r);
@@ -59,7 +191,7 @@ void Init(const std::string& dataDir) {
     const std::string path = dataDir + "/narvo.log";
     try {
         auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path);
-        file->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] %v");
+        file->set_formatter(std::make_unique<LineFormatter>(true));
         sinks.push_back(file);
         r.file = file;
     } catch (const spdlog::spdlog_ex& e) {
@@ -75,27 +207,32 @@ void Write(Level level, std::string_view text) {
     std::lock_guard lock(r.mutex);
     auto& logger = Logger(r);
     try {
-        switch (level) {
-            case Level::Info:
-                logger.info("{}", masked);
-                break;
-            case Level::Warning:
-                logger.warn("{}", masked);
-                break;
-            case Level::Error:
-                logger.error("{}", masked);
-                break;
-        }
+        // The text as it is (no second formatting pass).
+        const auto spdLevel = level == Level::Info      ? spdlog::level::info
+                              : level == Level::Warning ? spdlog::level::warn
+                                                        : spdlog::level::err;
+        logger.log(spdLevel, spdlog::string_view_t(masked.data(), masked.size()));
     } catch (...) {
         // A failing sink must not take the caller down; the in-memory record still gets it.
     }
     r.lines.push_back(Line{r.next++, level, std::move(masked)});
     if (r.lines.size() > kKeep) r.lines.pop_front();
+    if (++r.linesSinceClock >= kLinesPerClockRead) {
+        r.linesSinceClock = 0;
+        FlushIfDue(r, std::chrono::steady_clock::now());
+    }
+}
+
+void FlushIfDue() {
+    auto& r = R();
+    std::lock_guard lock(r.mutex);
+    FlushIfDue(r, std::chrono::steady_clock::now());
 }
 
 void Flush() {
     auto& r = R();
     std::lock_guard lock(r.mutex);
+    r.lastFlush = std::chrono::steady_clock::now();
     try {
         Logger(r).flush();
     } catch (...) {

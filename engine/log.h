@@ -3,6 +3,7 @@
 // in-memory record that automation reads. Every place that logs a body or a URL passes it
 // through MaskSecrets first.
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,21 +33,30 @@ inline void Error(std::string_view text) { Write(Level::Error, text); }
 
 template <typename... A>
 void Info(fmt::format_string<A...> f, A&&... a) {
-    Write(Level::Info, fmt::format(f, std::forward<A>(a)...));
+    fmt::memory_buffer text;  // formatted on the stack: no allocation for a short line
+    fmt::format_to(std::back_inserter(text), f, std::forward<A>(a)...);
+    Write(Level::Info, std::string_view(text.data(), text.size()));
 }
 template <typename... A>
 void Warning(fmt::format_string<A...> f, A&&... a) {
-    Write(Level::Warning, fmt::format(f, std::forward<A>(a)...));
+    fmt::memory_buffer text;  // formatted on the stack: no allocation for a short line
+    fmt::format_to(std::back_inserter(text), f, std::forward<A>(a)...);
+    Write(Level::Warning, std::string_view(text.data(), text.size()));
 }
 template <typename... A>
 void Error(fmt::format_string<A...> f, A&&... a) {
-    Write(Level::Error, fmt::format(f, std::forward<A>(a)...));
+    fmt::memory_buffer text;  // formatted on the stack: no allocation for a short line
+    fmt::format_to(std::back_inserter(text), f, std::forward<A>(a)...);
+    Write(Level::Error, std::string_view(text.data(), text.size()));
 }
 
 // Lines written so far with index >= since (the record keeps the most recent lines).
 std::vector<Line> LinesSince(std::size_t since);
 std::size_t NextIndex();
-void Flush();                        // writes buffered lines out to the sinks
+void Flush();  // writes buffered lines out to the sinks
+// Warnings and errors reach the sinks at once, information lines within about a second: at the
+// next line, or at this call (once per frame), when the last flush is a second old or more.
+void FlushIfDue();
 const char* LevelName(Level level);  // "info", "warning", "error"
 
 // Replaces the values of JSON "token" and "code" fields and of a URL's "token" query value

@@ -16,9 +16,17 @@ bool NetworkListener::AddServerMessage(NetworkMessage::MessageTag messageTag,
                                        std::unique_ptr<IServerMessage> serverMessage) {
     if (!serverMessage) return false;
     const auto tag = static_cast<int32_t>(messageTag);
+    IServerMessage* handler = serverMessage.get();
     if (!_messages.emplace(tag, std::move(serverMessage)).second) return false;
+    if (tag >= 0 && tag < kDirectTags) _direct[static_cast<std::size_t>(tag)] = handler;
     _order.push_back(tag);
     return true;
+}
+
+IServerMessage* NetworkListener::Lookup(int32_t tag) const {
+    if (tag >= 0 && tag < kDirectTags) return _direct[static_cast<std::size_t>(tag)];
+    auto it = _messages.find(tag);
+    return it == _messages.end() ? nullptr : it->second.get();
 }
 
 void NetworkListener::StartListening() {
@@ -42,8 +50,8 @@ void NetworkListener::HandleOnMessage(std::span<const uint8_t> bytes) {
         log::Info("MessageTag {}", *tag);
         log::Info("trimmerd length {}", payload.size());
     }
-    auto it = _messages.find(*tag);
-    if (it == _messages.end()) {
+    IServerMessage* handler = Lookup(*tag);
+    if (!handler) {
         log::Warning("command not found {}", NetworkMessage::MessageTagText(*tag));
         return;
     }
@@ -58,9 +66,8 @@ void NetworkListener::HandleOnMessage(std::span<const uint8_t> bytes) {
                      NetworkMessage::MessageTagText(*tag));
         return;
     }
-    IServerMessage& handler = *it->second;
     engine::Guarded([&] { return "handler of " + NetworkMessage::MessageTagText(*tag); },
-                    [&] { handler.Execute(view); });
+                    [&] { handler->Execute(view); });
 }
 
 }  // namespace Trelvani::Networking

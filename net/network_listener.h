@@ -1,6 +1,7 @@
 #pragma once
 // The dispatcher of server frames: looks the frame's tag up among the registered handlers, runs
 // the FlatBuffers verifier over the payload, and lets the handler read its table.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -75,7 +76,13 @@ protected:
     std::map<int32_t, std::unique_ptr<IServerMessage>> _messages;
     std::vector<int32_t> _order;
 
+    // The handler of a tag, or null: the game scene's tags (below kDirectTags) by array index,
+    // the others through the map.
+    IServerMessage* Lookup(int32_t tag) const;
+
 private:
+    static constexpr int32_t kDirectTags = 64;
+    std::array<IServerMessage*, kDirectTags> _direct{};
     engine::Subscription _subscription;
 };
 

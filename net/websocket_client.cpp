@@ -4,6 +4,9 @@
 #include <optional>
 #include <thread>
 
+#include <pthread.h>
+
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/context.hpp>
@@ -17,8 +20,6 @@ namespace ssl = asio::ssl;
 
 namespace {
 
-// Capacity of a delivered batch kept for the next swap; a larger one (after a burst) is freed.
-constexpr std::size_t kKeptBatchCapacity = 4096;
 // How long destruction waits for the closing handshake before cutting the socket.
 constexpr auto kCloseOnDestroyWait = std::chrono::seconds(2);
 constexpr auto kAbnormal = static_cast<uint16_t>(WebSocketCloseCode::Abnormal);
@@ -30,19 +31,23 @@ struct WebsocketClient::Impl {
     bool urlValid = false;
     WebsocketClientOptions options;
     asio::io_context ioc{1};
+    // While the receive queue holds the reader back, nothing is pending on the context; the
+    // thread must still wait for the drain. The session's end stops the context.
+    asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
     std::optional<ssl::context> tls;
     std::unique_ptr<WebsocketSession> session;  // touched on the io thread only once started
     std::thread thread;
-    NoticeQueue notices;
+    ReceiveQueue queue;
     // Owner's thread only: the batch being delivered; swapped with the queue so both keep their
-    // capacity and the io thread does not regrow an empty queue after every pump.
-    std::vector<Notice> delivering;
+    // capacity (bounded by the queue's bound) and no pump allocates once they have grown.
+    Inbox delivering;
+    bool inDelivery = false;
 
     // The connection failed outside the session's steps (before any of them ran, or with the io
     // thread): an error with `message`, then close 1006.
     void Fail(std::string message) {
-        notices.Push(Notice{Notice::Error, std::move(message), 0, {}});
-        notices.Push(Notice{Notice::Close, {}, kAbnormal, {}});
+        queue.PushText(Inbox::Error, message);
+        queue.PushClose(kAbnormal);
     }
 };
 
@@ -68,6 +73,10 @@ WebsocketClient::~WebsocketClient() {
 
 void WebsocketClient::SetCallbacks(Callbacks callbacks) { callbacks_ = std::move(callbacks); }
 
+void WebsocketClient::SetFrameHandler(std::function<void(std::span<const uint8_t>)> onFrame) {
+    onFrame_ = std::move(onFrame);
+}
+
 void WebsocketClient::Connect() {
     if (started_) return;
     started_ = true;
@@ -85,9 +94,12 @@ void WebsocketClient::Connect() {
         }
     }
     impl.session =
-        MakeWebsocketSession(impl.ioc, impl.url, impl.tls ? &*impl.tls : nullptr, impl.notices);
+        MakeWebsocketSession(impl.ioc, impl.url, impl.tls ? &*impl.tls : nullptr, impl.queue);
     impl.session->Start();  // only queues the resolve; nothing runs before the thread does
     impl.thread = std::thread([&impl] {
+#ifdef __linux__
+        pthread_setname_np(pthread_self(), "narvo-ws");  // named for profilers and measurements
+#endif
         try {
             impl.ioc.run();
         } catch (const std::exception& e) {
@@ -113,36 +125,43 @@ void WebsocketClient::Close(uint16_t code) {
 }
 
 std::size_t WebsocketClient::Pump() {
-    std::vector<Notice>& batch = impl_->delivering;
-    if (!batch.empty()) return 0;  // called again from inside a delivery
-    if (!impl_->notices.TakeAll(batch)) return 0;
+    Impl& impl = *impl_;
+    if (impl.inDelivery) return 0;  // called again from inside a delivery
+    Inbox& batch = impl.delivering;
+    if (!impl.queue.TakeAll(batch)) return 0;
     struct ClearAfter {
-        std::vector<Notice>& v;
+        Impl& impl;
         ~ClearAfter() {
-            v.clear();
-            if (v.capacity() > kKeptBatchCapacity) std::vector<Notice>().swap(v);  // after a burst
+            impl.delivering.Clear();
+            impl.inDelivery = false;
         }
-    } clearAfter{batch};
+    } clearAfter{impl};
+    impl.inDelivery = true;
     // The owner keeps this client alive for the whole delivery (a handler that reconnects retires
     // it until the pump has returned).
     const Callbacks& cb = callbacks_;
     std::size_t delivered = 0;
-    for (auto& n : batch) {
+    for (const Inbox::Entry& n : batch.Entries()) {
         ++delivered;
         switch (n.kind) {
-            case Notice::Open:
+            case Inbox::Open:
                 if (state_ == WebSocketState::Connecting) state_ = WebSocketState::Open;
                 if (cb.onOpen) cb.onOpen();
                 break;
-            case Notice::Error:
-                if (cb.onError) cb.onError(n.text);
+            case Inbox::Error:
+                if (cb.onError) cb.onError(std::string(batch.Text(n)));
                 break;
-            case Notice::Close:
+            case Inbox::Close:
                 state_ = WebSocketState::Closed;
                 if (cb.onClose) cb.onClose(n.code);
                 break;
-            case Notice::Message:
-                if (cb.onMessage) cb.onMessage(std::move(n.data));
+            case Inbox::Message:
+                if (onFrame_) {
+                    onFrame_(batch.Data(n));
+                } else if (cb.onMessage) {
+                    auto data = batch.Data(n);
+                    cb.onMessage(std::vector<uint8_t>(data.begin(), data.end()));
+                }
                 break;
         }
     }

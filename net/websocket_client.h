@@ -1,14 +1,16 @@
 #pragma once
 // The WebSocket client under WebsocketManager: Boost.Beast over one io thread that owns the
 // socket (plain TCP for ws://, OpenSSL for wss:// with a verified chain, host-name check and SNI).
-// Whole received messages, and the open/error/close notices, are queued under a mutex; the owner
-// drains the queue on its own thread with Pump(), so no callback ever runs on the io thread or
-// synchronously inside Connect/Close. The connection's steps live in websocket_session.h; an
+// The io thread reads the socket in chunks and parses the frames itself; whole received messages
+// and the open/error/close notices are queued in batches (one lock per chunk, bounded: beyond
+// kReceiveQueueBound the io thread stops reading until the owner drains). The owner drains the
+// queue on its own thread with Pump(), so no callback ever runs on the io thread or synchronously
+// inside Connect/Close. The connection's steps live in websocket_session.h; an
 // error names the step that failed ("connect: Connection refused").
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +60,9 @@ public:
     WebsocketClient& operator=(const WebsocketClient&) = delete;
 
     void SetCallbacks(Callbacks callbacks);
+    // When set, takes every message instead of onMessage, as a view into the delivered batch
+    // that is valid during the call only (no copy, no allocation per message).
+    void SetFrameHandler(std::function<void(std::span<const uint8_t>)> onFrame);
 
     // Starts opening on the io thread and returns at once. Only the first call has an effect.
     void Connect();
@@ -80,6 +85,7 @@ public:
 private:
     std::shared_ptr<Impl> impl_;
     Callbacks callbacks_;
+    std::function<void(std::span<const uint8_t>)> onFrame_;
     WebSocketState state_ = WebSocketState::Closed;
     bool started_ = false;
 };

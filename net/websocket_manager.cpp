@@ -13,6 +13,8 @@ namespace log = engine::log;
 
 namespace {
 bool frameLogging = true;
+// A frame buffer grown beyond this by a large frame is released after that frame.
+constexpr std::size_t kKeptFrameCapacity = 64u << 10;
 }  // namespace
 
 void SetFrameLogging(bool enabled) { frameLogging = enabled; }
@@ -60,10 +62,11 @@ void WebsocketManager::Connect(std::string_view username, std::string_view token
             FailPendingRpcs();
             OnClose.Invoke(static_cast<WebSocketCloseCode>(code));
         },
-        [this, self](std::vector<uint8_t>&& bytes) {
-            if (self != _websocket.get()) return;
-            engine::Guarded("message handling", [&] { HandleMessage(std::move(bytes)); });
-        },
+        nullptr,
+    });
+    client->SetFrameHandler([this, self](std::span<const uint8_t> bytes) {
+        if (self != _websocket.get()) return;
+        engine::Guarded("message handling", [&] { HandleFrame(bytes); });
     });
     _websocket = std::move(client);
     _websocket->Connect();
@@ -103,18 +106,31 @@ void WebsocketManager::Pump() {
     _retired.clear();
 }
 
-void WebsocketManager::HandleMessage(std::vector<uint8_t>&& bytes) {
+void WebsocketManager::HandleMessage(std::vector<uint8_t>&& bytes) { HandleFrame(bytes); }
+
+void WebsocketManager::HandleFrame(std::span<const uint8_t> bytes) {
     if (frameLogging) log::Info("Message received ({} bytes)", bytes.size());
     auto tag = NetworkMessage::ReadFrameTag(bytes);
     if (!tag) {
         log::Warning("message shorter than its tag ignored ({} bytes)", bytes.size());
         return;
     }
-    if (*tag != 0) {
-        OnMessage.Invoke(bytes);
-        return;
-    }
-    HandleRpcAnswer(bytes);
+    if (*tag == 0) return HandleRpcAnswer(bytes);
+    // Subscribers take the frame as an array: it is copied into a buffer of this manager that
+    // keeps its capacity (one per nesting depth, so a handler that hands the manager a frame of
+    // its own does not overwrite the one being raised).
+    if (_frameDepth == _frameBuffers.size()) _frameBuffers.emplace_back();
+    std::vector<uint8_t>& frame = _frameBuffers[_frameDepth];
+    frame.assign(bytes.begin(), bytes.end());
+    struct Depth {
+        std::size_t& depth;
+        std::vector<uint8_t>& frame;
+        ~Depth() {
+            --depth;
+            if (frame.capacity() > kKeptFrameCapacity) std::vector<uint8_t>().swap(frame);
+        }
+    } depth{++_frameDepth, frame};
+    OnMessage.Invoke(frame);
 }
 
 void WebsocketManager::HandleRpcAnswer(std::span<const uint8_t> bytes) {

@@ -9,6 +9,7 @@
 // scene ends) an existing connection is closed like Disconnect, without waiting and without
 // events. Outside a node (tools, the fuzzer) Pump() may be called directly.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <span>
@@ -95,6 +96,8 @@ public:
 
     // Receive path of one whole message (also used by tests and the fuzzer).
     void HandleMessage(std::vector<uint8_t>&& bytes);
+    // The same over a view of the message (the pump's path: valid during the call only).
+    void HandleFrame(std::span<const uint8_t> bytes);
 
 private:
     void SendText(const std::string& text);
@@ -111,6 +114,8 @@ private:
     bool _connectionAuthed = false;
     int32_t _messageIdCounter = 1;
     std::map<int32_t, RpcResult> _responders;
+    std::deque<std::vector<uint8_t>> _frameBuffers;  // OnMessage's argument, per nesting depth
+    std::size_t _frameDepth = 0;
 };
 
 }  // namespace Trelvani::Networking

@@ -1,19 +1,24 @@
 #include "net/websocket_session.h"
 
 #include <deque>
+#include <random>
+#include <span>
 #include <type_traits>
 
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
-#include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
+#include <boost/beast/http.hpp>
 
 #include "engine/log.h"
 #include "net/websocket_client.h"
@@ -21,7 +26,7 @@
 namespace Trelvani::Networking {
 
 namespace beast = boost::beast;
-namespace websocket = beast::websocket;
+namespace http = beast::http;
 namespace asio = boost::asio;
 namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
@@ -42,20 +47,61 @@ bool IsIpLiteral(const std::string& host) {
 using Socket = asio::basic_stream_socket<tcp, asio::io_context::executor_type>;
 using Resolver = asio::ip::basic_resolver<tcp, asio::io_context::executor_type>;
 
+// Bytes asked of the socket per read: many frames per completion when the back end is busy.
+constexpr std::size_t kReadChunk = 128u << 10;
+// How long a close frame of ours (a reply to the peer's, or after a protocol failure) may take to
+// leave before the socket is cut anyway.
+constexpr auto kCloseReplyWait = std::chrono::seconds(2);
+
+std::string Base64(const unsigned char* data, std::size_t n) {
+    std::string out(4 * ((n + 2) / 3) + 1, '\0');
+    const int len =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(n));
+    out.resize(len > 0 ? static_cast<std::size_t>(len) : 0);
+    return out;
+}
+
+std::string NewHandshakeKey() {
+    unsigned char raw[16];
+    if (RAND_bytes(raw, sizeof(raw)) != 1) {
+        std::random_device rd;
+        for (auto& b : raw) b = static_cast<unsigned char>(rd());
+    }
+    return Base64(raw, sizeof(raw));
+}
+
+std::string AcceptFor(const std::string& key) {
+    const std::string text = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+    unsigned char digest[SHA_DIGEST_LENGTH];
+    SHA1(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+    return Base64(digest, sizeof(digest));
+}
+
 template <bool Secure>
 class Session final : public WebsocketSession {
-    using Next = std::conditional_t<Secure, ssl::stream<Socket>, Socket>;
+    using Stream = std::conditional_t<Secure, ssl::stream<Socket>, Socket>;
     enum class Phase { Idle, Opening, Open, Closing, Done };
 
 public:
-    Session(asio::io_context& ioc, const WebsocketUrl& url, ssl::context* tls, NoticeQueue& notices)
+    Session(asio::io_context& ioc, const WebsocketUrl& url, ssl::context* tls, ReceiveQueue& queue)
         : ioc_(ioc),
           url_(url),
-          notices_(notices),
+          queue_(queue),
           resolver_(ioc),
-          ws_(MakeStream(ioc, tls)),
+          stream_(MakeStream(ioc, tls)),
           closeTimer_(ioc),
-          connectTimer_(ioc) {}
+          connectTimer_(ioc),
+          rx_(kReadChunk) {
+        queue_.SetOnDrained([this] {
+            asio::post(ioc_, [this] {
+                if (Stale() || !held_) return;
+                held_ = false;
+                DoRead();
+            });
+        });
+    }
+
+    ~Session() override { queue_.SetOnDrained(nullptr); }
 
     void Start() override {
         phase_ = Phase::Opening;
@@ -68,15 +114,14 @@ public:
 
     void Send(std::vector<uint8_t> bytes) override {
         if (phase_ != Phase::Open) return;
-        outbox_.push_back(std::move(bytes));
-        if (!writing_) DoWrite();
+        Queue(EncodeClientFrame(Opcode::Binary, bytes));
     }
 
     void Close(uint16_t code) override {
         if (phase_ == Phase::Open) {
             phase_ = Phase::Closing;
             closeCode_ = code;
-            if (!writing_) DoClose();
+            Queue(EncodeClientFrame(Opcode::Close, ClosePayload(code)));
         } else if (phase_ == Phase::Opening || phase_ == Phase::Idle) {
             // Abandon the opening; the owner asked for the close, so it hears its own code.
             Finish(code);
@@ -86,6 +131,13 @@ public:
     void CloseWithin(uint16_t code, std::chrono::steady_clock::duration wait) override {
         Close(code);
         if (phase_ == Phase::Done) return;
+        // The owner is going: nobody drains the queue any more, so what arrives until the
+        // peer's close is read past instead of being held back.
+        discard_ = true;
+        if (held_) {
+            held_ = false;
+            DoRead();
+        }
         closeTimer_.expires_after(wait);
         closeTimer_.async_wait([this](beast::error_code ec) {
             if (!ec) Finish(kAbnormal);
@@ -95,11 +147,11 @@ public:
     bool Finished() const override { return phase_ == Phase::Done; }
 
 private:
-    static websocket::stream<Next> MakeStream(asio::io_context& ioc, ssl::context* tls) {
+    static Stream MakeStream(asio::io_context& ioc, ssl::context* tls) {
         if constexpr (Secure)
-            return websocket::stream<Next>(ioc, *tls);
+            return Stream(ioc, *tls);
         else
-            return websocket::stream<Next>(ioc);
+            return Stream(ioc);
     }
 
     bool Stale() const { return phase_ == Phase::Done; }
@@ -107,7 +159,7 @@ private:
     // A step of the opening failed: the owner hears "<step>: <reason>", then close 1006.
     void FailOpening(const std::string& reason) {
         if (Stale()) return;
-        notices_.Push(Notice{Notice::Error, std::string(step_) + ": " + reason, 0, {}});
+        queue_.PushText(Inbox::Error, std::string(step_) + ": " + reason);
         Finish(kAbnormal);
     }
     void FailOpening(beast::error_code ec) { FailOpening(ec.message()); }
@@ -120,19 +172,20 @@ private:
     void Finish(uint16_t code) {
         if (Stale()) return;
         phase_ = Phase::Done;
-        notices_.Push(Notice{Notice::Close, {}, code, {}});
+        if (!staged_.Empty()) queue_.Push(staged_);
+        queue_.PushClose(code);
         outbox_.clear();
         beast::error_code ignored;
         resolver_.cancel();
         closeTimer_.cancel();
         connectTimer_.cancel();
-        auto& socket = beast::get_lowest_layer(ws_);
+        auto& socket = beast::get_lowest_layer(stream_);
         if (socket.is_open()) {
             socket.shutdown(tcp::socket::shutdown_both, ignored);
             socket.close(ignored);
         }
-        // Nothing more runs on this connection's io context; leftover timers (the handshake
-        // timeout of the stream) must not keep the thread alive.
+        // Nothing more runs on this connection's io context; leftover timers must not keep the
+        // thread alive.
         ioc_.stop();
     }
 
@@ -140,21 +193,23 @@ private:
         if (Stale()) return;
         if (ec) return FailOpening(ec);
         step_ = "connect";
-        // Covers the TCP connect and the TLS handshake; the upgrade has the stream's own timeout.
+        // Covers the TCP connect, the TLS handshake and the upgrade.
         connectTimer_.expires_after(kConnectTimeout);
         connectTimer_.async_wait([this](beast::error_code ec) {
-            if (!ec && phase_ == Phase::Opening && !upgrading_) FailOpening("connection timed out");
+            if (!ec && phase_ == Phase::Opening) FailOpening("connection timed out");
         });
-        asio::async_connect(beast::get_lowest_layer(ws_), results,
+        asio::async_connect(beast::get_lowest_layer(stream_), results,
                             [this](beast::error_code ec, const tcp::endpoint&) { OnConnect(ec); });
     }
 
     void OnConnect(beast::error_code ec) {
         if (Stale()) return;
         if (ec) return FailOpening(ec);
+        beast::error_code ignored;
+        beast::get_lowest_layer(stream_).set_option(tcp::no_delay(true), ignored);
         if constexpr (Secure) {
             step_ = "ssl_handshake";
-            SSL* handle = ws_.next_layer().native_handle();
+            SSL* handle = stream_.native_handle();
             const std::string& host = url_.host;
             bool ip = IsIpLiteral(host);
             // SNI carries names only; an address literal is checked against the IP entries.
@@ -165,8 +220,8 @@ private:
             int ok = ip ? X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str())
                         : X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
             if (!ok) return FailOpening("host name check not set");
-            ws_.next_layer().async_handshake(ssl::stream_base::client,
-                                             [this](beast::error_code ec) { OnTls(ec); });
+            stream_.async_handshake(ssl::stream_base::client,
+                                    [this](beast::error_code ec) { OnTls(ec); });
         } else {
             StartUpgrade();
         }
@@ -180,51 +235,129 @@ private:
 
     void StartUpgrade() {
         step_ = "handshake";
-        upgrading_ = true;
-        connectTimer_.cancel();
-        ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-        ws_.binary(true);
         std::string hostHeader = url_.host;
         if (hostHeader.find(':') != std::string::npos) hostHeader = "[" + hostHeader + "]";
         bool defaultPort =
             (url_.secure && url_.port == "443") || (!url_.secure && url_.port == "80");
         if (!defaultPort) hostHeader += ":" + url_.port;
-        ws_.async_handshake(hostHeader, url_.target,
-                            [this](beast::error_code ec) { OnUpgrade(ec); });
+        key_ = NewHandshakeKey();
+        request_.method(http::verb::get);
+        request_.target(url_.target);
+        request_.version(11);
+        request_.set(http::field::host, hostHeader);
+        request_.set(http::field::upgrade, "websocket");
+        request_.set(http::field::connection, "Upgrade");
+        request_.set(http::field::sec_websocket_key, key_);
+        request_.set(http::field::sec_websocket_version, "13");
+        http::async_write(stream_, request_, [this](beast::error_code ec, std::size_t) {
+            if (Stale()) return;
+            if (ec) return FailOpening(ec);
+            http::async_read_header(stream_, handshakeBuffer_, response_,
+                                    [this](beast::error_code ec, std::size_t) { OnUpgrade(ec); });
+        });
     }
 
     void OnUpgrade(beast::error_code ec) {
         if (Stale()) return;
         if (ec) return FailOpening(ec);
+        const auto& res = response_.get();
+        if (res.result() != http::status::switching_protocols)
+            return FailOpening("upgrade declined by the server (HTTP " +
+                               std::to_string(res.result_int()) + ")");
+        if (!beast::iequals(res[http::field::upgrade], "websocket") ||
+            !http::token_list{res[http::field::connection]}.exists("upgrade"))
+            return FailOpening("the server's answer is not a WebSocket upgrade");
+        if (res[http::field::sec_websocket_accept] != AcceptFor(key_))
+            return FailOpening("the server's upgrade answer has a wrong accept key");
+        connectTimer_.cancel();
         phase_ = Phase::Open;
-        notices_.Push(Notice{Notice::Open, {}, 0, {}});
-        DoRead();
+        queue_.PushOpen();
+        // Frames that came with the upgrade answer are read first.
+        auto early = handshakeBuffer_.data();
+        const bool more = Process({static_cast<const uint8_t*>(early.data()), early.size()});
+        handshakeBuffer_ = beast::flat_buffer();
+        if (more && !held_) DoRead();
     }
 
     void DoRead() {
-        ws_.async_read(buffer_, [this](beast::error_code ec, std::size_t n) { OnRead(ec, n); });
+        stream_.async_read_some(asio::buffer(rx_),
+                                [this](beast::error_code ec, std::size_t n) { OnRead(ec, n); });
     }
 
     void OnRead(beast::error_code ec, std::size_t n) {
         if (Stale()) return;
-        if (ec == websocket::error::closed) return Finish(PeerCode(closeCode_));
         if (ec) {
-            // A read aborted by our own closing handshake is settled by the close completion.
-            if (phase_ == Phase::Closing && closing_) return;
             LogFailure(ec, "read");
             return Finish(kAbnormal);
         }
-        auto data = buffer_.data();
-        const auto* p = static_cast<const uint8_t*>(data.data());
-        notices_.Push(Notice{Notice::Message, {}, 0, std::vector<uint8_t>(p, p + n)});
-        buffer_.consume(buffer_.size());
-        DoRead();
+        if (Process({rx_.data(), n}) && !held_) DoRead();
+    }
+
+    // Parses a chunk, queues its messages for the owner with one lock, answers pings. False when
+    // nothing more is to be read (the peer closed, or broke the protocol).
+    bool Process(std::span<const uint8_t> bytes) {
+        FrameReader::Event last = FrameReader::Event::None;
+        while (true) {
+            const auto step = reader_.Feed(bytes, staged_);
+            bytes = bytes.subspan(step.consumed);
+            if (step.event != FrameReader::Event::Ping) {
+                last = step.event;
+                break;
+            }
+            if (phase_ == Phase::Open)
+                Queue(EncodeClientFrame(Opcode::Pong, reader_.PingPayload()));
+        }
+        if (discard_)
+            staged_.Clear();
+        else if (!staged_.Empty())
+            held_ = !queue_.Push(staged_);
+        switch (last) {
+            case FrameReader::Event::Close:
+                OnPeerClose(reader_.CloseCode());
+                return false;
+            case FrameReader::Event::Fail:
+                OnProtocolFailure(reader_.FailCode(), reader_.FailReason());
+                return false;
+            default:
+                return true;
+        }
+    }
+
+    void OnPeerClose(uint16_t code) {
+        if (phase_ == Phase::Closing)
+            return Finish(PeerCode(code, closeCode_));  // our close, answered
+        // The peer closes: our close frame answers with its status, then the connection ends.
+        phase_ = Phase::Closing;
+        FinishAfterWrites(PeerCode(code, 0));
+        Queue(EncodeClientFrame(Opcode::Close, ClosePayload(code)));
+    }
+
+    void OnProtocolFailure(uint16_t code, const std::string& reason) {
+        engine::log::Warning("WebSocket read: {}; closing with {}", reason, code);
+        if (phase_ == Phase::Closing) return Finish(code);  // our close frame is on its way
+        phase_ = Phase::Closing;
+        FinishAfterWrites(code);
+        Queue(EncodeClientFrame(Opcode::Close, ClosePayload(code)));
+    }
+
+    void FinishAfterWrites(uint16_t code) {
+        finishAfterWrites_ = true;
+        finishCode_ = code;
+        closeTimer_.expires_after(kCloseReplyWait);
+        closeTimer_.async_wait([this](beast::error_code ec) {
+            if (!ec) Finish(finishCode_);
+        });
+    }
+
+    void Queue(std::vector<uint8_t> frame) {
+        outbox_.push_back(std::move(frame));
+        if (!writing_) DoWrite();
     }
 
     void DoWrite() {
         writing_ = true;
-        ws_.async_write(asio::buffer(outbox_.front()),
-                        [this](beast::error_code ec, std::size_t) { OnWrite(ec); });
+        asio::async_write(stream_, asio::buffer(outbox_.front()),
+                          [this](beast::error_code ec, std::size_t) { OnWrite(ec); });
     }
 
     void OnWrite(beast::error_code ec) {
@@ -235,51 +368,42 @@ private:
             // frame is still to be read).
             LogFailure(ec, "write");
             outbox_.clear();
-            if (phase_ == Phase::Closing) DoClose();
+            if (finishAfterWrites_) Finish(finishCode_);
             return;
         }
         outbox_.pop_front();
         if (!outbox_.empty()) return DoWrite();
-        if (phase_ == Phase::Closing) DoClose();
+        if (finishAfterWrites_) Finish(finishCode_);
     }
 
-    void DoClose() {
-        if (closing_) return;
-        closing_ = true;
-        ws_.async_close(websocket::close_reason(static_cast<websocket::close_code>(closeCode_)),
-                        [this](beast::error_code ec) { OnClose(ec); });
-    }
-
-    void OnClose(beast::error_code ec) {
-        if (Stale()) return;
-        if (ec) {
-            LogFailure(ec, "close");
-            return Finish(kAbnormal);
-        }
-        Finish(PeerCode(closeCode_));
-    }
-
-    // The status of the close frame the peer sent; a close frame without one means 1005.
-    uint16_t PeerCode(uint16_t fallback) const {
-        uint16_t code = static_cast<uint16_t>(ws_.reason().code);
+    // The status of the peer's close frame; one without a status means `fallback`, or 1005.
+    static uint16_t PeerCode(uint16_t code, uint16_t fallback) {
         if (code != 0) return code;
         return fallback != 0 ? fallback : static_cast<uint16_t>(WebSocketCloseCode::NoStatus);
     }
 
     asio::io_context& ioc_;
     const WebsocketUrl& url_;
-    NoticeQueue& notices_;
+    ReceiveQueue& queue_;
     Resolver resolver_;
-    websocket::stream<Next> ws_;
+    Stream stream_;
     asio::steady_timer closeTimer_;
     asio::steady_timer connectTimer_;
-    beast::flat_buffer buffer_;
+    std::string key_;
+    http::request<http::empty_body> request_;
+    http::response_parser<http::empty_body> response_;
+    beast::flat_buffer handshakeBuffer_;
+    std::vector<uint8_t> rx_;
+    FrameReader reader_;
+    Inbox staged_;
     std::deque<std::vector<uint8_t>> outbox_;
     Phase phase_ = Phase::Idle;
     const char* step_ = "resolve";  // the opening step under way, named in its failure
-    bool upgrading_ = false;
     bool writing_ = false;
-    bool closing_ = false;
+    bool held_ = false;     // the receive queue is full: reading waits for the owner's drain
+    bool discard_ = false;  // the owner is going: received messages are dropped
+    bool finishAfterWrites_ = false;
+    uint16_t finishCode_ = 0;
     uint16_t closeCode_ = 0;
 };
 
@@ -287,9 +411,9 @@ private:
 
 std::unique_ptr<WebsocketSession> MakeWebsocketSession(asio::io_context& ioc,
                                                        const WebsocketUrl& url, ssl::context* tls,
-                                                       NoticeQueue& notices) {
-    if (url.secure) return std::make_unique<Session<true>>(ioc, url, tls, notices);
-    return std::make_unique<Session<false>>(ioc, url, tls, notices);
+                                                       ReceiveQueue& queue) {
+    if (url.secure) return std::make_unique<Session<true>>(ioc, url, tls, queue);
+    return std::make_unique<Session<false>>(ioc, url, tls, queue);
 }
 
 }  // namespace Trelvani::Networking

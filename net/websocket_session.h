@@ -1,20 +1,24 @@
 #pragma once
 // The io-thread half of WebsocketClient (internal to net/): one connection's steps - resolve,
-// connect, TLS handshake, WebSocket handshake, then the read loop and the write queue - run as
-// Beast completions on the client's io context. Everything the owner's thread must hear (open,
-// error, close, whole messages) goes into a NoticeQueue; the session itself calls no callback.
+// connect, TLS handshake, HTTP upgrade, then the read loop and the write queue - run as asio
+// completions on the client's io context. After the upgrade the session reads the socket in large
+// chunks and parses the frames itself (websocket_frames.h): one completion and one queue lock per
+// chunk, however many frames it holds. Everything the owner's thread must hear (open, error,
+// close, whole messages) goes into the ReceiveQueue; the session itself calls no callback.
 //
 // Failures are named by the step that failed. While opening (resolve, connect, ssl_handshake,
 // handshake) the owner hears an error "<step>: <reason>" and then close 1006. Once open, a
 // broken read, write or closing handshake is a close (1006, or the peer's status) and no error;
-// the step and its reason are written to the log.
+// the step and its reason are written to the log. A peer that breaks the protocol or sends a
+// message above kMaxMessageSize is sent a close frame (1002 or 1009) and the owner hears that
+// close; the reason is logged as a warning.
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "net/websocket_frames.h"
 #include "net/websocket_url.h"
 
 namespace boost::asio {
@@ -25,34 +29,6 @@ class context;
 }  // namespace boost::asio
 
 namespace Trelvani::Networking {
-
-struct Notice {
-    enum Kind { Open, Error, Close, Message } kind;
-    std::string text;
-    uint16_t code = 0;
-    std::vector<uint8_t> data;
-};
-
-// Filled on the io thread, drained on the owner's thread; the only structure the two share.
-class NoticeQueue {
-public:
-    void Push(Notice notice) {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(notice));
-    }
-    // Swaps the queued notices into `batch` (expected empty), so both vectors keep their
-    // capacity. False when nothing was queued.
-    bool TakeAll(std::vector<Notice>& batch) {
-        std::lock_guard lock(mutex_);
-        if (queue_.empty()) return false;
-        batch.swap(queue_);
-        return true;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<Notice> queue_;
-};
 
 // One connection attempt and its life. Every member runs on the io thread (Start may also run
 // before the thread does: it only queues the resolve).
@@ -74,6 +50,6 @@ public:
 std::unique_ptr<WebsocketSession> MakeWebsocketSession(boost::asio::io_context& ioc,
                                                        const WebsocketUrl& url,
                                                        boost::asio::ssl::context* tls,
-                                                       NoticeQueue& notices);
+                                                       ReceiveQueue& queue);
 
 }  // namespace Trelvani::Networking

@@ -7,17 +7,29 @@
 
 namespace Trelvani::Networking {
 
+namespace {
+constexpr const char* kKeys[] = {
+    UserItemKey::Coin,  UserItemKey::Energy, UserItemKey::MaxEnergy,   UserItemKey::Shield,
+    UserItemKey::Video, UserItemKey::Hammer, UserItemKey::ActivityPoin};
+}  // namespace
+
+void PlayerGameDataFetchedMessage::Set(std::size_t index, std::int32_t quantity) {
+    if (UserItem* item = _items[index]) return _userModel->AddUserItem(*item, quantity);
+    _userModel->AddUserItem(kKeys[index], quantity);
+    _userModel->TryGetUserItem(kKeys[index], _items[index]);
+}
+
 void PlayerGameDataFetchedMessage::Execute(ByteBuffer byteBuffer) {
     if (FrameLogging()) engine::log::Info("player game data changed!");
     const auto* data = flatbuffers::GetRoot<NetworkMessage::PlayerGameData>(byteBuffer.data());
     if (!_userModel) return;
-    _userModel->AddUserItem(UserItemKey::Coin, data->Coin());
-    _userModel->AddUserItem(UserItemKey::Energy, data->Energy());
-    _userModel->AddUserItem(UserItemKey::MaxEnergy, data->MaxEnergy());
-    _userModel->AddUserItem(UserItemKey::Shield, data->Shield());
-    _userModel->AddUserItem(UserItemKey::Video, data->VideoCount());
-    _userModel->AddUserItem(UserItemKey::Hammer, data->Hammer());
-    _userModel->AddUserItem(UserItemKey::ActivityPoin, data->ActivityPoin());
+    Set(0, data->Coin());
+    Set(1, data->Energy());
+    Set(2, data->MaxEnergy());
+    Set(3, data->Shield());
+    Set(4, data->VideoCount());
+    Set(5, data->Hammer());
+    Set(6, data->ActivityPoin());
 }
 
 }  // namespace Trelvani::Networking

@@ -30,7 +30,7 @@ bool UserModel::IsEnough(std::string_view itemName, std::int32_t amount) const {
 }
 
 void UserModel::Raise(UserItem& item) {
-    if (OnUserItemChanged.Count() == 0) return;
+    // Invoke returns at once when nobody listens.
     UserItemChangedArgs args(&item);
     OnUserItemChanged.Invoke(args);
 }

@@ -56,6 +56,11 @@ public:
     bool IsEnough(std::string_view itemName, std::int32_t amount) const;
     // Assigns `quantity` (creating the item when missing) and raises the event.
     void AddUserItem(std::string_view itemName, std::int32_t quantity);
+    // The same for an item this model holds (from TryGetUserItem), without looking its key up.
+    void AddUserItem(UserItem& item, std::int32_t quantity) {
+        item._quantity = quantity;
+        Raise(item);
+    }
     // Client-side only; the next player-data frame overwrites the value.
     bool DecrementUserItemLocally(std::string_view itemName, std::int32_t amount);
     bool IncrementUserItemLocally(std::string_view itemName, std::int32_t amount);

@@ -128,6 +128,7 @@ struct WsTestServer::Impl {
     mutable std::mutex mutex;
     std::condition_variable cv;
     std::size_t connections = 0;
+    std::size_t ready = 0;  // connections that became current (upgraded; sends reach them)
     std::string lastTarget;
     std::vector<std::vector<uint8_t>> messages;
     std::optional<uint16_t> clientClose;
@@ -229,6 +230,8 @@ private:
         ws_.async_accept(request_, [self](beast::error_code ec) {
             if (ec) return;
             self->server_.current = self;
+            // Ready only now: a send posted from here on reaches this connection.
+            self->server_.Update([&] { ++self->server_.ready; });
             self->DoRead();
         });
     }
@@ -320,7 +323,7 @@ std::string WsTestServer::Url(const std::string& host) const {
 
 bool WsTestServer::WaitForConnection(std::chrono::milliseconds wait) {
     std::unique_lock lock(impl_->mutex);
-    return impl_->cv.wait_for(lock, wait, [&] { return impl_->connections > 0; });
+    return impl_->cv.wait_for(lock, wait, [&] { return impl_->ready > 0; });
 }
 
 bool WsTestServer::WaitForMessages(std::size_t count, std::chrono::milliseconds wait) {
@@ -376,6 +379,13 @@ void WsTestServer::SendBurst(const std::vector<uint8_t>& message, std::size_t co
     for (std::size_t i = 0; i < count; ++i) all->insert(all->end(), frame.begin(), frame.end());
     asio::post(impl_->ioc, [this, all] {
         if (impl_->current) impl_->current->WriteRaw(all);
+    });
+}
+
+void WsTestServer::SendRaw(std::vector<uint8_t> bytes) {
+    auto shared = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
+    asio::post(impl_->ioc, [this, shared] {
+        if (impl_->current) impl_->current->WriteRaw(shared);
     });
 }
 

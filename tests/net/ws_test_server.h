@@ -34,6 +34,8 @@ public:
     std::string Url(const std::string& host = "127.0.0.1") const;  // ws[s]://host:port/ws
 
     // Each wait gives up after `wait` so a broken client fails the test instead of hanging it.
+    // A connection counts once it is upgraded and current: whatever is sent after the wait
+    // reaches it.
     bool WaitForConnection(std::chrono::milliseconds wait = std::chrono::seconds(10));
     bool WaitForMessages(std::size_t count,
                          std::chrono::milliseconds wait = std::chrono::seconds(10));
@@ -49,6 +51,8 @@ public:
     // `count` copies of one binary message, pre-framed and written to the socket in one go (for
     // throughput measurements; the server must not be the bottleneck).
     void SendBurst(const std::vector<uint8_t>& message, std::size_t count);
+    // Bytes written to the socket as they are (frames built by the caller).
+    void SendRaw(std::vector<uint8_t> bytes);
     void Close(uint16_t code);
     void Cut();  // drops the TCP connection without a close frame
 

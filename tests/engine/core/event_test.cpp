@@ -110,3 +110,29 @@ TEST(EventTest, ClearDropsEveryone) {
 }
 
 }  // namespace
+
+// A handler that destroys the event (its owner going away) ends nothing early: the delivery in
+// progress still reaches every handler it started with, nested raises included, and the
+// subscriptions outliving the event stay harmless.
+TEST(EventTest, DestroyedByItsOwnHandlerDuringDelivery) {
+    auto e = std::make_unique<engine::Event<int>>();
+    std::vector<std::string> calls;
+    std::vector<engine::Subscription> subs;
+    subs.push_back(e->Subscribe([&](int depth) {
+        calls.push_back("first " + std::to_string(depth));
+        if (depth == 0) e->Invoke(1);  // nested raise, before the event goes
+    }));
+    subs.push_back(e->Subscribe([&](int depth) {
+        calls.push_back("destroyer " + std::to_string(depth));
+        if (depth == 0) e.reset();
+    }));
+    subs.push_back(e->Subscribe([&](int depth) {
+        calls.push_back("last " + std::to_string(depth));
+        subs[0].Reset();  // unsubscribing from an event that went meanwhile
+    }));
+    e->Invoke(0);
+    EXPECT_EQ(e, nullptr);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first 0", "first 1", "destroyer 1", "last 1",
+                                               "destroyer 0", "last 0"}));
+    for (auto& s : subs) s.Reset();
+}
