@@ -19,11 +19,9 @@ struct KeyValueStore::Statements {
     sqlite3_stmt* set = nullptr;
     sqlite3_stmt* del = nullptr;
     sqlite3_stmt* delAll = nullptr;
-    sqlite3_stmt* begin = nullptr;
-    sqlite3_stmt* commit = nullptr;
 
     ~Statements() {
-        for (auto* s : {get, set, del, delAll, begin, commit}) sqlite3_finalize(s);
+        for (auto* s : {get, set, del, delAll}) sqlite3_finalize(s);
     }
 };
 
@@ -69,10 +67,7 @@ KeyValueStore::KeyValueStore(std::string path) : path_(std::move(path)) {
     }
 }
 
-KeyValueStore::~KeyValueStore() {
-    Save();
-    Close();
-}
+KeyValueStore::~KeyValueStore() { Close(); }
 
 KeyValueStore& KeyValueStore::Default() {
     static KeyValueStore store(platform::DataDir() + "/" + kDefaultFileName);
@@ -80,11 +75,13 @@ KeyValueStore& KeyValueStore::Default() {
 }
 
 bool KeyValueStore::Open(const std::string& file) {
+    if (file != ":memory:" && !platform::PrivateFile(file)) return false;
     int rc =
         sqlite3_open_v2(file.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) return false;
     sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, 2000);
     // A file that is not a store fails here (SQLITE_NOTADB), a damaged one at the check.
     const char* setup =
         "PRAGMA secure_delete = ON;"
@@ -111,15 +108,13 @@ bool KeyValueStore::Open(const std::string& file) {
                "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
                &st_->set) &&
            prep("DELETE FROM kv WHERE key = ?1", &st_->del) &&
-           prep("DELETE FROM kv", &st_->delAll) && prep("BEGIN", &st_->begin) &&
-           prep("COMMIT", &st_->commit);
+           prep("DELETE FROM kv", &st_->delAll);
 }
 
 void KeyValueStore::Close() {
     st_.reset();
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
-    inTransaction_ = false;
 }
 
 // Renames the file (and a journal left next to it) to "<path>.corrupt-<time>[-n]".
@@ -144,15 +139,19 @@ void KeyValueStore::MoveAside() {
     log::Warning("Key-value store file unreadable, moved aside to {}", target);
 }
 
-bool KeyValueStore::Begin() {
-    if (!st_) return false;
-    if (inTransaction_) return true;
-    if (!RunDone(st_->begin)) {
-        log::Warning("Key-value store: {}", sqlite3_errmsg(db_));
-        return false;
+// Runs one write in its own transaction (SQLite's autocommit). A refused write is logged once
+// per run of refusals.
+bool KeyValueStore::Run(sqlite3_stmt* s) {
+    if (RunDone(s)) {
+        if (failing_) log::Info("Key-value store writes again: {}", path_);
+        failing_ = false;
+        return true;
     }
-    inTransaction_ = true;
-    return true;
+    if (!failing_)
+        log::Error("Key-value store write failed, the file keeps its last saved state: {} ({})",
+                   path_, sqlite3_errmsg(db_));
+    failing_ = true;
+    return false;
 }
 
 int KeyValueStore::GetInt(std::string_view key, int defaultValue) const {
@@ -194,41 +193,29 @@ bool KeyValueStore::HasKey(std::string_view key) const {
 }
 
 void KeyValueStore::SetInt(std::string_view key, int value) {
-    if (!Begin()) return;
+    if (!st_) return;
     BindKey(st_->set, 1, key);
     sqlite3_bind_int64(st_->set, 2, value);
-    if (!RunDone(st_->set)) log::Warning("Key-value store write failed: {}", sqlite3_errmsg(db_));
+    Run(st_->set);
 }
 
 void KeyValueStore::SetString(std::string_view key, std::string_view value) {
-    if (!Begin()) return;
+    if (!st_) return;
     BindKey(st_->set, 1, key);
     sqlite3_bind_text(st_->set, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    if (!RunDone(st_->set)) log::Warning("Key-value store write failed: {}", sqlite3_errmsg(db_));
+    Run(st_->set);
 }
 
 void KeyValueStore::DeleteKey(std::string_view key) {
-    if (!Begin()) return;
+    if (!st_) return;
     BindKey(st_->del, 1, key);
-    if (!RunDone(st_->del)) log::Warning("Key-value store write failed: {}", sqlite3_errmsg(db_));
+    Run(st_->del);
 }
 
 void KeyValueStore::DeleteAll() {
-    if (!Begin()) return;
-    if (!RunDone(st_->delAll))
-        log::Warning("Key-value store write failed: {}", sqlite3_errmsg(db_));
+    if (st_) Run(st_->delAll);
 }
 
-bool KeyValueStore::Save() {
-    if (!st_ || !inTransaction_) return true;
-    if (!RunDone(st_->commit)) {
-        log::Warning("Key-value store not saved: {}", sqlite3_errmsg(db_));
-        // A failed COMMIT may have rolled the transaction back already.
-        if (sqlite3_get_autocommit(db_)) inTransaction_ = false;
-        return false;
-    }
-    inTransaction_ = false;
-    return true;
-}
+bool KeyValueStore::Save() { return !failing_; }
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/log.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -9,11 +11,45 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/guard.h"
+#include "engine/platform.h"
 
 namespace engine::log {
 namespace {
 
-constexpr std::size_t kKeep = 5000;
+// Length of the valid UTF-8 sequence at s[i], or 0 when the bytes there are not one
+// (overlong forms, surrogates and code points above U+10FFFF are not).
+std::size_t Utf8SequenceAt(std::string_view s, std::size_t i, char32_t* cp) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    const unsigned char c = b(0);
+    std::size_t n = 0;
+    char32_t v = 0;
+    if (c < 0x80) {
+        *cp = c;
+        return 1;
+    } else if (c >= 0xc2 && c <= 0xdf) {
+        n = 2;
+        v = c & 0x1f;
+    } else if (c >= 0xe0 && c <= 0xef) {
+        n = 3;
+        v = c & 0x0f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        n = 4;
+        v = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((b(k) & 0xc0) != 0x80) return 0;
+        v = (v << 6) | (b(k) & 0x3f);
+    }
+    if ((n == 3 && v < 0x800) || (n == 4 && v < 0x10000) || v > 0x10ffff ||
+        (v >= 0xd800 && v <= 0xdfff))
+        return 0;
+    *cp = v;
+    return n;
+}
+
 
 // One record for the whole process. The WebSocket io thread may log, so every access goes
 // through the mutex; spdlog's sinks are only touched under it as well.
@@ -21,8 +57,11 @@ struct Record {
     std::mutex mutex;
     std::deque<Line> lines;
     std::size_t next = 0;
+    std::size_t bytes = 0;  // of the texts in `lines`
     std::shared_ptr<spdlog::logger> logger;
     std::shared_ptr<spdlog::sinks::sink> file;
+    std::string fileError;        // set by spdlog when the file refused a write
+    bool fileErrorLogged = false;  // said once per file
 };
 
 // Never destroyed: objects with static lifetime (the default stores) may still log while the
@@ -40,12 +79,66 @@ spdlog::logger& Logger(Record& r) {
         r.logger = std::make_shared<spdlog::logger>("narvo", console);
         r.logger->set_pattern("[%H:%M:%S.%e] [%l] %v");
         r.logger->set_level(spdlog::level::info);
+        // Called with the mutex held, from inside a write or a flush.
+        r.logger->set_error_handler([&r](const std::string& what) {
+            if (r.fileError.empty()) r.fileError = what.empty() ? "write failed" : what;
+        });
         r.logger->flush_on(spdlog::level::info);
     }
     return *r.logger;
 }
 
+// A log file the disk refuses (full disk) is said once, on the console and in the record; the
+// lines keep going to both.
+void ReportFileError(Record& r) {
+    if (r.fileError.empty() || r.fileErrorLogged) return;
+    r.fileErrorLogged = true;
+    std::string line = SanitizeLine("log file write failed, lines go to the console only: " +
+                                    r.fileError);
+    try {
+        Logger(r).error("{}", line);
+    } catch (...) {
+    }
+    r.bytes += line.size();
+    r.lines.push_back(Line{r.next++, Level::Error, std::move(line)});
+}
+
 }  // namespace
+
+std::string SanitizeLine(std::string_view text, std::size_t totalBytes) {
+    std::string out;
+    out.reserve(std::min(text.size(), kMaxLineBytes) + 16);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char32_t cp = 0;
+        const std::size_t n = Utf8SequenceAt(text, i, &cp);
+        char piece[8];
+        std::string_view add;
+        if (n == 0) {
+            add = "\xef\xbf\xbd";  // U+FFFD
+        } else if (cp == '\n') {
+            add = "\\n";
+        } else if (cp == '\r') {
+            add = "\\r";
+        } else if (cp == '\t') {
+            add = "\\t";
+        } else if (cp < 0x20 || cp == 0x7f) {
+            std::snprintf(piece, sizeof piece, "\\x%02x", static_cast<unsigned>(cp));
+            add = piece;
+        } else if ((cp >= 0x80 && cp <= 0x9f) || cp == 0x2028 || cp == 0x2029) {
+            std::snprintf(piece, sizeof piece, "\\u%04x", static_cast<unsigned>(cp));
+            add = piece;
+        } else {
+            add = text.substr(i, n);
+        }
+        if (out.size() + add.size() > kMaxLineBytes) break;
+        out.append(add);
+        i += n == 0 ? 1 : n;
+    }
+    if (i < text.size() || totalBytes > 0)
+        out += fmt::format(" [cut: {} bytes in all]", std::max(totalBytes, text.size()));
+    return out;
+}
 
 void Init(const std::string& dataDir) {
     auto& r = R();
@@ -57,6 +150,9 @@ void Init(const std::string& dataDir) {
         r.file.reset();
     }
     const std::string path = dataDir + "/narvo.log";
+    r.fileError.clear();
+    r.fileErrorLogged = false;
+    platform::PrivateFile(path);
     try {
         auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path);
         file->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] %v");
@@ -69,8 +165,12 @@ void Init(const std::string& dataDir) {
 
 void Write(Level level, std::string_view text) {
     // Callers mask what they log; masking again here keeps a forgotten call from leaking a
-    // token into the console, the file or the automation record. Masking is idempotent.
-    std::string masked = MaskSecrets(text);
+    // token into the console, the file or the automation record. Masking is idempotent. What
+    // lies past the line's cap is dropped before masking: a secret there never shows, and a
+    // 10 MB answer costs no more than a short one.
+    const std::string_view head = text.substr(0, kMaxLineBytes + 1);
+    std::string masked =
+        SanitizeLine(MaskSecrets(head), head.size() < text.size() ? text.size() : 0);
     auto& r = R();
     std::lock_guard lock(r.mutex);
     auto& logger = Logger(r);
@@ -89,8 +189,13 @@ void Write(Level level, std::string_view text) {
     } catch (...) {
         // A failing sink must not take the caller down; the in-memory record still gets it.
     }
+    ReportFileError(r);
+    r.bytes += masked.size();
     r.lines.push_back(Line{r.next++, level, std::move(masked)});
-    if (r.lines.size() > kKeep) r.lines.pop_front();
+    while (r.lines.size() > kRecordLines || r.bytes > kRecordBytes) {
+        r.bytes -= r.lines.front().text.size();
+        r.lines.pop_front();
+    }
 }
 
 void Flush() {
@@ -100,6 +205,7 @@ void Flush() {
         Logger(r).flush();
     } catch (...) {
     }
+    ReportFileError(r);
 }
 
 std::vector<Line> LinesSince(std::size_t since) {

@@ -173,7 +173,7 @@ bool SecureStore::SetString(std::string_view key, std::string_view value) {
         return false;
     }
     values_.SetString(key, Seal(key, value, key_.data()));
-    return true;
+    return values_.Save();
 }
 
 void SecureStore::DeleteKey(std::string_view key) { values_.DeleteKey(key); }

@@ -5,7 +5,7 @@
 //
 // A value that cannot be opened (missing or wrong key, tampered or moved to another name) reads
 // as absent, with a log line. A missing key file gets a new key. Saving works as for
-// KeyValueStore: writes are visible at once, Save() commits them to disk. Main thread.
+// KeyValueStore: every write is committed as it is made. Main thread.
 #include <array>
 #include <optional>
 #include <string>
@@ -30,7 +30,8 @@ public:
     static constexpr const char* kKeyFileName = "secure.key";
 
     std::optional<std::string> GetString(std::string_view key) const;
-    // False (with a log line) when the value could not be sealed; nothing is stored then.
+    // False (with a log line) when the value could not be sealed or the disk refused it; the
+    // stored value is then the one before.
     bool SetString(std::string_view key, std::string_view value);
     void DeleteKey(std::string_view key);
     bool Save();
