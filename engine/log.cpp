@@ -198,6 +198,12 @@ void Write(Level level, std::string_view text) {
     }
 }
 
+void SetConsole(bool on) {
+    auto& r = R();
+    std::lock_guard lock(r.mutex);
+    Logger(r).set_level(on ? spdlog::level::info : spdlog::level::off);
+}
+
 void Flush() {
     auto& r = R();
     std::lock_guard lock(r.mutex);

@@ -44,6 +44,10 @@ void Error(fmt::format_string<A...> f, A&&... a) {
     Write(Level::Error, fmt::format(f, std::forward<A>(a)...));
 }
 
+// Off: lines go to the record only, not to the console or the file (fuzz targets, which run a
+// target millions of times). On by default.
+void SetConsole(bool on);
+
 // Lines written so far with index >= since (the record keeps the most recent lines).
 std::vector<Line> LinesSince(std::size_t since);
 std::size_t NextIndex();
