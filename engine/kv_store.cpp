@@ -107,8 +107,7 @@ bool KeyValueStore::Open(const std::string& file) {
                "INSERT INTO kv (key, value) VALUES (?1, ?2) "
                "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
                &st_->set) &&
-           prep("DELETE FROM kv WHERE key = ?1", &st_->del) &&
-           prep("DELETE FROM kv", &st_->delAll);
+           prep("DELETE FROM kv WHERE key = ?1", &st_->del) && prep("DELETE FROM kv", &st_->delAll);
 }
 
 void KeyValueStore::Close() {

@@ -50,7 +50,6 @@ std::size_t Utf8SequenceAt(std::string_view s, std::size_t i, char32_t* cp) {
     return n;
 }
 
-
 // One record for the whole process. The WebSocket io thread may log, so every access goes
 // through the mutex; spdlog's sinks are only touched under it as well.
 struct Record {
@@ -60,7 +59,7 @@ struct Record {
     std::size_t bytes = 0;  // of the texts in `lines`
     std::shared_ptr<spdlog::logger> logger;
     std::shared_ptr<spdlog::sinks::sink> file;
-    std::string fileError;        // set by spdlog when the file refused a write
+    std::string fileError;         // set by spdlog when the file refused a write
     bool fileErrorLogged = false;  // said once per file
 };
 
@@ -93,8 +92,8 @@ spdlog::logger& Logger(Record& r) {
 void ReportFileError(Record& r) {
     if (r.fileError.empty() || r.fileErrorLogged) return;
     r.fileErrorLogged = true;
-    std::string line = SanitizeLine("log file write failed, lines go to the console only: " +
-                                    r.fileError);
+    std::string line =
+        SanitizeLine("log file write failed, lines go to the console only: " + r.fileError);
     try {
         Logger(r).error("{}", line);
     } catch (...) {

@@ -18,7 +18,14 @@ const SecretSchema* Schema() {
         "org.trelvani.narvo.SealingKey",
         SECRET_SCHEMA_NONE,
         {{"store", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
     return &schema;
 }
 
@@ -76,9 +83,9 @@ bool Keep(const std::string& storePath, const std::string& secret, std::string* 
     if (NoBus(reason)) return false;
     auto done = WithPatience<std::string>([storePath, secret] {
         GError* error = nullptr;
-        const gboolean ok = secret_password_store_sync(
-            Schema(), SECRET_COLLECTION_DEFAULT, "Narvo sealing key", secret.c_str(), nullptr,
-            &error, "store", storePath.c_str(), nullptr);
+        const gboolean ok = secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT,
+                                                       "Narvo sealing key", secret.c_str(), nullptr,
+                                                       &error, "store", storePath.c_str(), nullptr);
         if (error) return Message(error);
         return ok ? std::string() : std::string("not stored");
     });

@@ -96,7 +96,8 @@ SecureStore::SecureStore(const std::string& dir, KeyPlace place)
     : SecureStore(dir + "/" + kStoreFileName, dir + "/" + kKeyFileName, place) {}
 
 SecureStore::SecureStore(std::string storePath, std::string keyPath, KeyPlace place)
-    : keyPath_(std::move(keyPath)), storePath_(AbsolutePath(storePath)),
+    : keyPath_(std::move(keyPath)),
+      storePath_(AbsolutePath(storePath)),
       values_(std::move(storePath)) {
     if (!SodiumReady()) {
         log::Error("Secure store: libsodium did not start");
@@ -121,10 +122,10 @@ bool SecureStore::LoadFromService() {
     if (found.outcome == secret_service::Outcome::Found) {
         std::vector<unsigned char> bin(found.secret.size());
         std::size_t len = 0;
-        const bool ok = sodium_base642bin(bin.data(), bin.size(), found.secret.data(),
-                                          found.secret.size(), nullptr, &len, nullptr,
-                                          kBase64Variant) == 0 &&
-                        len == key_.size();
+        const bool ok =
+            sodium_base642bin(bin.data(), bin.size(), found.secret.data(), found.secret.size(),
+                              nullptr, &len, nullptr, kBase64Variant) == 0 &&
+            len == key_.size();
         if (ok) std::memcpy(key_.data(), bin.data(), key_.size());
         sodium_memzero(bin.data(), bin.size());
         sodium_memzero(found.secret.data(), found.secret.size());

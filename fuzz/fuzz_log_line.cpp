@@ -20,8 +20,11 @@ namespace {
 bool ValidUtf8WithoutControls(const std::string& s) {
     for (std::size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3
-                                   : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+        std::size_t n = c < 0x80                 ? 1
+                        : c >= 0xc2 && c <= 0xdf ? 2
+                        : c >= 0xe0 && c <= 0xef ? 3
+                        : c >= 0xf0 && c <= 0xf4 ? 4
+                                                 : 0;
         if (n == 0 || i + n > s.size()) return false;
         if (n == 1 && (c < 0x20 || c == 0x7f)) return false;
         char32_t v = n == 1 ? c : n == 2 ? (c & 0x1f) : n == 3 ? (c & 0x0f) : (c & 0x07);
@@ -31,8 +34,7 @@ bool ValidUtf8WithoutControls(const std::string& s) {
             v = (v << 6) | (b & 0x3f);
         }
         if ((n == 3 && v < 0x800) || (n == 4 && v < 0x10000) || v > 0x10ffff ||
-            (v >= 0xd800 && v <= 0xdfff) || (v >= 0x80 && v <= 0x9f) || v == 0x2028 ||
-            v == 0x2029)
+            (v >= 0xd800 && v <= 0xdfff) || (v >= 0x80 && v <= 0x9f) || v == 0x2028 || v == 0x2029)
             return false;
         i += n;
     }

@@ -77,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
         engine::SecureStore reopened(dir);
-        if (reopened.Usable() && reopened.GetString("password") != std::optional<std::string>("rahasia"))
+        if (reopened.Usable() &&
+            reopened.GetString("password") != std::optional<std::string>("rahasia"))
             Finding("a sealed value is lost on reopening");
     }
     return 0;

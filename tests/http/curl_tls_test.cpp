@@ -11,10 +11,10 @@
 #include <fstream>
 #include <optional>
 #include <stdexcept>
-#include <tuple>
-#include <vector>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "engine/log.h"
 #include "http/http_client.h"

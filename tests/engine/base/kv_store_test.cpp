@@ -177,7 +177,8 @@ TEST(KeyValueStore, FullDiskReportsOnceAndKeepsTheLastCommittedState) {
         setrlimit(RLIMIT_FSIZE, &limit);
         const std::size_t since = engine::log::NextIndex();
         int bits = 0;
-        for (int i = 0; i < 5; ++i) store.SetString("big" + std::to_string(i), std::string(200000, 'x'));
+        for (int i = 0; i < 5; ++i)
+            store.SetString("big" + std::to_string(i), std::string(200000, 'x'));
         store.SetString("username", std::string(300000, 'y'));
         if (!store.Save()) bits |= 1;
         int errors = 0;

@@ -119,9 +119,20 @@ TEST(Log, LinesAreSanitized) {
         {"ForgedLine", "answer\n[12:00:00.000] [error] FORGED LINE",
          "answer\\n[12:00:00.000] [error] FORGED LINE"},
         {"Controls", std::string("a\r\tb\0c\x1b[31m\x7f", 12), "a\\r\\tb\\x00c\\x1b[31m\\x7f"},
-        {"C1AndLineSeparators", "a\xc2\x85" "b\xe2\x80\xa8" "c", "a\\u0085b\\u2028c"},
-        {"InvalidUtf8Replaced", "a\xff" "b\xc3" "c\xe0\x80\xaf" "d\xed\xa0\x80" "e\xf4\x90\x80\x80",
-         "a\xef\xbf\xbd" "b\xef\xbf\xbd" "c\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+        {"C1AndLineSeparators",
+         "a\xc2\x85"
+         "b\xe2\x80\xa8"
+         "c",
+         "a\\u0085b\\u2028c"},
+        {"InvalidUtf8Replaced",
+         "a\xff"
+         "b\xc3"
+         "c\xe0\x80\xaf"
+         "d\xed\xa0\x80"
+         "e\xf4\x90\x80\x80",
+         "a\xef\xbf\xbd"
+         "b\xef\xbf\xbd"
+         "c\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
          "d\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
          "e\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
         {"TruncatedSequenceAtEnd", "ok\xe2\x82", "ok\xef\xbf\xbd\xef\xbf\xbd"},
@@ -132,8 +143,8 @@ TEST(Log, LinesAreSanitized) {
 TEST(Log, LongLinesAreCutWithAMarkerAndNeverSplitACharacter) {
     const std::string longText = std::string(log::kMaxLineBytes - 1, 'x') + "é" + "tail";
     const std::string cut = log::SanitizeLine(longText);
-    EXPECT_EQ(cut, std::string(log::kMaxLineBytes - 1, 'x') + " [cut: " +
-                       std::to_string(longText.size()) + " bytes in all]");
+    EXPECT_EQ(cut, std::string(log::kMaxLineBytes - 1, 'x') +
+                       " [cut: " + std::to_string(longText.size()) + " bytes in all]");
     // Escapes count against the cap too.
     const std::string escaped = log::SanitizeLine(std::string(5000, '\n'));
     EXPECT_EQ(escaped.find("\\n [cut: 5000 bytes in all]"), log::kMaxLineBytes - 2);
