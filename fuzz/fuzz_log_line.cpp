@@ -50,7 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string line = engine::log::SanitizeLine(once);
     if (!ValidUtf8WithoutControls(line)) Finding("sanitized line not clean UTF-8", line);
     if (line.size() > engine::log::kMaxLineBytes + 48) Finding("sanitized line too long", line);
-    if (once.size() <= engine::log::kMaxLineBytes / 4 && line.find(" [cut: ") != std::string::npos)
+    // A byte becomes at most 4 bytes (\xNN), so a text of a quarter of the cap is never cut.
+    if (once.size() <= engine::log::kMaxLineBytes / 4 &&
+        line.find(" [cut: ") != std::string::npos && once.find(" [cut: ") == std::string::npos)
         Finding("short line marked as cut", line);
     return 0;
 }

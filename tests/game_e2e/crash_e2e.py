@@ -30,6 +30,13 @@ def sprite_of(c, where):
 def signed_in(c):
     c.wait_for(lambda: c.scene() == "GameScene", "the game scene")
     c.wait_for(lambda: not c.active("LoadingManager/LoadingPanel"), "the signed-in connection")
+    c.wait_for(lambda: c.text_of("CoinView/CoinText") != "0", "the first counters")
+
+
+def open_settings(c):
+    c.tap("TopBar/SettingButton")
+    c.wait_for(lambda: c.active("SettingManager/SettingView"), "the settings panel")
+    c.wait(PANEL_SLIDE)
 
 
 def play(binary, server, tmp, artifacts):
@@ -43,8 +50,7 @@ def play(binary, server, tmp, artifacts):
         c.wait_for(lambda: c.active("TosPanel"), "the terms panel of a new install")
         register_through_panels(c, USERNAME, PASSWORD)
         signed_in(c)
-        c.tap("TopBar/SettingButton")
-        c.wait(PANEL_SLIDE)
+        open_settings(c)
         c.tap("SettingView/SfxSwitchButton")
         check(sprite_of(c, "SettingView/SfxSwitchButton") == "game/switch_off", "effects switch off")
         c.wait(0.2)
@@ -66,8 +72,7 @@ def play(binary, server, tmp, artifacts):
         check(c.scene() == "GameScene" and not c.active("LoginView"),
               "the stored credentials sign in after the crash")
         signed_in(c)
-        c.tap("TopBar/SettingButton")
-        c.wait(PANEL_SLIDE)
+        open_settings(c)
         check(sprite_of(c, "SettingView/SfxSwitchButton") == "game/switch_off",
               "the effects are still off after the crash")
     finally:
@@ -83,4 +88,4 @@ def play(binary, server, tmp, artifacts):
 
 
 if __name__ == "__main__":
-    sys.exit(run_against_server("crash", [], play))
+    sys.exit(run_against_server("crash", ["--seed", "7", "--no-tips"], play))
