@@ -87,6 +87,18 @@ bool KeyValueStore::Open(const std::string& file) {
         "PRAGMA secure_delete = ON;"
         "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;";
     if (sqlite3_exec(db_, setup, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    // A file that reads but refuses every write (a header from a newer format, say) is no store
+    // either.
+    const char* probe =
+        "BEGIN IMMEDIATE;"
+        "INSERT INTO kv (key, value) VALUES (x'00', NULL) ON CONFLICT (key) DO NOTHING;"
+        "ROLLBACK;";
+    if (int rc = sqlite3_exec(db_, probe, nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        const int code = rc & 0xff;  // a full disk or a busy file says nothing about the file
+        if (code == SQLITE_READONLY || code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+            return false;
+    }
     {
         sqlite3_stmt* check = nullptr;
         if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK)

@@ -201,6 +201,21 @@ TEST(KeyValueStore, FullDiskReportsOnceAndKeepsTheLastCommittedState) {
     EXPECT_EQ(reopened.GetString("username"), "budi");
     EXPECT_EQ(reopened.GetInt("tos", 1), 0);
     EXPECT_FALSE(reopened.HasKey("big0"));
+
+    // A start on a disk that is still full keeps the file and reads it.
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_FSIZE, &none);
+        KeyValueStore store(path);
+        _exit(store.Persistent() && store.GetString("username") == "budi" ? 0 : 1);
+    }
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(KeyValueStore(path).GetString("username"), "budi");
 }
 
 TEST(KeyValueStore, FilesArePrivate) {
@@ -294,6 +309,12 @@ INSTANTIATE_TEST_SUITE_P(
                                       ASSERT_GT(bytes.size(), 8192u);
                                       for (std::size_t i = 4096; i < bytes.size(); ++i)
                                           bytes[i] = static_cast<char>(i * 13);
+                                      engine::testing::WriteFile(p, bytes);
+                                  }},
+                      CorruptCase{"WritesRefused",  // a write format from the future
+                                  [](const std::string& p) {
+                                      std::string bytes = engine::testing::ReadFile(p);
+                                      bytes[18] = '\xc9';
                                       engine::testing::WriteFile(p, bytes);
                                   }},
                       CorruptCase{"Truncated",
