@@ -82,7 +82,8 @@ bool KeyValueStore::Open(const std::string& file) {
     if (rc != SQLITE_OK) return false;
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 2000);
-    // A file that is not a store fails here (SQLITE_NOTADB), a damaged one at the check.
+    // A file that is not a store fails here (SQLITE_NOTADB), a damaged one at the check (the
+    // full one: keys out of order read the wrong values, and only it sees that).
     const char* setup =
         "PRAGMA secure_delete = ON;"
         "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;";
@@ -101,7 +102,7 @@ bool KeyValueStore::Open(const std::string& file) {
     }
     {
         sqlite3_stmt* check = nullptr;
-        if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(db_, "PRAGMA integrity_check", -1, &check, nullptr) != SQLITE_OK)
             return false;
         bool ok =
             sqlite3_step(check) == SQLITE_ROW &&

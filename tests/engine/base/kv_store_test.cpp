@@ -317,6 +317,14 @@ INSTANTIATE_TEST_SUITE_P(
                                       bytes[18] = '\xc9';
                                       engine::testing::WriteFile(p, bytes);
                                   }},
+                      CorruptCase{"KeysOutOfOrder",  // the structure is sound, the order not
+                                  [](const std::string& p) {
+                                      std::string bytes = engine::testing::ReadFile(p);
+                                      const std::size_t at = bytes.find("k199");
+                                      ASSERT_NE(at, std::string::npos);
+                                      bytes[at] = '\xcf';
+                                      engine::testing::WriteFile(p, bytes);
+                                  }},
                       CorruptCase{"Truncated",
                                   [](const std::string& p) {
                                       std::filesystem::resize_file(
