@@ -19,11 +19,9 @@ struct KeyValueStore::Statements {
     sqlite3_stmt* set = nullptr;
     sqlite3_stmt* del = nullptr;
     sqlite3_stmt* delAll = nullptr;
-    sqlite3_stmt* begin = nullptr;
-    sqlite3_stmt* commit = nullptr;
 
     ~Statements() {
-        for (auto* s : {get, set, del, delAll, begin, commit}) sqlite3_finalize(s);
+        for (auto* s : {get, set, del, delAll}) sqlite3_finalize(s);
     }
 };
 
@@ -69,10 +67,7 @@ KeyValueStore::KeyValueStore(std::string path) : path_(std::move(path)) {
     }
 }
 
-KeyValueStore::~KeyValueStore() {
-    Save();
-    Close();
-}
+KeyValueStore::~KeyValueStore() { Close(); }
 
 KeyValueStore& KeyValueStore::Default() {
     static KeyValueStore store(platform::DataDir() + "/" + kDefaultFileName);
@@ -80,19 +75,34 @@ KeyValueStore& KeyValueStore::Default() {
 }
 
 bool KeyValueStore::Open(const std::string& file) {
+    if (file != ":memory:" && !platform::PrivateFile(file)) return false;
     int rc =
         sqlite3_open_v2(file.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) return false;
     sqlite3_extended_result_codes(db_, 1);
-    // A file that is not a store fails here (SQLITE_NOTADB), a damaged one at the check.
+    sqlite3_busy_timeout(db_, 2000);
+    // A file that is not a store fails here (SQLITE_NOTADB), a damaged one at the check (the
+    // full one: keys out of order read the wrong values, and only it sees that).
     const char* setup =
         "PRAGMA secure_delete = ON;"
         "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;";
     if (sqlite3_exec(db_, setup, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    // A file that reads but refuses every write (a header from a newer format, say) is no store
+    // either.
+    const char* probe =
+        "BEGIN IMMEDIATE;"
+        "INSERT INTO kv (key, value) VALUES (x'00', NULL) ON CONFLICT (key) DO NOTHING;"
+        "ROLLBACK;";
+    if (int rc = sqlite3_exec(db_, probe, nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        const int code = rc & 0xff;  // a full disk or a busy file says nothing about the file
+        if (code == SQLITE_READONLY || code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+            return false;
+    }
     {
         sqlite3_stmt* check = nullptr;
-        if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(db_, "PRAGMA integrity_check", -1, &check, nullptr) != SQLITE_OK)
             return false;
         bool ok =
             sqlite3_step(check) == SQLITE_ROW &&
@@ -110,16 +120,13 @@ bool KeyValueStore::Open(const std::string& file) {
                "INSERT INTO kv (key, value) VALUES (?1, ?2) "
                "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
                &st_->set) &&
-           prep("DELETE FROM kv WHERE key = ?1", &st_->del) &&
-           prep("DELETE FROM kv", &st_->delAll) && prep("BEGIN", &st_->begin) &&
-           prep("COMMIT", &st_->commit);
+           prep("DELETE FROM kv WHERE key = ?1", &st_->del) && prep("DELETE FROM kv", &st_->delAll);
 }
 
 void KeyValueStore::Close() {
     st_.reset();
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
-    inTransaction_ = false;
 }
 
 // Renames the file (and a journal left next to it) to "<path>.corrupt-<time>[-n]".
@@ -144,15 +151,19 @@ void KeyValueStore::MoveAside() {
     log::Warning("Key-value store file unreadable, moved aside to {}", target);
 }
 
-bool KeyValueStore::Begin() {
-    if (!st_) return false;
-    if (inTransaction_) return true;
-    if (!RunDone(st_->begin)) {
-        log::Warning("Key-value store: {}", sqlite3_errmsg(db_));
-        return false;
+// Runs one write in its own transaction (SQLite's autocommit). A refused write is logged once
+// per run of refusals.
+bool KeyValueStore::Run(sqlite3_stmt* s) {
+    if (RunDone(s)) {
+        if (failing_) log::Info("Key-value store writes again: {}", path_);
+        failing_ = false;
+        return true;
     }
-    inTransaction_ = true;
-    return true;
+    if (!failing_)
+        log::Error("Key-value store write failed, the file keeps its last saved state: {} ({})",
+                   path_, sqlite3_errmsg(db_));
+    failing_ = true;
+    return false;
 }
 
 int KeyValueStore::GetInt(std::string_view key, int defaultValue) const {
@@ -194,41 +205,29 @@ bool KeyValueStore::HasKey(std::string_view key) const {
 }
 
 void KeyValueStore::SetInt(std::string_view key, int value) {
-    if (!Begin()) return;
+    if (!st_) return;
     BindKey(st_->set, 1, key);
     sqlite3_bind_int64(st_->set, 2, value);
-    if (!RunDone(st_->set)) log::Warning("Key-value store write failed: {}", sqlite3_errmsg(db_));
+    Run(st_->set);
 }
 
 void KeyValueStore::SetString(std::string_view key, std::string_view value) {
-    if (!Begin()) return;
+    if (!st_) return;
     BindKey(st_->set, 1, key);
     sqlite3_bind_text(st_->set, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    if (!RunDone(st_->set)) log::Warning("Key-value store write failed: {}", sqlite3_errmsg(db_));
+    Run(st_->set);
 }
 
 void KeyValueStore::DeleteKey(std::string_view key) {
-    if (!Begin()) return;
+    if (!st_) return;
     BindKey(st_->del, 1, key);
-    if (!RunDone(st_->del)) log::Warning("Key-value store write failed: {}", sqlite3_errmsg(db_));
+    Run(st_->del);
 }
 
 void KeyValueStore::DeleteAll() {
-    if (!Begin()) return;
-    if (!RunDone(st_->delAll))
-        log::Warning("Key-value store write failed: {}", sqlite3_errmsg(db_));
+    if (st_) Run(st_->delAll);
 }
 
-bool KeyValueStore::Save() {
-    if (!st_ || !inTransaction_) return true;
-    if (!RunDone(st_->commit)) {
-        log::Warning("Key-value store not saved: {}", sqlite3_errmsg(db_));
-        // A failed COMMIT may have rolled the transaction back already.
-        if (sqlite3_get_autocommit(db_)) inTransaction_ = false;
-        return false;
-    }
-    inTransaction_ = false;
-    return true;
-}
+bool KeyValueStore::Save() { return !failing_; }
 
 }  // namespace engine

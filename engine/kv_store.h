@@ -1,10 +1,13 @@
 #pragma once
 // The persistent key-value store: 32-bit ints and texts under text keys, in an SQLite file.
 //
-// Writes are visible at once to every reader of the same store. They collect in one open
-// transaction that Save() commits to disk (the destructor saves too), so a crash after Save()
-// loses nothing and a crash before it loses only the writes since the last Save(). Values are
-// typed: GetInt on a text (or GetString on an int) reads the default.
+// Every write is committed to the file as it is made, so a crash (kill -9) loses nothing that was
+// written. Values are typed: GetInt on a text (or GetString on an int) reads the default. The
+// file is created with mode 0600 (and tightened to it when found open to others).
+//
+// A write the disk refuses (full disk, I/O error) changes nothing on disk: the file keeps the
+// last committed state, the value reads as before, and the failure is logged once until a write
+// succeeds again. The game goes on.
 //
 // A file that cannot be opened or read as a store is moved aside as "<path>.corrupt-<time>"
 // with a log line and a fresh store starts in its place. If not even that works, the store runs
@@ -37,8 +40,8 @@ public:
     void DeleteKey(std::string_view key);
     void DeleteAll();
 
-    // Commits the writes since the last Save(). False (with a log line) when the disk refused;
-    // the writes stay pending and the next Save() tries again.
+    // Writes are committed as they are made; Save() only says whether the last one was. False
+    // while the disk refuses writes.
     bool Save();
 
     const std::string& Path() const { return path_; }
@@ -50,13 +53,13 @@ private:
     bool Open(const std::string& file);
     void Close();
     void MoveAside();
-    bool Begin();
+    bool Run(sqlite3_stmt* s);
 
     std::string path_;
     sqlite3* db_ = nullptr;
     std::unique_ptr<Statements> st_;
-    bool inTransaction_ = false;
     bool persistent_ = false;
+    bool failing_ = false;  // the last write was refused (already logged)
 };
 
 }  // namespace engine

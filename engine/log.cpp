@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <deque>
@@ -17,11 +19,44 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/guard.h"
+#include "engine/platform.h"
 
 namespace engine::log {
 namespace {
 
-constexpr std::size_t kKeep = 5000;
+// Length of the valid UTF-8 sequence at s[i], or 0 when the bytes there are not one
+// (overlong forms, surrogates and code points above U+10FFFF are not).
+std::size_t Utf8SequenceAt(std::string_view s, std::size_t i, char32_t* cp) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    const unsigned char c = b(0);
+    std::size_t n = 0;
+    char32_t v = 0;
+    if (c < 0x80) {
+        *cp = c;
+        return 1;
+    } else if (c >= 0xc2 && c <= 0xdf) {
+        n = 2;
+        v = c & 0x1f;
+    } else if (c >= 0xe0 && c <= 0xef) {
+        n = 3;
+        v = c & 0x0f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        n = 4;
+        v = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((b(k) & 0xc0) != 0x80) return 0;
+        v = (v << 6) | (b(k) & 0x3f);
+    }
+    if ((n == 3 && v < 0x800) || (n == 4 && v < 0x10000) || v > 0x10ffff ||
+        (v >= 0xd800 && v <= 0xdfff))
+        return 0;
+    *cp = v;
+    return n;
+}
 
 // Flush policy of the sinks: a warning or an error is written out at once; information lines are
 // buffered and written at the latest about a second later (at the next line or frame after that),
@@ -107,10 +142,13 @@ struct Record {
     std::mutex mutex;
     std::deque<Line> lines;
     std::size_t next = 0;
+    std::size_t bytes = 0;  // of the texts in `lines`
     std::shared_ptr<spdlog::logger> logger;
     std::shared_ptr<spdlog::sinks::sink> file;
     std::chrono::steady_clock::time_point lastFlush = std::chrono::steady_clock::now();
     unsigned linesSinceClock = 0;  // the clock is read once per kLinesPerClockRead lines
+    std::string fileError;         // set by spdlog when the file refused a write
+    bool fileErrorLogged = false;  // said once per file
 };
 
 // Never destroyed: objects with static lifetime (the default stores) may still log while the
@@ -130,6 +168,10 @@ spdlog::logger& Logger(Record& r) {
         console->set_formatter(std::make_unique<LineFormatter>(false));
         r.logger = std::make_shared<spdlog::logger>("narvo", console);
         r.logger->set_level(spdlog::level::info);
+        // Called with the mutex held, from inside a write or a flush.
+        r.logger->set_error_handler([&r](const std::string& what) {
+            if (r.fileError.empty()) r.fileError = what.empty() ? "write failed" : what;
+        });
         r.logger->flush_on(spdlog::level::warn);
         std::atexit(FlushAtExit);
     }
@@ -176,7 +218,57 @@ void InstallCrashFlush() {
     }
 }
 
+// A log file the disk refuses (full disk) is said once, on the console and in the record; the
+// lines keep going to both.
+void ReportFileError(Record& r) {
+    if (r.fileError.empty() || r.fileErrorLogged) return;
+    r.fileErrorLogged = true;
+    std::string line =
+        SanitizeLine("log file write failed, lines go to the console only: " + r.fileError);
+    try {
+        Logger(r).error("{}", line);
+    } catch (...) {
+    }
+    r.bytes += line.size();
+    r.lines.push_back(Line{r.next++, Level::Error, std::move(line)});
+}
+
 }  // namespace
+
+std::string SanitizeLine(std::string_view text, std::size_t totalBytes) {
+    std::string out;
+    out.reserve(std::min(text.size(), kMaxLineBytes) + 16);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char32_t cp = 0;
+        const std::size_t n = Utf8SequenceAt(text, i, &cp);
+        char piece[8];
+        std::string_view add;
+        if (n == 0) {
+            add = "\xef\xbf\xbd";  // U+FFFD
+        } else if (cp == '\n') {
+            add = "\\n";
+        } else if (cp == '\r') {
+            add = "\\r";
+        } else if (cp == '\t') {
+            add = "\\t";
+        } else if (cp < 0x20 || cp == 0x7f) {
+            std::snprintf(piece, sizeof piece, "\\x%02x", static_cast<unsigned>(cp));
+            add = piece;
+        } else if ((cp >= 0x80 && cp <= 0x9f) || cp == 0x2028 || cp == 0x2029) {
+            std::snprintf(piece, sizeof piece, "\\u%04x", static_cast<unsigned>(cp));
+            add = piece;
+        } else {
+            add = text.substr(i, n);
+        }
+        if (out.size() + add.size() > kMaxLineBytes) break;
+        out.append(add);
+        i += n == 0 ? 1 : n;
+    }
+    if (i < text.size() || totalBytes > 0)
+        out += fmt::format(" [cut: {} bytes in all]", std::max(totalBytes, text.size()));
+    return out;
+}
 
 void Init(const std::string& dataDir) {
     InstallCrashFlush();
@@ -189,6 +281,9 @@ void Init(const std::string& dataDir) {
         r.file.reset();
     }
     const std::string path = dataDir + "/narvo.log";
+    r.fileError.clear();
+    r.fileErrorLogged = false;
+    platform::PrivateFile(path);
     try {
         auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path);
         file->set_formatter(std::make_unique<LineFormatter>(true));
@@ -201,8 +296,12 @@ void Init(const std::string& dataDir) {
 
 void Write(Level level, std::string_view text) {
     // Callers mask what they log; masking again here keeps a forgotten call from leaking a
-    // token into the console, the file or the automation record. Masking is idempotent.
-    std::string masked = MaskSecrets(text);
+    // token into the console, the file or the automation record. Masking is idempotent. What
+    // lies past the line's cap is dropped before masking: a secret there never shows, and a
+    // 10 MB answer costs no more than a short one.
+    const std::string_view head = text.substr(0, kMaxLineBytes + 1);
+    std::string masked =
+        SanitizeLine(MaskSecrets(head), head.size() < text.size() ? text.size() : 0);
     auto& r = R();
     std::lock_guard lock(r.mutex);
     auto& logger = Logger(r);
@@ -215,8 +314,13 @@ void Write(Level level, std::string_view text) {
     } catch (...) {
         // A failing sink must not take the caller down; the in-memory record still gets it.
     }
+    ReportFileError(r);
+    r.bytes += masked.size();
     r.lines.push_back(Line{r.next++, level, std::move(masked)});
-    if (r.lines.size() > kKeep) r.lines.pop_front();
+    while (r.lines.size() > kRecordLines || r.bytes > kRecordBytes) {
+        r.bytes -= r.lines.front().text.size();
+        r.lines.pop_front();
+    }
     if (++r.linesSinceClock >= kLinesPerClockRead) {
         r.linesSinceClock = 0;
         FlushIfDue(r, std::chrono::steady_clock::now());
@@ -229,6 +333,12 @@ void FlushIfDue() {
     FlushIfDue(r, std::chrono::steady_clock::now());
 }
 
+void SetConsole(bool on) {
+    auto& r = R();
+    std::lock_guard lock(r.mutex);
+    Logger(r).set_level(on ? spdlog::level::info : spdlog::level::off);
+}
+
 void Flush() {
     auto& r = R();
     std::lock_guard lock(r.mutex);
@@ -237,6 +347,7 @@ void Flush() {
         Logger(r).flush();
     } catch (...) {
     }
+    ReportFileError(r);
 }
 
 std::vector<Line> LinesSince(std::size_t since) {

@@ -25,7 +25,8 @@ struct Line {
 // moves the file to the new directory. Safe to call from any thread, like everything here.
 void Init(const std::string& dataDir);
 
-// Every line passes through MaskSecrets before it reaches a sink or the record.
+// Every line passes through MaskSecrets and then SanitizeLine before it reaches a sink or the
+// record.
 void Write(Level level, std::string_view text);
 inline void Info(std::string_view text) { Write(Level::Info, text); }
 inline void Warning(std::string_view text) { Write(Level::Warning, text); }
@@ -50,6 +51,10 @@ void Error(fmt::format_string<A...> f, A&&... a) {
     Write(Level::Error, std::string_view(text.data(), text.size()));
 }
 
+// Off: lines go to the record only, not to the console or the file (fuzz targets, which run a
+// target millions of times). On by default.
+void SetConsole(bool on);
+
 // Lines written so far with index >= since (the record keeps the most recent lines).
 std::vector<Line> LinesSince(std::size_t since);
 std::size_t NextIndex();
@@ -67,5 +72,19 @@ const char* LevelName(Level level);  // "info", "warning", "error"
 //  - URL: "?token=" or "&token=" followed by the value up to the next '&', '#', whitespace,
 //    quote, backslash, '<', '>' or the end of the text.
 std::string MaskSecrets(std::string_view text);
+
+// What a log line may hold, whatever a caller (or a peer behind it) hands in: one line of valid
+// UTF-8. Control characters are escaped (\n, \r, \t, \xNN; C1 controls and the Unicode line
+// separators \uNNNN), a byte that does not start a valid UTF-8 sequence becomes U+FFFD, and the
+// line is cut after kMaxLineBytes with a marker that gives the size of the whole text.
+// `totalBytes`, when not 0, is the size of a longer text that `text` was cut from: the line is
+// then marked as cut in any case.
+constexpr std::size_t kMaxLineBytes = 2048;
+std::string SanitizeLine(std::string_view text, std::size_t totalBytes = 0);
+
+// The in-memory record keeps at most this many lines and this many bytes of text; the oldest
+// lines go first.
+constexpr std::size_t kRecordLines = 5000;
+constexpr std::size_t kRecordBytes = 2 * 1024 * 1024;
 
 }  // namespace engine::log

@@ -57,9 +57,11 @@ std::size_t StringEnd(std::string_view s, std::size_t from, bool escaped) {
 
 // Tries a JSON secret field whose key's opening quote is the '"' at q. On success appends the
 // key and the masked value to out and returns the position after what it consumed; otherwise
-// returns npos and appends nothing.
+// returns npos and appends nothing. Whether the quote is escaped is judged by the backslashes
+// that end `out`, not those before q in the input: a masked value may have swallowed them, and
+// a second pass over the result sees only `out`. Judging by `out` makes one pass enough.
 std::size_t TryJsonField(std::string_view s, std::size_t q, std::string& out) {
-    std::size_t run = BackslashesBefore(s, q);
+    std::size_t run = BackslashesBefore(out, out.size());
     if (run > 1) return std::string_view::npos;
     const bool escaped = run == 1;
     std::size_t i = q + 1;

@@ -158,6 +158,27 @@ bool MakeDirs(const std::string& dir) {
     return IsDir(dir);
 }
 
+void TightenDir(const std::string& dir) {
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return;
+    if ((st.st_mode & 077) == 0) return;
+    if (chmod(dir.c_str(), st.st_mode & 0700) == 0)
+        log::Warning("data directory was open to others, now 0700: {}", dir);
+    else
+        log::Warning("data directory open to others, not tightened: {} ({})", dir,
+                     std::strerror(errno));
+}
+
+bool PrivateFile(const std::string& path) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) fchmod(fd, 0600);
+    close(fd);
+    return true;
+}
+
 std::string DataDir() {
     std::string dir;
     {
@@ -168,6 +189,7 @@ std::string DataDir() {
         s.dataDir = dir;
     }
     if (!MakeDirs(dir)) log::Error("data directory not created: {}", dir);
+    TightenDir(dir);
     return dir;
 }
 
@@ -181,6 +203,7 @@ bool SetDataDir(const std::string& dir) {
         log::Error("data directory not created: {}", dir);
         return false;
     }
+    TightenDir(dir);
     return true;
 }
 

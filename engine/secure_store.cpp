@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
 #include <vector>
 
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 
 #include "engine/log.h"
 #include "engine/platform.h"
+#include "engine/secret_service.h"
 
 namespace engine {
 namespace {
@@ -81,24 +84,99 @@ std::optional<std::string> OpenSealed(std::string_view name, const std::string& 
     return result;
 }
 
+std::string AbsolutePath(const std::string& path) {
+    std::error_code ec;
+    auto abs = std::filesystem::absolute(path, ec);
+    return ec ? path : abs.lexically_normal().string();
+}
+
 }  // namespace
 
-SecureStore::SecureStore(const std::string& dir)
-    : SecureStore(dir + "/" + kStoreFileName, dir + "/" + kKeyFileName) {}
+SecureStore::SecureStore(const std::string& dir, KeyPlace place)
+    : SecureStore(dir + "/" + kStoreFileName, dir + "/" + kKeyFileName, place) {}
 
-SecureStore::SecureStore(std::string storePath, std::string keyPath)
-    : keyPath_(std::move(keyPath)), values_(std::move(storePath)) {
+SecureStore::SecureStore(std::string storePath, std::string keyPath, KeyPlace place)
+    : keyPath_(std::move(keyPath)),
+      storePath_(AbsolutePath(storePath)),
+      values_(std::move(storePath)) {
     if (!SodiumReady()) {
         log::Error("Secure store: libsodium did not start");
         return;
     }
+    if (place == KeyPlace::SecretService && LoadFromService()) return;
     LoadKey();
+}
+
+// The key from the secret service: the one kept there, else the key file's (moved there), else a
+// new one. False when no service takes part; the key file is used then.
+bool SecureStore::LoadFromService() {
+    auto found = secret_service::Find(storePath_);
+    if (found.outcome == secret_service::Outcome::Unavailable) {
+        static std::once_flag said;
+        std::call_once(said, [&] {
+            log::Warning("No secret service ({}), the sealing key stays in the key file",
+                         found.reason);
+        });
+        return false;
+    }
+    if (found.outcome == secret_service::Outcome::Found) {
+        std::vector<unsigned char> bin(found.secret.size());
+        std::size_t len = 0;
+        const bool ok =
+            sodium_base642bin(bin.data(), bin.size(), found.secret.data(), found.secret.size(),
+                              nullptr, &len, nullptr, kBase64Variant) == 0 &&
+            len == key_.size();
+        if (ok) std::memcpy(key_.data(), bin.data(), key_.size());
+        sodium_memzero(bin.data(), bin.size());
+        sodium_memzero(found.secret.data(), found.secret.size());
+        if (ok) {
+            hasKey_ = true;
+            inService_ = true;
+            if (unlink(keyPath_.c_str()) == 0)
+                log::Warning("Secure store key file removed, the key is in the secret service");
+            return true;
+        }
+        log::Warning("Secure store key in the secret service damaged, making a new key");
+        crypto_secretbox_keygen(key_.data());
+        return KeepInService("new key");
+    }
+    // Nothing kept yet: the key file's key moves there, or a new key is made.
+    struct stat st {};
+    if (lstat(keyPath_.c_str(), &st) == 0) {
+        LoadKey();
+        if (!hasKey_) return false;
+        if (!KeepInService("key file")) return true;  // the key file stays in use
+        unlink(keyPath_.c_str());
+        log::Info("Secure store key moved from the key file to the secret service");
+        return true;
+    }
+    crypto_secretbox_keygen(key_.data());
+    if (KeepInService("new key")) return true;
+    sodium_memzero(key_.data(), key_.size());
+    return false;
+}
+
+bool SecureStore::KeepInService(const std::string& what) {
+    std::string encoded(sodium_base64_encoded_len(key_.size(), kBase64Variant), '\0');
+    sodium_bin2base64(encoded.data(), encoded.size(), key_.data(), key_.size(), kBase64Variant);
+    encoded.resize(std::strlen(encoded.c_str()));
+    std::string reason;
+    const bool ok = secret_service::Keep(storePath_, encoded, &reason);
+    sodium_memzero(encoded.data(), encoded.size());
+    if (!ok) {
+        log::Warning("Secret service did not keep the sealing key ({}: {}), using the key file",
+                     what, reason);
+        return false;
+    }
+    hasKey_ = true;
+    inService_ = true;
+    return true;
 }
 
 SecureStore::~SecureStore() { sodium_memzero(key_.data(), key_.size()); }
 
 SecureStore& SecureStore::Default() {
-    static SecureStore store(platform::DataDir());
+    static SecureStore store(platform::DataDir(), KeyPlace::SecretService);
     return store;
 }
 
@@ -173,7 +251,7 @@ bool SecureStore::SetString(std::string_view key, std::string_view value) {
         return false;
     }
     values_.SetString(key, Seal(key, value, key_.data()));
-    return true;
+    return values_.Save();
 }
 
 void SecureStore::DeleteKey(std::string_view key) { values_.DeleteKey(key); }

@@ -145,6 +145,11 @@ SpriteInfo ParseSvgInfo(const std::string& svg) {
         info.sliceRight = slice[2];
         info.sliceBottom = slice[3];
     }
+    // A negative or endless size or slice means none: a sprite without a size does not load,
+    // and a negative slice would draw pieces of negative size.
+    for (float* v : {&info.width, &info.height, &info.sliceLeft, &info.sliceTop, &info.sliceRight,
+                     &info.sliceBottom})
+        if (!std::isfinite(*v) || *v < 0) *v = 0;
     return info;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <unordered_map>
 
 #include "engine/log.h"
 
@@ -175,6 +176,7 @@ TTF_Font* TextRasterizer::Font(int size, bool bold) {
 
 int TextRasterizer::Measure(TTF_Font* font, const std::string& s) {
     if (s.empty() || !font) return 0;
+    measuredBytes_ += s.size();
     int w = 0, h = 0;
     TTF_SizeUTF8(font, s.c_str(), &w, &h);
     return w;
@@ -186,13 +188,38 @@ TextLayout TextRasterizer::Layout(std::string_view text, const TextStyle& style,
     if (!font) return layout;
     layout.lineHeight = int(std::lround(TTF_FontLineSkip(font) * style.lineSpacing));
 
+    // A label lays out at most kMaxLayoutChars characters; a longer text ends in "…".
+    constexpr std::size_t kMaxBytes = 4 * kMaxLayoutChars + 4096;  // tags need room too
+    bool cut = false;
+    const bool textCut = text.size() > kMaxBytes;
+    if (textCut) text = text.substr(0, kMaxBytes);
     std::vector<Char> chars;
     for (auto& run : ParseRichText(text, style.color, style.richText)) {
-        for (std::size_t i = 0; i < run.text.size();) {
+        for (std::size_t i = 0; i < run.text.size() && !cut;) {
             std::size_t n =
                 std::min(Utf8Len(static_cast<unsigned char>(run.text[i])), run.text.size() - i);
+            if (chars.size() == kMaxLayoutChars) {
+                chars.back() = {"\xe2\x80\xa6", run.color};
+                cut = true;
+                break;
+            }
             chars.push_back({run.text.substr(i, n), run.color});
             i += n;
+        }
+        if (cut) break;
+    }
+    if (textCut && !cut && !chars.empty()) chars.back().utf8 = "\xe2\x80\xa6";
+    // Advance of every character, each distinct one measured once; kerning makes a measured
+    // line at most a little narrower than the sum. The sums rule out candidate lines that are
+    // far too wide without measuring them, so no more than about one line's width of text is
+    // ever measured at a time and wrapping stays linear in the length of the text.
+    std::vector<int> prefix(chars.size() + 1, 0);
+    {
+        std::unordered_map<std::string, int> advance;
+        for (std::size_t i = 0; i < chars.size(); ++i) {
+            auto [it, fresh] = advance.try_emplace(chars[i].utf8, 0);
+            if (fresh) it->second = Measure(font, chars[i].utf8);
+            prefix[i + 1] = prefix[i] + it->second;
         }
     }
     // Width of chars[a, b) measured per same-colour group.
@@ -224,6 +251,11 @@ TextLayout TextRasterizer::Layout(std::string_view text, const TextStyle& style,
         layout.lines.push_back(std::move(line));
     };
 
+    const float roughLimit = maxWidth * 1.25f + float(style.fontSize);
+    auto fits = [&](std::size_t a, std::size_t b) {
+        return float(prefix[b] - prefix[a]) <= roughLimit && width(a, b) <= maxWidth;
+    };
+
     const bool wrap = style.wrap && maxWidth > 0;
     std::size_t lineStart = 0;
     std::size_t i = 0;
@@ -246,7 +278,7 @@ TextLayout TextRasterizer::Layout(std::string_view text, const TextStyle& style,
                     emit(start, end);
                     break;
                 }
-                if (width(start, we) <= maxWidth) {
+                if (fits(start, we)) {
                     pos = we;
                     continue;
                 }
@@ -254,17 +286,17 @@ TextLayout TextRasterizer::Layout(std::string_view text, const TextStyle& style,
                     emit(start, pos);
                     start = ws;
                     pos = ws;
-                    if (width(start, we) <= maxWidth) {
+                    if (fits(start, we)) {
                         pos = we;
                         continue;
                     }
                 }
                 // The word alone is too wide: break it between characters.
-                std::size_t cut = start + 1;
-                while (cut < we && width(start, cut + 1) <= maxWidth) ++cut;
-                emit(start, cut);
-                start = cut;
-                pos = cut;
+                std::size_t at = start + 1;
+                while (at < we && fits(start, at + 1)) ++at;
+                emit(start, at);
+                start = at;
+                pos = at;
             }
         }
         if (end >= chars.size()) break;

@@ -79,8 +79,12 @@ public:
     TTF_Font* Font(int size, bool bold);
 
     // Lines of `text` broken at "\n" and, when style.wrap, at spaces so each fits maxWidth; a
-    // word longer than the width breaks between characters.
+    // word longer than the width breaks between characters. The work grows linearly with the
+    // text; only the first kMaxLayoutChars characters are laid out (the last becomes "…").
     TextLayout Layout(std::string_view text, const TextStyle& style, float maxWidth);
+    static constexpr std::size_t kMaxLayoutChars = 8192;
+    // Bytes of text handed to the font for measuring so far (the cost of layouts).
+    std::size_t MeasuredBytes() const { return measuredBytes_; }
     // A texture of the layout (the caller destroys it), or null for an empty text.
     SDL_Texture* Rasterize(const TextLayout& layout, const TextStyle& style, int* w, int* h);
 
@@ -92,6 +96,7 @@ private:
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
     bool ownsTtf_ = false;
     bool warned_ = false;
+    std::size_t measuredBytes_ = 0;
 };
 
 }  // namespace engine

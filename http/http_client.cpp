@@ -21,6 +21,13 @@ std::string LoggedAnswer(const std::string& text) {
     return masked;
 }
 
+// The reason a request got no answer (a refused TLS certificate, a wrong host name, a timeout),
+// as libcurl gives it.
+void LogTransportFailure(const std::string& url, const std::string& reason) {
+    engine::log::Warning("HTTP request failed: {} ({})", engine::log::MaskSecrets(url),
+                         reason.empty() ? "no reason given" : reason);
+}
+
 }  // namespace
 
 engine::Event<const std::string&, const std::string&, const std::string&> HttpClient::OnHttpError;
@@ -62,6 +69,7 @@ void HttpClient::StartJsonRequest(HttpRequest request, Delivery deliver, HttpErr
     std::string url = request.url;
     pump_.Start(request, [this, url = std::move(url), deliver = std::move(deliver),
                           onError = std::move(onError), isGet](HttpResponse&& response) mutable {
+        if (response.transportFailed) LogTransportFailure(url, response.error);
         // The status is not examined: any answer body, or the empty text after a transport
         // failure, goes on to decoding once the frame has ended.
         endOfFrame_.push_back([this, url = std::move(url), text = std::move(response.body),
@@ -138,6 +146,7 @@ void HttpClient::LoadPicture(const std::string& url, std::shared_ptr<PictureTarg
     request.followRedirects = true;
     pump_.Start(request, [this, url, image = std::move(image), callback = std::move(callback),
                           decoder = std::move(decoder)](HttpResponse&& response) mutable {
+        if (response.transportFailed) LogTransportFailure(url, response.error);
         if (response.status != 200 || response.transportFailed) {
             engine::log::Info("Image url not available");
             if (callback) callback();

@@ -64,6 +64,11 @@ bool ParseWebsocketUrl(const std::string& url, WebsocketUrl& out) {
         if (colon != std::string::npos) port = authority.substr(colon + 1);
     }
     if (host.empty()) return false;
+    // Host and target go into the handshake request as they stand: a space or a control
+    // character there would change the request.
+    for (const std::string* part : {&host, &target})
+        for (char c : *part)
+            if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
     if (port.empty()) port = secure ? "443" : "80";
     for (char c : port)
         if (c < '0' || c > '9') return false;

@@ -11,6 +11,7 @@ void LocalAnalyticsService::LogEvent(const std::string& name,
     nlohmann::ordered_json line;
     line["event"] = name;
     line["params"] = params.is_object() ? params : nlohmann::ordered_json::object();
+    engine::platform::PrivateFile(path_);
     std::ofstream out(path_, std::ios::app | std::ios::binary);
     if (!out) {
         engine::log::Warning("Analytics: cannot open {}", path_);

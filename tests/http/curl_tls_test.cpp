@@ -10,10 +10,22 @@
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
+#include "engine/log.h"
+#include "http/http_client.h"
 #include "tests/net/ws_test_server.h"
+
+namespace tls_demo {
+struct Answer {
+    std::int32_t ok = 0;
+};
+NARVO_JSON_RECORD(Answer, ok)
+}  // namespace tls_demo
 
 namespace Trelvani {
 namespace {
@@ -85,6 +97,68 @@ TEST(CurlTlsTest, TheCaFileSettingAddsTheTestCa) {
     EXPECT_FALSE(trusted->transportFailed) << trusted->error;
     EXPECT_EQ(trusted->status, 200);
     EXPECT_EQ(trusted->body, R"({"ok":1})");
+
+    pclose(server);
+    std::system(("rm -rf " + dir).c_str());
+}
+
+// A certificate for another host name than the one asked for is refused, and the log says why
+// (not only that the answer was empty). The same server under its own name is trusted.
+TEST(CurlTlsTest, AWrongHostNameIsRefusedAndTheReasonLogged) {
+    char dirTemplate[] = "/tmp/narvo-tls-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::string dir = dirTemplate;
+    const auto certs = narvo::test::MakeTestCertificates();  // for "localhost" only
+    Write(dir + "/ca.pem", certs.caPem);
+    Write(dir + "/cert.pem", certs.serverCertPem);
+    Write(dir + "/key.pem", certs.serverKeyPem);
+    Write(dir + "/server.py", kServer);
+    const std::string command = std::string(NARVO_PYTHON) + " " + dir + "/server.py " + dir +
+                                "/cert.pem " + dir + "/key.pem 3 2>/dev/null";
+    FILE* server = popen(command.c_str(), "r");
+    ASSERT_NE(server, nullptr);
+    int port = 0;
+    ASSERT_EQ(std::fscanf(server, "%d", &port), 1);
+
+    HttpClient client;
+    auto get = [&](const std::string& host, bool withCa) {
+        client.SetCaFile(withCa ? std::optional<std::string>(dir + "/ca.pem") : std::nullopt);
+        std::optional<std::int32_t> ok;
+        std::vector<std::string> errors;
+        const std::size_t since = engine::log::NextIndex();
+        client.SendGetHttp<tls_demo::Answer>(
+            "https://" + host + ":" + std::to_string(port) + "/x",
+            [&](jsonrec::Answer<tls_demo::Answer> a) {
+                if (!a) throw std::runtime_error("empty answer");
+                ok = a->ok;
+            },
+            [&](const std::string& e) { errors.push_back(e); });
+        for (int i = 0; i < 100000 && client.InFlight() > 0; ++i) {
+            client.Update();
+            client.EndOfFrame();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        client.EndOfFrame();
+        std::string failure;
+        for (const auto& l : engine::log::LinesSince(since))
+            if (l.text.find("HTTP request failed") != std::string::npos) failure = l.text;
+        return std::make_tuple(ok, errors.size(), failure);
+    };
+
+    auto [wrongOk, wrongErrors, wrongLine] = get("127.0.0.1", true);
+    EXPECT_FALSE(wrongOk.has_value());
+    EXPECT_EQ(wrongErrors, 1u);
+    EXPECT_NE(wrongLine.find("127.0.0.1"), std::string::npos) << wrongLine;
+    EXPECT_NE(wrongLine.find("subject name"), std::string::npos) << wrongLine;
+
+    auto [untrustedOk, untrustedErrors, untrustedLine] = get("localhost", false);
+    EXPECT_FALSE(untrustedOk.has_value());
+    EXPECT_NE(untrustedLine.find("certificate"), std::string::npos) << untrustedLine;
+
+    auto [rightOk, rightErrors, rightLine] = get("localhost", true);
+    EXPECT_EQ(rightOk, std::optional<std::int32_t>(1));
+    EXPECT_EQ(rightErrors, 0u);
+    EXPECT_EQ(rightLine, "");
 
     pclose(server);
     std::system(("rm -rf " + dir).c_str());

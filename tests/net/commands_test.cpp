@@ -55,6 +55,22 @@ TEST(ClientCommands, MalformedUtf8BecomesReplacementCharacter) {
               "b\xEF\xBF\xBD");
 }
 
+// Host and target go into the handshake request as written: a space or a control character in
+// either is refused, so an address cannot add a header or change the request line.
+TEST(ConnectionUrl, AddressesWithSpacesOrControlsAreRefused) {
+    using Trelvani::Networking::ParseWebsocketUrl;
+    using Trelvani::Networking::WebsocketUrl;
+    for (const char* bad : {"ws://evil host/ws", "ws://h\r\nX-Injected: 1/ws", "ws://h/w s",
+                            "wss://h/ws?a=1\r\nX: y", "ws://[::1\t]/", "ws://h\x7f/"}) {
+        WebsocketUrl out;
+        EXPECT_FALSE(ParseWebsocketUrl(bad, out)) << bad;
+    }
+    WebsocketUrl ok;
+    ASSERT_TRUE(ParseWebsocketUrl("ws://127.0.0.1:8088/ws?temp=temp&username=budi", ok));
+    EXPECT_EQ(ok.host, "127.0.0.1");
+    EXPECT_EQ(ok.target, "/ws?temp=temp&username=budi");
+}
+
 TEST(ConnectionUrl, ValuesArePercentEncodedBeyondUnreservedCharacters) {
     EXPECT_EQ(BuildConnectionUrl("ws://h:1/ws", "Budi_01.x-y", "AbC-123_z.9"),
               "ws://h:1/ws?temp=temp&username=Budi_01.x-y&token=AbC-123_z.9");

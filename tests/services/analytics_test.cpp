@@ -135,6 +135,8 @@ TEST(LocalAnalyticsService, AppendsOneObjectPerLine) {
     EXPECT_EQ(first, R"({"event":"access_menu","params":{"menuName":"Menu Help","time_sll":1.5}})");
     EXPECT_EQ(second, R"({"event":"watch_video_ads","params":{}})");
     EXPECT_FALSE(std::getline(in, rest));
+    EXPECT_EQ(std::filesystem::status(dir + "/analytics.jsonl").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     std::filesystem::remove_all(dir);
 }
 

@@ -1,6 +1,7 @@
 #include "engine/kv_store.h"
 
 #include <climits>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,22 +133,108 @@ void InCrashingChild(const std::function<void()>& body) {
     ASSERT_TRUE(WIFEXITED(status));
 }
 
-TEST(KeyValueStore, SavedWritesSurviveACrashAndUnsavedOnesDoNotCorrupt) {
+// Every write reaches the file as it is made: a process killed without Save() or a destructor
+// (kill -9) loses none of them.
+TEST(KeyValueStore, EveryWriteSurvivesACrash) {
     TempDir dir;
     const std::string path = dir / "prefs.sqlite3";
     InCrashingChild([&] {
         KeyValueStore store(path);
         store.SetString("username", "budi");
         store.SetInt("tos", 1);
-        store.Save();
-        store.SetInt("tutorial", 1);  // not saved when the process dies
-        _exit(0);
+        store.SetInt("tutorial", 1);
+        store.SetInt("gone", 1);
+        store.DeleteKey("gone");
     });
     KeyValueStore reopened(path);
     EXPECT_TRUE(reopened.Persistent());
     EXPECT_EQ(reopened.GetString("username"), "budi");
     EXPECT_EQ(reopened.GetInt("tos"), 1);
-    EXPECT_FALSE(reopened.HasKey("tutorial"));
+    EXPECT_EQ(reopened.GetInt("tutorial"), 1);
+    EXPECT_FALSE(reopened.HasKey("gone"));
+}
+
+// A disk that refuses writes (here the file size limit, as a full disk would) costs the refused
+// writes only: one log line, the game goes on, and the next start reads the last committed
+// state. The child reports through its exit code: bit 0 a write was refused, bit 1 exactly one
+// error line, bit 2 the value read as before, bit 3 a later small write worked.
+TEST(KeyValueStore, FullDiskReportsOnceAndKeepsTheLastCommittedState) {
+    TempDir dir;
+    const std::string path = dir / "prefs.sqlite3";
+    {
+        KeyValueStore store(path);
+        store.SetString("username", "budi");
+        store.SetInt("tos", 1);
+    }
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        KeyValueStore store(path);
+        signal(SIGXFSZ, SIG_IGN);
+        // Room for the journal of a one-page write, none for the big values.
+        const auto size = static_cast<rlim_t>(std::filesystem::file_size(path) + 16384);
+        const rlimit limit{size, size};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const std::size_t since = engine::log::NextIndex();
+        int bits = 0;
+        for (int i = 0; i < 5; ++i)
+            store.SetString("big" + std::to_string(i), std::string(200000, 'x'));
+        store.SetString("username", std::string(300000, 'y'));
+        if (!store.Save()) bits |= 1;
+        int errors = 0;
+        for (const auto& l : engine::log::LinesSince(since))
+            errors += l.level == engine::log::Level::Error;
+        if (errors == 1) bits |= 2;
+        if (store.GetString("username") == "budi" && !store.HasKey("big0")) bits |= 4;
+        store.SetInt("tos", 0);  // fits in the existing page
+        if (store.Save() && store.GetInt("tos", 1) == 0) bits |= 8;
+        _exit(bits);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 15);
+    const std::size_t since = engine::log::NextIndex();
+    KeyValueStore reopened(path);
+    EXPECT_TRUE(reopened.Persistent());
+    EXPECT_FALSE(engine::testing::LoggedSince(since, "moved aside"));
+    EXPECT_EQ(reopened.GetString("username"), "budi");
+    EXPECT_EQ(reopened.GetInt("tos", 1), 0);
+    EXPECT_FALSE(reopened.HasKey("big0"));
+
+    // A start on a disk that is still full keeps the file and reads it.
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_FSIZE, &none);
+        KeyValueStore store(path);
+        _exit(store.Persistent() && store.GetString("username") == "budi" ? 0 : 1);
+    }
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(KeyValueStore(path).GetString("username"), "budi");
+}
+
+TEST(KeyValueStore, FilesArePrivate) {
+    TempDir dir;
+    const std::string path = dir / "prefs.sqlite3";
+    const mode_t old = umask(022);
+    {
+        KeyValueStore store(path);
+        store.SetInt("tos", 1);
+    }
+    chmod(path.c_str(), 0644);  // as an older version left it
+    {
+        KeyValueStore store(path);
+        store.SetInt("tos", 2);
+    }
+    umask(old);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(KeyValueStore, SaveMakesValuesVisibleToOtherReadersOfTheFile) {
@@ -220,6 +309,20 @@ INSTANTIATE_TEST_SUITE_P(
                                       ASSERT_GT(bytes.size(), 8192u);
                                       for (std::size_t i = 4096; i < bytes.size(); ++i)
                                           bytes[i] = static_cast<char>(i * 13);
+                                      engine::testing::WriteFile(p, bytes);
+                                  }},
+                      CorruptCase{"WritesRefused",  // a write format from the future
+                                  [](const std::string& p) {
+                                      std::string bytes = engine::testing::ReadFile(p);
+                                      bytes[18] = '\xc9';
+                                      engine::testing::WriteFile(p, bytes);
+                                  }},
+                      CorruptCase{"KeysOutOfOrder",  // the structure is sound, the order not
+                                  [](const std::string& p) {
+                                      std::string bytes = engine::testing::ReadFile(p);
+                                      const std::size_t at = bytes.find("k199");
+                                      ASSERT_NE(at, std::string::npos);
+                                      bytes[at] = '\xcf';
                                       engine::testing::WriteFile(p, bytes);
                                   }},
                       CorruptCase{"Truncated",

@@ -1,5 +1,6 @@
 #include "engine/log.h"
 
+#include <csignal>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -7,6 +8,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "temp_dir.h"
@@ -97,6 +101,138 @@ TEST(Log, ConcurrentWritersGetDistinctIndexes) {
         texts.insert(lines[i].text);
     }
     EXPECT_EQ(texts.size(), lines.size());
+}
+
+}  // namespace
+
+namespace {
+
+struct SanitizeCase {
+    const char* name;
+    std::string in;
+    std::string out;
+};
+
+TEST(Log, LinesAreSanitized) {
+    const std::vector<SanitizeCase> cases = {
+        {"PlainKept", "Connecting... ünïcødé 🎰", "Connecting... ünïcødé 🎰"},
+        {"ForgedLine", "answer\n[12:00:00.000] [error] FORGED LINE",
+         "answer\\n[12:00:00.000] [error] FORGED LINE"},
+        {"Controls", std::string("a\r\tb\0c\x1b[31m\x7f", 12), "a\\r\\tb\\x00c\\x1b[31m\\x7f"},
+        {"C1AndLineSeparators",
+         "a\xc2\x85"
+         "b\xe2\x80\xa8"
+         "c",
+         "a\\u0085b\\u2028c"},
+        {"InvalidUtf8Replaced",
+         "a\xff"
+         "b\xc3"
+         "c\xe0\x80\xaf"
+         "d\xed\xa0\x80"
+         "e\xf4\x90\x80\x80",
+         "a\xef\xbf\xbd"
+         "b\xef\xbf\xbd"
+         "c\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+         "d\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+         "e\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        {"TruncatedSequenceAtEnd", "ok\xe2\x82", "ok\xef\xbf\xbd\xef\xbf\xbd"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(log::SanitizeLine(c.in), c.out) << c.name;
+}
+
+TEST(Log, LongLinesAreCutWithAMarkerAndNeverSplitACharacter) {
+    const std::string longText = std::string(log::kMaxLineBytes - 1, 'x') + "é" + "tail";
+    const std::string cut = log::SanitizeLine(longText);
+    EXPECT_EQ(cut, std::string(log::kMaxLineBytes - 1, 'x') +
+                       " [cut: " + std::to_string(longText.size()) + " bytes in all]");
+    // Escapes count against the cap too.
+    const std::string escaped = log::SanitizeLine(std::string(5000, '\n'));
+    EXPECT_EQ(escaped.find("\\n [cut: 5000 bytes in all]"), log::kMaxLineBytes - 2);
+}
+
+// A peer's 10 MB RPC answer with a forged line, a control sequence, invalid UTF-8 and a secret
+// becomes one short line of valid UTF-8 in the record and in the file.
+TEST(Log, HostileTextStaysOneBoundedLine) {
+    TempDir dir;
+    log::Init(dir.Path());
+    const std::size_t since = log::NextIndex();
+    std::string answer = R"(rpc {"token":"sesi-rahasia","x":")" +
+                         std::string("\n[2027-01-01 00:00:00.000] [error] FORGED LINE\xff\x1b[2J") +
+                         std::string(10 * 1024 * 1024, 'A') + "\"}";
+    log::Info(answer);
+    log::Info("after");
+    log::Flush();
+    const auto lines = log::LinesSince(since);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_LE(lines[0].text.size(), log::kMaxLineBytes + 64);
+    EXPECT_NE(lines[0].text.find("[cut: " + std::to_string(answer.size()) + " bytes in all]"),
+              std::string::npos);
+    EXPECT_EQ(lines[0].text.find('\n'), std::string::npos);
+    EXPECT_EQ(lines[0].text.find("sesi-rahasia"), std::string::npos);
+    const std::string file = ReadFile(dir / "narvo.log");
+    EXPECT_LT(file.size(), 2 * log::kMaxLineBytes + 512);
+    EXPECT_EQ(file.find("sesi-rahasia"), std::string::npos);
+    EXPECT_EQ(file.find('\x1b'), std::string::npos);
+    EXPECT_EQ(file.find('\xff'), std::string::npos);
+    std::size_t newlines = 0;
+    for (char c : file) newlines += c == '\n';
+    EXPECT_EQ(newlines, 2u);
+}
+
+TEST(Log, RecordIsBoundedInBytes) {
+    const std::string line(log::kMaxLineBytes, 'r');
+    for (std::size_t i = 0; i < 2 * log::kRecordBytes / line.size(); ++i) log::Info(line);
+    std::size_t bytes = 0;
+    const auto lines = log::LinesSince(0);
+    for (const auto& l : lines) bytes += l.text.size();
+    EXPECT_LE(bytes, log::kRecordBytes);
+    EXPECT_GE(bytes, log::kRecordBytes - 2 * line.size());
+    EXPECT_EQ(lines.back().index + 1, log::NextIndex());
+}
+
+}  // namespace
+
+namespace {
+
+// A log file on a full disk (the file size limit stands in for it) is reported once; logging
+// goes on into the record. The child reports through its exit code.
+TEST(Log, FullDiskIsReportedOnceAndLoggingGoesOn) {
+    TempDir dir;
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        log::Init(dir.Path());
+        log::Info("before the disk filled");
+        log::Flush();
+        signal(SIGXFSZ, SIG_IGN);
+        struct stat st {};
+        stat((dir / "narvo.log").c_str(), &st);
+        const rlimit limit{static_cast<rlim_t>(st.st_size), static_cast<rlim_t>(st.st_size)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const std::size_t since = log::NextIndex();
+        for (int i = 0; i < 50; ++i) log::Info("line {} {}", i, std::string(500, 'z'));
+        log::Flush();
+        int reports = 0;
+        const auto lines = log::LinesSince(since);
+        for (const auto& l : lines) reports += l.text.find("log file write failed") == 0;
+        _exit(reports == 1 && lines.size() == 51 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(ReadFile(dir / "narvo.log").find("before the disk filled"), std::string::npos);
+}
+
+TEST(Log, FileIsPrivate) {
+    TempDir dir;
+    const mode_t old = umask(022);
+    log::Init(dir.Path());
+    umask(old);
+    log::Info("x");
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "narvo.log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 }  // namespace

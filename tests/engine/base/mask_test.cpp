@@ -67,7 +67,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "http://h/?tokenizer=a&mytoken=b&token_x=c"},
         MaskCase{"NothingSecret", "Connecting... MessageTag 4 ünïcødé",
                  "Connecting... MessageTag 4 ünïcødé"},
-        MaskCase{"Empty", "", ""}),
+        MaskCase{"Empty", "", ""},
+        // The first value ends in escaped backslashes; once it is masked, the quote that closed
+        // it opens a key of its own, so that key's value is masked in the same pass.
+        MaskCase{"KeyRightAfterMaskedValue", R"({"token":"a\\\\"token":"SECRET"})",
+                 R"({"token":"***"token":"***"})"},
+        MaskCase{"EscapedKeyRightAfterMaskedValue",
+                 R"({"b":"{\"token\":\"x\\\\\"token\":\"SECRET\"}"})",
+                 R"({"b":"{\"token\":\"***\"token\":\"***\"}"})"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -40,6 +40,35 @@ TEST(Platform, SetDataDirCreatesMissingDirectoriesPrivately) {
     EXPECT_EQ(ModeOf(tmp / "a"), 0700u);
 }
 
+// A data directory made by someone else (`mkdir -p` under umask 022, as `make run` did) is
+// tightened to 0700 when the client takes it, with one log line.
+TEST(Platform, SetDataDirTightensAnOpenDirectory) {
+    TempDir tmp;
+    const std::string dir = tmp / "client";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    chmod(dir.c_str(), 0755);
+    const std::size_t since = engine::log::NextIndex();
+    ASSERT_TRUE(platform::SetDataDir(dir));
+    EXPECT_EQ(ModeOf(dir), 0700u);
+    EXPECT_TRUE(LoggedSince(since, "now 0700"));
+    ASSERT_TRUE(platform::SetDataDir(dir));
+    EXPECT_EQ(ModeOf(dir), 0700u);
+}
+
+TEST(Platform, PrivateFileCreatesAndTightens) {
+    TempDir tmp;
+    const mode_t old = umask(0);
+    EXPECT_TRUE(platform::PrivateFile(tmp / "new"));
+    engine::testing::WriteFile(tmp / "open", "kept");
+    chmod((tmp / "open").c_str(), 0666);
+    EXPECT_TRUE(platform::PrivateFile(tmp / "open"));
+    umask(old);
+    EXPECT_EQ(ModeOf(tmp / "new"), 0600u);
+    EXPECT_EQ(ModeOf(tmp / "open"), 0600u);
+    EXPECT_EQ(engine::testing::ReadFile(tmp / "open"), "kept");
+    EXPECT_FALSE(platform::PrivateFile(tmp / "missing/file"));
+}
+
 TEST(Platform, SetDataDirOnAFileFailsWithALogLine) {
     TempDir tmp;
     engine::testing::WriteFile(tmp / "file", "x");

@@ -205,3 +205,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Without a secret service (no D-Bus session here) the key stays in the key file, and the log
+// says so once per process.
+TEST(SecureStore, WithoutASecretServiceTheKeyFileIsUsedAndThatIsSaidOnce) {
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::size_t since = engine::log::NextIndex();
+    TempDir a, b;
+    {
+        SecureStore store(a.Path(), SecureStore::KeyPlace::SecretService);
+        EXPECT_TRUE(store.Usable());
+        EXPECT_FALSE(store.KeyInSecretService());
+        EXPECT_TRUE(store.SetString("password", kSecret));
+    }
+    SecureStore again(a.Path(), SecureStore::KeyPlace::SecretService);
+    EXPECT_EQ(again.GetString("password"), kSecret);
+    SecureStore other(b.Path(), SecureStore::KeyPlace::SecretService);
+    EXPECT_TRUE(std::filesystem::exists(KeyFile(a)));
+    std::size_t said = 0;
+    for (const auto& l : engine::log::LinesSince(since))
+        said += l.text.find("No secret service") != std::string::npos;
+    EXPECT_EQ(said, 1u);
+}
+
+}  // namespace

@@ -116,5 +116,16 @@ TEST(SvgInfo, ReadsSizeAndSliceAndStretches) {
     EXPECT_NE(s.find("viewBox=\"0 0 40"), std::string::npos);
 }
 
+// Negative sizes and slices read as none: no sprite piece is drawn with a negative size.
+TEST(SvgInfo, NegativeValuesReadAsNone) {
+    SpriteInfo a = ParseSvgInfo(R"(<svg width="-5" height="20" data-slice="4 -3 2 1">)");
+    EXPECT_EQ(a.width, 0);
+    EXPECT_EQ(a.height, 20);
+    EXPECT_EQ(a.sliceLeft, 4);
+    EXPECT_EQ(a.sliceTop, 0);
+    SpriteInfo b = ParseSvgInfo(R"(<svg viewBox="0 0 -40 20">)");
+    EXPECT_EQ(b.width, 0);
+}
+
 }  // namespace
 }  // namespace engine

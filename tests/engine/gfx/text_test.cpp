@@ -87,6 +87,39 @@ TEST_F(TextLayoutTest, TagsTakeNoSpaceAndColourSurvivesWrapping) {
     EXPECT_EQ(layout.lines[0].runs.back(), (TextRun{"dua", kRed}));
 }
 
+// The work of wrapping grows with the text, not with its square: twice the text (no spaces, or
+// short words) costs about twice the measuring. A long notice once froze the game for seconds.
+TEST_F(TextLayoutTest, WrappingIsLinear) {
+    auto& texts = renderer_.Texts();
+    for (const std::string unit : {"x", "kata "}) {
+        auto cost = [&](std::size_t n) {
+            std::string s;
+            while (s.size() < n) s += unit;
+            const std::size_t before = texts.MeasuredBytes();
+            auto layout = texts.Layout(s, style_, 300);
+            EXPECT_GT(layout.lines.size(), 10u);
+            for (auto& l : layout.lines) EXPECT_LE(l.width, 300);
+            return double(texts.MeasuredBytes() - before);
+        };
+        const double small = cost(2000), large = cost(4000);
+        EXPECT_LT(large, 2.5 * small) << unit;
+    }
+}
+
+TEST_F(TextLayoutTest, ALabelLaysOutABoundedText) {
+    const std::string huge(1000000, 'w');
+    auto layout = renderer_.Texts().Layout(huge, style_, 400);
+    std::size_t bytes = 0;
+    for (auto& l : layout.lines) bytes += l.Plain().size();
+    EXPECT_EQ(bytes, TextRasterizer::kMaxLayoutChars - 1 + std::string("…").size());
+    EXPECT_EQ(layout.lines.back().Plain().substr(layout.lines.back().Plain().size() - 3), "…");
+    const std::string shortText(100, 'w');
+    std::size_t shortBytes = 0;
+    for (auto& l : renderer_.Texts().Layout(shortText, style_, 400).lines)
+        shortBytes += l.Plain().size();
+    EXPECT_EQ(shortBytes, 100u);
+}
+
 TEST_F(TextLayoutTest, WithoutWrapLinesRunOn) {
     style_.wrap = false;
     EXPECT_EQ(Lines("satu dua tiga", 10), (std::vector<std::string>{"satu dua tiga"}));
