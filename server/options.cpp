@@ -21,6 +21,8 @@ const char* UsageText() {
            "                    [--threads N] [--start-energy N] [--start-stars N]\n"
            "                    [--recharge-seconds N] [--no-tips]\n"
            "                    [--minimum-version V] [--latest-version V] [--weak-password-hash]\n"
+           "                    [--max-connections N] [--max-connections-per-address N]\n"
+           "                    [--auth-attempts-per-minute N]\n"
            "  --listen HOST:PORT    address to serve on (default 127.0.0.1:8088; port 0 picks a "
            "free one)\n"
            "  --data-dir DIR        directory of the database file (default server-data)\n"
@@ -32,7 +34,12 @@ const char* UsageText() {
            "  --recharge-seconds N  seconds per energy refill of +5 (default 300)\n"
            "  --minimum-version V   oldest client version that may play (stored; default 1.0.0)\n"
            "  --latest-version V    newest client version (stored; default 1.0.0)\n"
-           "  --weak-password-hash  cheapest argon2id cost: tests and benchmarks only\n";
+           "  --weak-password-hash  cheapest argon2id cost: tests and benchmarks only\n"
+           "  --max-connections N   open connections in all (default 4096, below the descriptor "
+           "limit)\n"
+           "  --max-connections-per-address N  open connections per peer address (default 256)\n"
+           "  --auth-attempts-per-minute N     logins and registrations per address, as a burst "
+           "and per minute (default 60)\n";
 }
 
 std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args) {
@@ -93,6 +100,18 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             auto v = value();
             if (!v || v->empty()) return "--latest-version needs a version";
             o.latestVersion = *v;
+        } else if (a == "--max-connections") {
+            auto v = value();
+            if (!v || !ParseNumber<size_t>(*v, o.maxConnections, 1, 1'000'000))
+                return "--max-connections needs 1 to 1000000";
+        } else if (a == "--max-connections-per-address") {
+            auto v = value();
+            if (!v || !ParseNumber<size_t>(*v, o.maxConnectionsPerAddress, 1, 1'000'000))
+                return "--max-connections-per-address needs 1 to 1000000";
+        } else if (a == "--auth-attempts-per-minute") {
+            auto v = value();
+            if (!v || !ParseNumber<int64_t>(*v, o.authAttemptsPerMinute, 1, 1'000'000'000))
+                return "--auth-attempts-per-minute needs a number";
         } else {
             return "unknown argument: " + a;
         }

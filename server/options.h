@@ -1,5 +1,6 @@
 #pragma once
 // Command line of narvo-server.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ struct Options {
     bool weakPasswordHash = false;
     std::optional<std::string> minimumVersion;
     std::optional<std::string> latestVersion;
+    size_t maxConnectionsPerAddress = 256;
+    size_t maxConnections = 4096;
+    int64_t authAttemptsPerMinute = 60;
     bool help = false;
 };
 

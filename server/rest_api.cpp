@@ -70,7 +70,9 @@ RestApi::RestApi(Storage& storage, const PasswordHasher& hasher, VersionSettings
     : storage_(storage),
       hasher_(hasher),
       versions_(std::move(versions)),
-      defaultAvatar_(std::move(defaultAvatar)) {}
+      defaultAvatar_(std::move(defaultAvatar)) {
+    SetAttemptLimits(AttemptLimits{});
+}
 
 std::optional<int64_t> RestApi::Authenticate(StorageContext& ctx, std::string_view username,
                                              std::string_view token) {
@@ -165,6 +167,7 @@ RestResponse RestApi::Login(const RestRequest& req) {
     std::string token = NewSessionToken();
     std::string digest = TokenDigest(token);
     storage_.Call([&](StorageContext& ctx) { ctx.Store().SetTokenDigest(creds->id, digest); });
+    AttemptSucceeded(req, username);
     return Json(200, {{"success", true}, {"message", ""}, {"token", token}});
 }
 
@@ -180,7 +183,9 @@ RestResponse RestApi::ChangeAvatar(const RestRequest& req, int64_t playerId,
     if (!part || part->body.empty()) return answer(false, kAvatarMissing);
     std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(part->body.data()),
                                    part->body.size());
-    switch (CheckAvatar(bytes)) {
+    // Only the re-encoded picture is stored and served, never the upload's own bytes.
+    std::vector<uint8_t> jpeg;
+    switch (ReencodeAvatar(bytes, jpeg)) {
         case AvatarCheck::TooLarge:
             return answer(false, kAvatarTooLarge);
         case AvatarCheck::NotJpeg:
@@ -188,7 +193,6 @@ RestResponse RestApi::ChangeAvatar(const RestRequest& req, int64_t playerId,
         case AvatarCheck::Ok:
             break;
     }
-    std::vector<uint8_t> jpeg(bytes.begin(), bytes.end());
     storage_.Call([&](StorageContext& ctx) {
         ctx.Store().SaveAvatar(playerId, jpeg, ctx.GameRules().Now());
     });
