@@ -68,6 +68,12 @@ void Init(const std::string& dataDir) {
 }
 
 void Write(Level level, std::string_view text) {
+#ifdef NARVO_LOG_OFF
+    // The instrumented fuzzing build writes no line anywhere.
+    (void)level;
+    (void)text;
+    return;
+#endif
     // Callers mask what they log; masking again here keeps a forgotten call from leaking a
     // token into the console, the file or the automation record. Masking is idempotent.
     std::string masked = MaskSecrets(text);
