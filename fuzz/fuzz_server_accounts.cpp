@@ -48,14 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (username.size() < 4 || username.size() > 20) fuzz::Finding("accounts", "name length");
         for (char ch : username) {
             auto c = static_cast<unsigned char>(ch);
-            if (c <= 0x20 || c >= 0x7F || std::string_view("\"#%&+/=?\\`<>").find(ch) != std::string_view::npos)
+            if (c <= 0x20 || c >= 0x7F ||
+                std::string_view("\"#%&+/=?\\`<>").find(ch) != std::string_view::npos)
                 fuzz::Finding("accounts", "a name with a forbidden character");
         }
     }
     std::string lower = NormalizeUsername(username);
     if (lower.size() != username.size()) fuzz::Finding("accounts", "lower case changed the length");
-    if (NormalizeUsername(lower) != lower) fuzz::Finding("accounts", "lower case is not idempotent");
-    if (!CheckUsername(lower) != nameOk) fuzz::Finding("accounts", "lower case changed the verdict");
+    if (NormalizeUsername(lower) != lower)
+        fuzz::Finding("accounts", "lower case is not idempotent");
+    if (!CheckUsername(lower) != nameOk)
+        fuzz::Finding("accounts", "lower case changed the verdict");
 
     if (!CheckPassword(password)) {
         auto units = Utf16Length(password);

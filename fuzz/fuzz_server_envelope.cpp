@@ -18,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (command) {
         if (error != EnvelopeError::None) fuzz::Finding("envelope", "a command with an error");
         if (!command->data.is_object()) fuzz::Finding("envelope", "data that is not an object");
-        auto again = nlohmann::json::parse(command->data.dump(-1, ' ', false,
-                                                              nlohmann::json::error_handler_t::replace),
-                                           nullptr, false);
+        auto again = nlohmann::json::parse(
+            command->data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), nullptr,
+            false);
         if (again.is_discarded()) fuzz::Finding("envelope", "data does not parse back");
         (void)IsKnownCommand(command->cid);
     } else if (error == EnvelopeError::None) {

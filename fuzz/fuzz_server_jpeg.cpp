@@ -30,12 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (check == AvatarCheck::Ok) {
         if (!framed) fuzz::Finding("jpeg", "accepted without a frame header");
         int ow = 0, oh = 0;
-        if (!JpegDimensions(out, ow, oh)) fuzz::Finding("jpeg", "the re-encoded picture has no frame");
+        if (!JpegDimensions(out, ow, oh))
+            fuzz::Finding("jpeg", "the re-encoded picture has no frame");
         if (ow > kStoredAvatarSide || oh > kStoredAvatarSide || ow < 1 || oh < 1)
             fuzz::Finding("jpeg", "the re-encoded picture is out of bounds");
         if (std::max(w, h) <= kStoredAvatarSide && (ow != w || oh != h))
             fuzz::Finding("jpeg", "a small picture was resized");
-        if (CheckAvatar(out) != AvatarCheck::Ok) fuzz::Finding("jpeg", "the re-encoded picture fails the check");
+        if (CheckAvatar(out) != AvatarCheck::Ok)
+            fuzz::Finding("jpeg", "the re-encoded picture fails the check");
     } else if (!out.empty()) {
         fuzz::Finding("jpeg", "a refused picture produced output");
     }

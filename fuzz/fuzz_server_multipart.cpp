@@ -23,9 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!part) continue;
             if (part->name != field) fuzz::Finding("multipart", "a part of another name");
             const char* begin = body.data();
-            if (part->body.data() < begin || part->body.data() + part->body.size() > begin + body.size())
+            if (part->body.data() < begin ||
+                part->body.data() + part->body.size() > begin + body.size())
                 fuzz::Finding("multipart", "a part body outside the request body");
-            std::string_view after = body.substr(size_t(part->body.data() - begin) + part->body.size());
+            std::string_view after =
+                body.substr(size_t(part->body.data() - begin) + part->body.size());
             if (after.substr(0, 4 + b.size()) != "\r\n--" + b)
                 fuzz::Finding("multipart", "a part body not ended by the delimiter");
         }

@@ -92,14 +92,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         r = RestApi::FailureResponse(std::current_exception());
     }
     switch (r.status) {
-        case 200: case 400: case 401: case 404: case 405: case 500: case 507:
+        case 200:
+        case 400:
+        case 401:
+        case 404:
+        case 405:
+        case 500:
+        case 507:
             break;
         default:
             fuzz::Finding("rest", "an unexpected status");
     }
     if (r.contentType == "application/json") {
         auto answer = nlohmann::json::parse(r.body, nullptr, false);
-        if (answer.is_discarded() || !answer.is_object()) fuzz::Finding("rest", "an answer that is not a JSON object");
+        if (answer.is_discarded() || !answer.is_object())
+            fuzz::Finding("rest", "an answer that is not a JSON object");
         const bool shaped = (answer.contains("success") && answer["success"].is_boolean()) ||
                             answer.contains("minimumVersion") || answer.contains("imageUrl");
         if (!shaped) fuzz::Finding("rest", "a JSON answer of no known shape");

@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (auto value = QueryParam(target, key)) {
             if (target.find('?') == std::string_view::npos)
                 fuzz::Finding("url", "a parameter without a query");
-            if (value->size() > target.size()) fuzz::Finding("url", "a value longer than the target");
+            if (value->size() > target.size())
+                fuzz::Finding("url", "a value longer than the target");
         }
     }
 

@@ -50,8 +50,6 @@ struct AttemptLimits {
     double perNamePerMinute = 2;
 };
 
-
-
 struct VersionSettings {
     std::string minimumVersion = "1.0.0";
     std::string latestVersion = "1.0.0";

@@ -50,7 +50,8 @@ protected:
     // its failure.
     std::vector<Frame> Run(const std::string& name, Command command) {
         auto promise = std::make_shared<std::promise<std::vector<Frame>>>();
-        auto id = storage_->Call([&](StorageContext& ctx) { return ctx.Store().FindCredentials(name)->id; });
+        auto id = storage_->Call(
+            [&](StorageContext& ctx) { return ctx.Store().FindCredentials(name)->id; });
         Connection c{id, name, "http://127.0.0.1/avatars/"};
         storage_->Post(
             [promise, c, command](StorageContext& ctx) -> Storage::Completion {
@@ -113,7 +114,8 @@ TEST_F(FullDiskTest, RefusesWhatItCannotStoreAndGoesOnServing) {
     // profile stays.
     const Frame refusal = GlobalSimpleNotifFrame(kStorageFull);
     std::string refusedPlayer;
-    Command submit{"submit-profile", {{"nickname", std::string(30, 'N')}, {"phone", "081234567890123"}}};
+    Command submit{"submit-profile",
+                   {{"nickname", std::string(30, 'N')}, {"phone", "081234567890123"}}};
     for (const auto& name : players) {
         auto frames = Run(name, submit);
         ASSERT_EQ(frames.size(), 1u);
@@ -125,8 +127,9 @@ TEST_F(FullDiskTest, RefusesWhatItCannotStoreAndGoesOnServing) {
     ASSERT_FALSE(refusedPlayer.empty()) << "no profile ran out of room";
     auto id = storage_->Call(
         [&](StorageContext& ctx) { return ctx.Store().FindCredentials(refusedPlayer)->id; });
-    EXPECT_EQ(storage_->Call([&](StorageContext& ctx) { return ctx.Store().FindProfile(id)->nickname; }),
-              "");
+    EXPECT_EQ(
+        storage_->Call([&](StorageContext& ctx) { return ctx.Store().FindProfile(id)->nickname; }),
+        "");
 
     // Reading goes on; once there is room again, the same command is stored.
     auto data = Run(refusedPlayer, Command{"fetch-notif", nlohmann::json::object()});
@@ -136,8 +139,9 @@ TEST_F(FullDiskTest, RefusesWhatItCannotStoreAndGoesOnServing) {
     auto again = Run(refusedPlayer, submit);
     ASSERT_EQ(again.size(), 1u);
     EXPECT_NE(again[0], refusal);
-    EXPECT_EQ(storage_->Call([&](StorageContext& ctx) { return ctx.Store().FindProfile(id)->nickname; }),
-              std::string(30, 'N'));
+    EXPECT_EQ(
+        storage_->Call([&](StorageContext& ctx) { return ctx.Store().FindProfile(id)->nickname; }),
+        std::string(30, 'N'));
     EXPECT_EQ(Register(refusedName).status, 200u);
 }
 
