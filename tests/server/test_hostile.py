@@ -276,7 +276,7 @@ class HashingFloodTest(unittest.TestCase):
     def test_version_and_a_correct_login_stay_fast_during_a_login_flood(self):
         with h.temp_dir() as data:
             server = h.Server(h.server_binary(), data, weak=False)
-            with server.start():
+            with server:
                 h.register(server, "realuser")
 
                 def wrong(i):
