@@ -295,6 +295,12 @@ void Init(const std::string& dataDir) {
 }
 
 void Write(Level level, std::string_view text) {
+#ifdef NARVO_LOG_OFF
+    // The instrumented fuzzing build writes no line anywhere.
+    (void)level;
+    (void)text;
+    return;
+#endif
     // Callers mask what they log; masking again here keeps a forgotten call from leaking a
     // token into the console, the file or the automation record. Masking is idempotent. What
     // lies past the line's cap is dropped before masking: a secret there never shows, and a

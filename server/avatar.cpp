@@ -3,6 +3,10 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
 namespace narvo::server {
 
 void InitAvatarCodec() { IMG_Init(IMG_INIT_JPG); }
@@ -37,19 +41,67 @@ bool JpegDimensions(std::span<const uint8_t> b, int& width, int& height) {
     return false;
 }
 
-AvatarCheck CheckAvatar(std::span<const uint8_t> bytes) {
+namespace {
+struct SurfaceFree {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
+
+// The size and frame header are checked before anything is decoded, so a small file that
+// claims a huge picture costs nothing.
+AvatarCheck Decode(std::span<const uint8_t> bytes, SurfacePtr& out) {
     if (bytes.size() > kMaxAvatarBytes) return AvatarCheck::TooLarge;
     int w = 0, h = 0;
     if (!JpegDimensions(bytes, w, h)) return AvatarCheck::NotJpeg;
     if (w <= 0 || h <= 0 || w > kMaxAvatarSide || h > kMaxAvatarSide) return AvatarCheck::NotJpeg;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return AvatarCheck::NotJpeg;
-    SDL_Surface* surface = IMG_LoadJPG_RW(rw);
+    SurfacePtr surface(IMG_LoadJPG_RW(rw));
     SDL_RWclose(rw);
-    if (!surface) return AvatarCheck::NotJpeg;
-    bool sane = surface->w == w && surface->h == h;
-    SDL_FreeSurface(surface);
-    return sane ? AvatarCheck::Ok : AvatarCheck::NotJpeg;
+    if (!surface || surface->w != w || surface->h != h) return AvatarCheck::NotJpeg;
+    out = std::move(surface);
+    return AvatarCheck::Ok;
+}
+
+std::vector<uint8_t> EncodeJpeg(SDL_Surface* surface, int quality) {
+    // A baseline JPEG of at most 512 x 512 pixels stays far below this.
+    std::vector<uint8_t> buffer(size_t(surface->w) * size_t(surface->h) * 3 + 64 * 1024);
+    std::vector<uint8_t> out;
+    SDL_RWops* rw = SDL_RWFromMem(buffer.data(), static_cast<int>(buffer.size()));
+    if (!rw) return out;
+    if (IMG_SaveJPG_RW(surface, rw, 0, quality) == 0) {
+        auto written = SDL_RWtell(rw);
+        if (written > 0) out.assign(buffer.begin(), buffer.begin() + written);
+    }
+    SDL_RWclose(rw);
+    return out;
+}
+}  // namespace
+
+AvatarCheck CheckAvatar(std::span<const uint8_t> bytes) {
+    SurfacePtr surface;
+    return Decode(bytes, surface);
+}
+
+AvatarCheck ReencodeAvatar(std::span<const uint8_t> bytes, std::vector<uint8_t>& out) {
+    out.clear();
+    SurfacePtr decoded;
+    if (auto check = Decode(bytes, decoded); check != AvatarCheck::Ok) return check;
+    SurfacePtr rgb(SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_XRGB8888, 0));
+    decoded.reset();
+    if (!rgb) return AvatarCheck::NotJpeg;
+    const int longest = std::max(rgb->w, rgb->h);
+    if (longest > kStoredAvatarSide) {
+        const double scale = double(kStoredAvatarSide) / longest;
+        const int w = std::max(1, int(std::lround(rgb->w * scale)));
+        const int h = std::max(1, int(std::lround(rgb->h * scale)));
+        SurfacePtr scaled(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_XRGB8888));
+        if (!scaled || SDL_SoftStretchLinear(rgb.get(), nullptr, scaled.get(), nullptr) != 0)
+            return AvatarCheck::NotJpeg;
+        rgb = std::move(scaled);
+    }
+    out = EncodeJpeg(rgb.get(), kStoredAvatarQuality);
+    return out.empty() ? AvatarCheck::NotJpeg : AvatarCheck::Ok;
 }
 
 std::vector<uint8_t> MakeDefaultAvatar() {

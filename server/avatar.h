@@ -3,6 +3,7 @@
 // the default picture for players who have not uploaded one.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,10 @@ namespace narvo::server {
 
 inline constexpr size_t kMaxAvatarBytes = 1024 * 1024;
 inline constexpr int kMaxAvatarSide = 4096;
+// What is stored and served: every accepted picture re-encoded to at most this many pixels a
+// side, at this JPEG quality.
+inline constexpr int kStoredAvatarSide = 512;
+inline constexpr int kStoredAvatarQuality = 80;
 
 inline constexpr std::string_view kAvatarChanged = "Avatar berhasil diganti";
 inline constexpr std::string_view kAvatarMissing = "Gambar tidak ditemukan";
@@ -24,6 +29,10 @@ void InitAvatarCodec();
 
 // Reads the frame size from the JPEG markers, then decodes the whole picture.
 AvatarCheck CheckAvatar(std::span<const uint8_t> bytes);
+
+// Checks like CheckAvatar, decoding once, and on Ok sets `out` to the picture scaled down to fit
+// kStoredAvatarSide (never up) and encoded again: nothing of the upload but its pixels is kept.
+AvatarCheck ReencodeAvatar(std::span<const uint8_t> bytes, std::vector<uint8_t>& out);
 
 // Width and height from the start-of-frame marker; false when there is none.
 bool JpegDimensions(std::span<const uint8_t> bytes, int& width, int& height);

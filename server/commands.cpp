@@ -114,6 +114,11 @@ bool IsKnownCommand(std::string_view cid) {
            cid == "fetch-shop-data" || cid == "fetch-vip-membership";
 }
 
+std::vector<Frame> FailureFrames(const std::exception_ptr& failure) {
+    if (IsStorageFull(failure)) return {GlobalSimpleNotifFrame(kStorageFull)};
+    return {};
+}
+
 std::vector<Frame> RunCommand(StorageContext& ctx, const Connection& c, const Command& command) {
     const std::string& cid = command.cid;
     if (cid == "spin") return Spin(ctx, c);

@@ -1,6 +1,7 @@
 #pragma once
 // The client's WebSocket commands: the envelope {"cid": ..., "data": "<json text>"} and what
 // each command does to the player's state and which frames answer it.
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,10 @@ struct Connection {
     std::string username;
     std::string avatarBase;  // "http://host:port/avatars/"
 };
+
+// The frames that answer a command whose job failed: a refusal when the disk is full (nothing of
+// it was written), none for other faults.
+std::vector<Frame> FailureFrames(const std::exception_ptr& failure);
 
 // Runs a known command on the storage thread; returns the frames to send, in order, once the
 // transaction has committed.

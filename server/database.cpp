@@ -1,5 +1,9 @@
 #include "server/database.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace narvo::server {
 
 namespace {
@@ -8,6 +12,14 @@ namespace {
     what += ": ";
     what += db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
     throw DatabaseError(db ? sqlite3_extended_errcode(db) : code, what);
+}
+// The database holds password hashes and token digests: only its owner may read it. SQLite
+// gives its journal and WAL files the database file's mode.
+void CreatePrivate(const std::filesystem::path& file) {
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) return;  // the open below reports why
+    (void)::fchmod(fd, S_IRUSR | S_IWUSR);
+    ::close(fd);
 }
 }  // namespace
 
@@ -81,6 +93,7 @@ void Statement::Reset() {
 }
 
 Database::Database(const std::filesystem::path& file) {
+    if (file != ":memory:" && !file.empty()) CreatePrivate(file);
     int rc =
         sqlite3_open_v2(file.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

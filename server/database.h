@@ -21,6 +21,7 @@ public:
     DatabaseError(int code, const std::string& what) : std::runtime_error(what), code_(code) {}
     int Code() const { return code_; }
     bool IsConstraint() const { return (code_ & 0xff) == SQLITE_CONSTRAINT; }
+    bool IsFull() const { return (code_ & 0xff) == SQLITE_FULL; }
 
 private:
     int code_;

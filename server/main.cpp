@@ -37,6 +37,13 @@ void RaiseFileLimit() {
     }
 }
 
+// Connections the descriptor limit allows, keeping some for the database and the process.
+size_t FileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+    return limit.rlim_cur > 128 ? size_t(limit.rlim_cur - 64) : size_t(64);
+}
+
 int64_t UnixNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -45,7 +52,11 @@ int64_t UnixNow() {
 
 int Run(const Options& options) {
     RaiseFileLimit();
-    std::filesystem::create_directories(options.dataDir);
+    // A directory of our own making is private; an existing one is left as it is.
+    if (std::filesystem::create_directories(options.dataDir)) {
+        std::filesystem::permissions(options.dataDir, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+    }
     const auto dbFile = std::filesystem::path(options.dataDir) / "narvo.sqlite3";
 
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not start");
@@ -87,7 +98,12 @@ int Run(const Options& options) {
             : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     asio::io_context ioc(threads);
     asio::thread_pool blocking(2);
+    // Password hashing apart from the other requests, so a flood of logins slows only logins.
+    asio::thread_pool hashing(2);
     RestApi rest(storage, hasher, versions, std::move(defaultAvatar));
+    AttemptLimits attempts;
+    attempts.perAddress = attempts.perAddressPerMinute = double(options.authAttemptsPerMinute);
+    rest.SetAttemptLimits(attempts);
     if (options.tips) rest.SetTipPictures(MakeTipPictures());
     auto iapKey = ParseIapPublicKey(options.iapPublicKey.empty() ? kDevelopmentIapPublicKey
                                                                  : options.iapPublicKey);
@@ -105,7 +121,11 @@ int Run(const Options& options) {
     std::string hostText =
         at.address().is_v6() ? "[" + at.address().to_string() + "]" : at.address().to_string();
 
-    NetServer server(ioc, NetShared{storage, rest, blocking, ""});
+    NetShared shared{storage, rest, blocking, ""};
+    shared.hashing = &hashing;
+    shared.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
+    shared.maxConnections = std::min(options.maxConnections, FileLimit());
+    NetServer server(ioc, shared);
     auto bound = server.Listen(at);
     server.Shared().fallbackHost = hostText + ":" + std::to_string(bound.port());
     server.Start();
@@ -127,6 +147,7 @@ int Run(const Options& options) {
     ioc.run();
     for (auto& t : pool) t.join();
     blocking.join();
+    hashing.join();
     storage.Stop();
     spdlog::info("stopped");
     return 0;

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <deque>
+#include <limits>
 
 #include "server/commands.h"
 #include "server/url.h"
@@ -50,8 +51,12 @@ std::string JsonRefusal(std::string_view message) {
 
 class WsSession : public std::enable_shared_from_this<WsSession> {
 public:
-    WsSession(beast::tcp_stream&& stream, NetShared& shared, Connection connection)
-        : ws_(std::move(stream)), shared_(shared), connection_(std::move(connection)) {}
+    WsSession(beast::tcp_stream&& stream, NetShared& shared, Connection connection,
+              std::shared_ptr<ConnectionLimits::Ticket> ticket)
+        : ws_(std::move(stream)),
+          shared_(shared),
+          connection_(std::move(connection)),
+          ticket_(std::move(ticket)) {}
 
     ~WsSession() {
         spdlog::info("WS /ws 101 {} closed after {:.1f} s", connection_.username,
@@ -164,7 +169,12 @@ private:
                                [self, frames] { self->OnCommandDone(std::move(*frames)); });
                 };
             },
-            [self] { asio::post(self->ws_.get_executor(), [self] { self->OnCommandDone({}); }); });
+            [self] {
+                auto frames = std::make_shared<std::vector<Frame>>(
+                    FailureFrames(self->shared_.storage.CurrentFailure()));
+                asio::post(self->ws_.get_executor(),
+                           [self, frames] { self->OnCommandDone(std::move(*frames)); });
+            });
     }
 
     void OnCommandDone(std::vector<Frame> frames) {
@@ -181,7 +191,9 @@ private:
         if (writes_.size() >= kMaxQueuedFrames) {
             spdlog::warn("websocket peer {} does not read; closing", connection_.username);
             closed_ = true;
-            beast::get_lowest_layer(ws_).cancel();
+            // Closing (not only cancelling) gives the descriptor back now; the pending reads
+            // and writes end with operation_aborted.
+            beast::get_lowest_layer(ws_).close();
             return;
         }
         writes_.push_back(std::move(frame));
@@ -221,14 +233,20 @@ private:
     bool readPaused_ = false;
     int pending_ = 0;
     Clock::time_point opened_ = Clock::now();
+    std::shared_ptr<ConnectionLimits::Ticket> ticket_;
 };
 
 // ---- HTTP -------------------------------------------------------------------------------------
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(tcp::socket&& socket, NetShared& shared)
-        : stream_(std::move(socket)), shared_(shared) {}
+    HttpSession(tcp::socket&& socket, NetShared& shared, ConnectionLimits& hashing,
+                std::shared_ptr<ConnectionLimits::Ticket> ticket, std::string peer)
+        : stream_(std::move(socket)),
+          shared_(shared),
+          hashing_(hashing),
+          ticket_(std::move(ticket)),
+          peer_(std::move(peer)) {}
 
     void Run() {
         asio::dispatch(stream_.get_executor(),
@@ -238,10 +256,11 @@ public:
 private:
     void ReadHeader() {
         parser_.emplace();
-        parser_->header_limit(16 * 1024);
-        // The header parser checks a declared length against this limit; the per-path limit
-        // is applied once the target is known.
-        parser_->body_limit(kMaxAvatarRequestBytes);
+        parser_->header_limit(kMaxHeaderBytes);
+        // A declared length is checked against the path's limit once the target is known
+        // (OnHeader), so that it is answered 413 rather than failing the header read. (Not
+        // boost::none: Boost 1.74 compares a declared length against the empty limit as larger.)
+        parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
         stream_.expires_after(std::chrono::seconds(30));
         http::async_read_header(
             stream_, buffer_, *parser_,
@@ -249,6 +268,8 @@ private:
     }
 
     void OnHeader(beast::error_code ec, size_t) {
+        if (ec == http::error::header_limit) return HeaderTooLarge();
+        if (ec == http::error::body_limit) return TooLarge();
         if (ec) return Close(ec);
         start_ = Clock::now();
         auto& req = parser_->get();
@@ -279,18 +300,34 @@ private:
         rest.contentType = std::string(req[http::field::content_type]);
         rest.host = std::string(req[http::field::host]);
         rest.body = std::move(req.body());
+        rest.peer = peer_;
         bool keepAlive = req.keep_alive();
         bool head = req.method() == http::verb::head;
         auto self = shared_from_this();
         auto request = std::make_shared<RestRequest>(std::move(rest));
-        asio::post(shared_.blocking, [self, request, keepAlive, head] {
+        // Logins and registrations hash a password: on their own pool, a few per address at a
+        // time, after the attempt limits; the refusals are answered at once.
+        std::shared_ptr<ConnectionLimits::Ticket> hashSlot;
+        asio::thread_pool* pool = &shared_.blocking;
+        if (request->method == "POST" && RestApi::IsAccountPath(request->path)) {
+            hashSlot = hashing_.Admit(peer_);
+            if (!hashSlot) {
+                return Reply(request->method, request->path,
+                             RestApi::AccountRefusal(request->path, kServerBusy), keepAlive);
+            }
+            if (auto refusal = shared_.rest.AdmitAccountAttempt(*request)) {
+                return Reply(request->method, request->path, *refusal, keepAlive);
+            }
+            if (shared_.hashing) pool = shared_.hashing;
+        }
+        asio::post(*pool, [self, request, keepAlive, head, hashSlot]() mutable {
             RestResponse response;
             try {
                 response = self->shared_.rest.Handle(*request);
-            } catch (const std::exception& e) {
-                spdlog::error("request failed: {}", e.what());
-                response = {500, "application/json", JsonRefusal("terjadi kesalahan pada server")};
+            } catch (...) {
+                response = RestApi::FailureResponse(std::current_exception());
             }
+            hashSlot.reset();
             if (head) response.body.clear();
             asio::post(self->stream_.get_executor(),
                        [self, request, response = std::move(response), keepAlive] {
@@ -305,6 +342,12 @@ private:
         auto& req = parser_->get();
         Reply(std::string(req.method_string()), std::string(TargetPath(SV(req.target()))),
               {413, "application/json", JsonRefusal("permintaan terlalu besar")}, false, true);
+    }
+
+    // A header block over the limit: its target may be unknown, so the log line names none.
+    void HeaderTooLarge() {
+        Reply("-", "-", {431, "application/json", JsonRefusal("header permintaan terlalu besar")},
+              false, true);
     }
 
     void Drain() {
@@ -355,8 +398,8 @@ private:
     }
 
     void StartWebsocket(Connection connection) {
-        auto session =
-            std::make_shared<WsSession>(std::move(stream_), shared_, std::move(connection));
+        auto session = std::make_shared<WsSession>(std::move(stream_), shared_,
+                                                   std::move(connection), std::move(ticket_));
         session->Accept(parser_->release());
     }
 
@@ -376,7 +419,7 @@ private:
                                            MillisSince(self->start_));
                               if (!ec && drain) return self->Drain();
                               if (ec || !res->keep_alive()) return self->Close({});
-                              self->buffer_.consume(self->buffer_.size());
+                              // What is left in the buffer is the next pipelined request.
                               self->ReadHeader();
                           });
     }
@@ -393,6 +436,9 @@ private:
     Clock::time_point start_ = Clock::now();
     std::vector<char> drain_;
     size_t drained_ = 0;
+    ConnectionLimits& hashing_;
+    std::shared_ptr<ConnectionLimits::Ticket> ticket_;
+    std::string peer_;
 };
 
 }  // namespace
@@ -410,7 +456,11 @@ tcp::endpoint NetServer::Listen(const tcp::endpoint& at) {
     return acceptor_.local_endpoint();
 }
 
-void NetServer::Start() { Accept(); }
+void NetServer::Start() {
+    limits_ = std::make_unique<ConnectionLimits>(shared_.maxConnectionsPerAddress,
+                                                 shared_.maxConnections);
+    Accept();
+}
 
 void NetServer::Stop() {
     asio::post(acceptor_.get_executor(), [this] {
@@ -435,11 +485,32 @@ void NetServer::Accept() {
                                    });
                                    return;
                                } else {
-                                   socket.set_option(tcp::no_delay(true));
-                                   std::make_shared<HttpSession>(std::move(socket), shared_)->Run();
+                                   Admit(std::move(socket));
                                }
                                if (acceptor_.is_open()) Accept();
                            });
+}
+
+void NetServer::Admit(tcp::socket socket) {
+    beast::error_code ec;
+    auto remote = socket.remote_endpoint(ec);
+    if (ec) return;  // already gone
+    std::string peer = remote.address().to_string();
+    auto ticket = limits_->Admit(peer);
+    if (!ticket) {
+        // Refused at accept: closed at once, so the descriptor is free again. One line per
+        // refusal would let a flood fill the log; one per hundred is enough to see it.
+        if (refusedConnections_++ % 100 == 0) {
+            spdlog::warn("connection from {} refused: {} open connections ({} refused so far)",
+                         peer, limits_->Open(), refusedConnections_);
+        }
+        socket.close(ec);
+        return;
+    }
+    socket.set_option(tcp::no_delay(true), ec);
+    std::make_shared<HttpSession>(std::move(socket), shared_, hashing_, std::move(ticket),
+                                  std::move(peer))
+        ->Run();
 }
 
 }  // namespace narvo::server

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "server/rate_limit.h"
 #include "server/rest_api.h"
 #include "server/storage_context.h"
 
@@ -15,13 +16,25 @@ namespace narvo::server {
 inline constexpr size_t kMaxMessageBytes = 1024 * 1024;
 // The avatar upload carries up to 1 MiB of picture plus the form's own lines.
 inline constexpr size_t kMaxAvatarRequestBytes = kMaxMessageBytes + 64 * 1024;
+// The request line and header fields together.
+inline constexpr size_t kMaxHeaderBytes = 16 * 1024;
 
 struct NetShared {
     Storage& storage;
     RestApi& rest;
     boost::asio::thread_pool& blocking;
     std::string fallbackHost;  // "127.0.0.1:8088": for avatar addresses when Host is unusable
+    // Logins and registrations (password hashing) run here, apart from the other requests;
+    // null: on `blocking`.
+    boost::asio::thread_pool* hashing = nullptr;
+    size_t maxConnectionsPerAddress = 256;
+    size_t maxConnections = 4096;
 };
+
+// Password hashing queued at once: per peer address and in total. Beyond them a login or
+// registration is refused at once ("server sedang sibuk").
+inline constexpr size_t kMaxHashingPerAddress = 4;
+inline constexpr size_t kMaxHashing = 64;
 
 class NetServer {
 public:
@@ -32,13 +45,19 @@ public:
     void Start();
     void Stop();
     NetShared& Shared() { return shared_; }
+    ConnectionLimits& Limits() { return *limits_; }
+    ConnectionLimits& Hashing() { return hashing_; }
 
 private:
     void Accept();
+    void Admit(boost::asio::ip::tcp::socket socket);
 
     boost::asio::io_context& ioc_;
     boost::asio::ip::tcp::acceptor acceptor_;
     NetShared shared_;
+    std::unique_ptr<ConnectionLimits> limits_;
+    ConnectionLimits hashing_{kMaxHashingPerAddress, kMaxHashing};
+    uint64_t refusedConnections_ = 0;  // on the acceptor's strand
 };
 
 }  // namespace narvo::server

@@ -27,6 +27,8 @@ const char* UsageText() {
            "                    [--mission-video-max N] [--mission-raid-max N] [--mission-spin-max "
            "N]\n"
            "                    [--iap-public-key HEX] [--iap-validate-delay-ms N]\n"
+           "                    [--max-connections N] [--max-connections-per-address N]\n"
+           "                    [--auth-attempts-per-minute N]\n"
            "  --listen HOST:PORT    address to serve on (default 127.0.0.1:8088; port 0 picks a "
            "free one)\n"
            "  --data-dir DIR        directory of the database file (default server-data)\n"
@@ -48,7 +50,12 @@ const char* UsageText() {
            "  --mission-video-max N, --mission-raid-max N, --mission-spin-max N\n"
            "                        targets of the daily missions (defaults 3, 5, 20)\n"
            "  --iap-public-key HEX  Ed25519 key of store receipts (default: the development key)\n"
-           "  --iap-validate-delay-ms N  wait before each purchase validation (tests)\n";
+           "  --iap-validate-delay-ms N  wait before each purchase validation (tests)\n"
+           "  --max-connections N   open connections in all (default 4096, below the descriptor "
+           "limit)\n"
+           "  --max-connections-per-address N  open connections per peer address (default 256)\n"
+           "  --auth-attempts-per-minute N     logins and registrations per address, as a burst "
+           "and per minute (default 60)\n";
 }
 
 std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args) {
@@ -145,6 +152,18 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             auto v = value();
             if (!v || v->empty()) return "--latest-version needs a version";
             o.latestVersion = *v;
+        } else if (a == "--max-connections") {
+            auto v = value();
+            if (!v || !ParseNumber<size_t>(*v, o.maxConnections, 1, 1'000'000))
+                return "--max-connections needs 1 to 1000000";
+        } else if (a == "--max-connections-per-address") {
+            auto v = value();
+            if (!v || !ParseNumber<size_t>(*v, o.maxConnectionsPerAddress, 1, 1'000'000))
+                return "--max-connections-per-address needs 1 to 1000000";
+        } else if (a == "--auth-attempts-per-minute") {
+            auto v = value();
+            if (!v || !ParseNumber<int64_t>(*v, o.authAttemptsPerMinute, 1, 1'000'000'000))
+                return "--auth-attempts-per-minute needs a number";
         } else {
             return "unknown argument: " + a;
         }

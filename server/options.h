@@ -1,5 +1,6 @@
 #pragma once
 // Command line of narvo-server.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ struct Options {
     int64_t missionSpinMax = 20;
     std::string iapPublicKey;  // 64 hex digits; empty: the development key
     int64_t iapValidateDelayMs = 0;
+    size_t maxConnectionsPerAddress = 256;
+    size_t maxConnections = 4096;
+    int64_t authAttemptsPerMinute = 60;
     bool help = false;
 };
 

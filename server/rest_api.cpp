@@ -90,6 +90,7 @@ RestApi::RestApi(Storage& storage, const PasswordHasher& hasher, VersionSettings
       defaultAvatar_(std::move(defaultAvatar)),
       champs_(std::make_unique<Champs>(ChampsSettings{}, 0)),
       events_(std::make_unique<EventLeaderboard>(EventSettings{})) {
+    SetAttemptLimits(AttemptLimits{});
     storage_.Call([](StorageContext& ctx) {
         Champs::Migrate(ctx);
         EventLeaderboard::Migrate(ctx);
@@ -203,6 +204,7 @@ RestResponse RestApi::Login(const RestRequest& req) {
     std::string token = NewSessionToken();
     std::string digest = TokenDigest(token);
     storage_.Call([&](StorageContext& ctx) { ctx.Store().SetTokenDigest(creds->id, digest); });
+    AttemptSucceeded(req, username);
     return Json(200, {{"success", true}, {"message", ""}, {"token", token}});
 }
 
@@ -218,7 +220,9 @@ RestResponse RestApi::ChangeAvatar(const RestRequest& req, int64_t playerId,
     if (!part || part->body.empty()) return answer(false, kAvatarMissing);
     std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(part->body.data()),
                                    part->body.size());
-    switch (CheckAvatar(bytes)) {
+    // Only the re-encoded picture is stored and served, never the upload's own bytes.
+    std::vector<uint8_t> jpeg;
+    switch (ReencodeAvatar(bytes, jpeg)) {
         case AvatarCheck::TooLarge:
             return answer(false, kAvatarTooLarge);
         case AvatarCheck::NotJpeg:
@@ -226,7 +230,6 @@ RestResponse RestApi::ChangeAvatar(const RestRequest& req, int64_t playerId,
         case AvatarCheck::Ok:
             break;
     }
-    std::vector<uint8_t> jpeg(bytes.begin(), bytes.end());
     storage_.Call([&](StorageContext& ctx) {
         ctx.Store().SaveAvatar(playerId, jpeg, ctx.GameRules().Now());
     });

@@ -2,6 +2,7 @@
 // The REST endpoints. `Handle` blocks (password hashing, storage round trips), so the network
 // layer runs it on the blocking pool, never on an io thread.
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "server/champs.h"
 #include "server/iap.h"
 #include "server/leaderboard.h"
+#include "server/rate_limit.h"
 #include "server/storage_context.h"
 
 namespace narvo::server {
@@ -23,6 +25,7 @@ struct RestRequest {
     std::string contentType;
     std::string host;  // the "Host" header, used to form public addresses
     std::string body;
+    std::string peer;  // the peer's address, for attempt limits
 };
 
 struct RestResponse {
@@ -36,6 +39,19 @@ inline constexpr std::string_view kBadRequest = "permintaan tidak valid";
 inline constexpr std::string_view kReportTargetMissing = "pemain tidak ditemukan";
 inline constexpr std::string_view kReportInvalid = "laporan tidak valid";
 inline constexpr size_t kMaxReportReasonBytes = 500;
+inline constexpr std::string_view kTooManyAttempts =
+    "terlalu banyak percobaan, coba lagi beberapa menit lagi";
+inline constexpr std::string_view kServerBusy = "server sedang sibuk, coba lagi sebentar lagi";
+inline constexpr std::string_view kServerError = "terjadi kesalahan pada server";
+
+// Login and registration attempts: per peer address (every attempt; a good login gives its
+// attempt back) and per user name (failed logins), as bursts that refill per minute.
+struct AttemptLimits {
+    double perAddress = 60;
+    double perAddressPerMinute = 60;
+    double perName = 10;
+    double perNamePerMinute = 2;
+};
 
 struct VersionSettings {
     std::string minimumVersion = "1.0.0";
@@ -46,8 +62,20 @@ class RestApi {
 public:
     RestApi(Storage& storage, const PasswordHasher& hasher, VersionSettings versions,
             std::vector<uint8_t> defaultAvatar);
+    ~RestApi();
 
     RestResponse Handle(const RestRequest& request);
+
+    // "/account/login" and "/account/register": the paths that hash a password.
+    static bool IsAccountPath(std::string_view path);
+    // Counts a login or registration attempt; the refusal to send at once when the address or
+    // the user name has none left. Cheap: runs before the attempt is queued for hashing.
+    std::optional<RestResponse> AdmitAccountAttempt(const RestRequest& request);
+    // The refusal of a login or registration, in the answer shape of its path.
+    static RestResponse AccountRefusal(std::string_view path, std::string_view message);
+    // The answer for a request whose handler failed (the storage full, or another fault).
+    static RestResponse FailureResponse(std::exception_ptr failure);
+    void SetAttemptLimits(const AttemptLimits& limits);
 
     // The tip pictures served at "/tips/<n>.jpg"; none (the default): "/public/tips" names no
     // picture. Set before serving.
@@ -88,6 +116,9 @@ private:
     // Used on the storage thread only, inside storage jobs.
     std::unique_ptr<Champs> champs_;
     std::unique_ptr<EventLeaderboard> events_;
+    std::unique_ptr<RateLimiter> addressAttempts_;
+    std::unique_ptr<RateLimiter> nameFailures_;
+    void AttemptSucceeded(const RestRequest& request, std::string_view username);
 };
 
 // "http://host/tips/" for a Host header that looks like one, else for `fallback`.

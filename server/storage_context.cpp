@@ -10,6 +10,17 @@ StorageContext::StorageContext(const std::filesystem::path& file, GameSettings s
     store_.Migrate();
 }
 
+bool IsStorageFull(const std::exception_ptr& failure) {
+    if (!failure) return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DatabaseError& e) {
+        return e.IsFull();
+    } catch (...) {
+        return false;
+    }
+}
+
 void StorageContext::OnJobFailed(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);

@@ -2,6 +2,7 @@
 // What the storage thread owns: the database connection, the typed tables and the game.
 #include <exception>
 #include <filesystem>
+#include <string_view>
 
 #include "server/database.h"
 #include "server/game.h"
@@ -9,6 +10,13 @@
 #include "server/storage_worker.h"
 
 namespace narvo::server {
+
+// The refusal when the disk (or the database's page limit) is full: nothing was written.
+inline constexpr std::string_view kStorageFull =
+    "penyimpanan server penuh, perubahan tidak disimpan. Coba lagi nanti.";
+
+// True when `failure` is SQLite's report of a full disk.
+bool IsStorageFull(const std::exception_ptr& failure);
 
 class StorageContext {
 public:

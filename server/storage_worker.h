@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
@@ -93,15 +94,20 @@ public:
                     throw;
                 }
             },
-            [promise, failure] {
+            [this, promise, failure] {
+                auto reason = current_ ? current_ : *failure;
                 promise->set_exception(
-                    *failure ? *failure
-                             : std::make_exception_ptr(std::runtime_error("storage failure")));
+                    reason ? reason
+                           : std::make_exception_ptr(std::runtime_error("storage failure")));
             });
         return future.get();
     }
 
     uint64_t BatchCount() const { return batches_.load(); }
+
+    // Inside an `onFailure` (on the storage thread): why the job failed, its own exception or
+    // the one that kept its batch from committing.
+    std::exception_ptr CurrentFailure() const { return current_; }
 
 private:
     struct Entry {
@@ -125,27 +131,39 @@ private:
 
     void RunBatch(std::deque<Entry>& batch) {
         Database& db = context_->Db();
-        std::vector<Completion> done;
+        struct Outcome {
+            Completion completion;
+            std::exception_ptr failure;  // set: the job failed and `completion` is its onFailure
+        };
+        std::vector<Outcome> done;
         done.reserve(batch.size());
         bool committed = false;
+        std::exception_ptr batchFailure;
+        std::exception_ptr firstDatabaseFailure;
         try {
             db.Prepare("BEGIN IMMEDIATE")->Run();
             for (auto& entry : batch) {
                 db.Prepare("SAVEPOINT job")->Run();
                 try {
-                    done.push_back(entry.job(*context_));
+                    done.push_back({entry.job(*context_), nullptr});
                     db.Prepare("RELEASE job")->Run();
                 } catch (...) {
+                    auto failure = std::current_exception();
+                    if (!firstDatabaseFailure && IsDatabaseFailure(failure))
+                        firstDatabaseFailure = failure;
+                    // A full disk may have ended the whole transaction: then the savepoint is
+                    // gone, this throws, and the batch fails as one.
                     db.Prepare("ROLLBACK TO job")->Run();
                     db.Prepare("RELEASE job")->Run();
-                    context_->OnJobFailed(std::current_exception());
-                    done.push_back(std::move(entry.onFailure));
+                    context_->OnJobFailed(failure);
+                    done.push_back({std::move(entry.onFailure), failure});
                 }
             }
             db.Prepare("COMMIT")->Run();
             committed = true;
         } catch (...) {
-            context_->OnJobFailed(std::current_exception());
+            batchFailure = std::current_exception();
+            context_->OnJobFailed(batchFailure);
             try {
                 db.Exec("ROLLBACK");
             } catch (...) {
@@ -153,23 +171,46 @@ private:
         }
         ++batches_;
         if (!committed) {
+            // Nothing of this batch is on disk: every job fails, with the first storage fault
+            // of the batch as its reason (a full disk, rather than the savepoint it took away).
+            const auto reason = firstDatabaseFailure ? firstDatabaseFailure : batchFailure;
             for (auto& entry : batch) {
                 if (!entry.onFailure) continue;
-                try {
-                    entry.onFailure();
-                } catch (...) {
-                }
+                RunFailure(entry.onFailure, reason);
             }
             return;
         }
-        for (auto& completion : done) {
-            if (!completion) continue;
+        for (auto& outcome : done) {
+            if (!outcome.completion) continue;
+            if (outcome.failure) {
+                RunFailure(outcome.completion, outcome.failure);
+                continue;
+            }
             try {
-                completion();
+                outcome.completion();
             } catch (...) {
                 context_->OnJobFailed(std::current_exception());
             }
         }
+    }
+
+    static bool IsDatabaseFailure(const std::exception_ptr& failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const DatabaseError&) {
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+
+    void RunFailure(const Completion& onFailure, const std::exception_ptr& reason) {
+        current_ = reason;
+        try {
+            onFailure();
+        } catch (...) {
+        }
+        current_ = nullptr;
     }
 
     std::mutex mutex_;
@@ -179,6 +220,7 @@ private:
     std::unique_ptr<Context> context_;
     std::thread thread_;
     std::atomic<uint64_t> batches_{0};
+    std::exception_ptr current_;
 };
 
 }  // namespace narvo::server

@@ -54,9 +54,12 @@ struct ServerProcess {
             int devnull = ::open("/dev/null", O_WRONLY);
             if (devnull >= 0) dup2(devnull, 2);
             close(out[0]);
-            std::vector<std::string> args = {binary,       "--listen", "127.0.0.1:0",
-                                             "--data-dir", dataDir,    "--weak-password-hash",
-                                             "--seed",     "1"};
+            std::vector<std::string> args = {binary, "--listen", "127.0.0.1:0", "--data-dir",
+                                             dataDir, "--weak-password-hash", "--seed", "1",
+                                             // One address opens every connection and
+                                             // registers every player here.
+                                             "--max-connections-per-address", "100000",
+                                             "--auth-attempts-per-minute", "100000000"};
             args.insert(args.end(), extra.begin(), extra.end());
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(a.data());

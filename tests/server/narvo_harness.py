@@ -38,16 +38,18 @@ SLOT_ITEMS = {"coin", "steal", "compas", "flag", "teropong", "shield"}
 class Server:
     """narvo-server as a subprocess. It prints "listening on HOST:PORT" on stdout once bound."""
 
-    def __init__(self, binary, data_dir, *extra):
+    def __init__(self, binary, data_dir, *extra, weak=True):
         self.binary = binary
+        self.weak = weak
         self.data_dir = data_dir
         self.extra = list(extra)
         self.proc = None
         self.port = None
 
     def start(self):
-        args = [self.binary, "--listen", "127.0.0.1:0", "--data-dir", self.data_dir,
-                "--weak-password-hash"] + self.extra
+        args = [self.binary, "--listen", "127.0.0.1:0", "--data-dir", self.data_dir]
+        args += ["--weak-password-hash"] if self.weak else []
+        args += self.extra
         self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=sys.stderr)
         deadline = time.monotonic() + 20
         line = b""

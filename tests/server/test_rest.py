@@ -214,7 +214,9 @@ class RestTest(unittest.TestCase):
         status, answer = self.multipart(token, "avataruser", jpeg, field="other")
         self.assertEqual((answer["success"], answer["message"]), (False, "Gambar tidak ditemukan"))
         status, stored = h.request(self.server, "/avatars/avataruser", method="GET")
-        self.assertEqual(stored, jpeg)
+        # What is served is the picture encoded again, not the uploaded bytes (the comment is gone).
+        self.assertEqual(stored[:2], b"\xff\xd8")
+        self.assertNotIn(b"narv", stored)
         self.assertNotEqual(stored, default)
         self.assertEqual(h.request(self.server, "/avatars/nosuchplayer", method="GET")[0], 404)
 

@@ -37,25 +37,27 @@ class Client:
             [binary, "--headless", "--fixed-step", "--automation", "--config", config_path,
              "--data-dir", data_dir, *extra_args],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-            env=env, text=True, bufsize=1)
+            env=env)
         self._stderr = []
         threading.Thread(target=self._drain, daemon=True).start()
 
     def _drain(self):
-        for line in self.proc.stderr:
-            self._stderr.append(line)
+        # Bytes, decoded with replacement: a line that is not UTF-8 must not end this reader,
+        # or the client blocks once the pipe is full.
+        for line in iter(self.proc.stderr.readline, b""):
+            self._stderr.append(line.decode("utf-8", errors="replace"))
 
     def recent_stderr(self, n=40):
         return "".join(self._stderr[-n:])
 
     def send(self, **cmd):
-        self.proc.stdin.write(json.dumps(cmd) + "\n")
+        self.proc.stdin.write((json.dumps(cmd) + "\n").encode("utf-8"))
         self.proc.stdin.flush()
         line = self.proc.stdout.readline()
         if not line:
             raise Failure("no answer to %r (exit code %s)\n%s" %
                           (cmd, self.proc.poll(), self.recent_stderr()))
-        return json.loads(line)
+        return json.loads(line.decode("utf-8", errors="replace"))
 
     def ok(self, **cmd):
         answer = self.send(**cmd)
