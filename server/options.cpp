@@ -19,7 +19,7 @@ bool ParseNumber(const std::string& text, T& out, T min, T max) {
 const char* UsageText() {
     return "usage: narvo-server [--listen HOST:PORT] [--data-dir DIR] [--seed N]\n"
            "                    [--threads N] [--start-energy N] [--start-stars N]\n"
-           "                    [--recharge-seconds N] [--no-tips]\n"
+           "                    [--recharge-seconds N] [--no-tips] [--no-daily-reward]\n"
            "                    [--minimum-version V] [--latest-version V] [--weak-password-hash]\n"
            "                    [--start-pending-rewards N]\n"
            "                    [--start-hammers N] [--first-pot-magic-cash]\n"
@@ -34,6 +34,7 @@ const char* UsageText() {
            "  --start-energy N      energy and maximum energy of new players (default 50)\n"
            "  --start-stars N       stars (activityPoin) of new players (default 0)\n"
            "  --no-tips             no tip of the day (the tips answer has an empty address)\n"
+           "  --no-daily-reward     no daily login reward (tests whose subject is something else)\n"
            "  --recharge-seconds N  seconds per energy refill of +5 (default 300)\n"
            "  --minimum-version V   oldest client version that may play (stored; default 1.0.0)\n"
            "  --latest-version V    newest client version (stored; default 1.0.0)\n"
@@ -114,6 +115,8 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
                 return a + " needs 1 to 1000000";
         } else if (a == "--no-tips") {
             o.tips = false;
+        } else if (a == "--no-daily-reward") {
+            o.dailyReward = false;
         } else if (a == "--recharge-seconds") {
             auto v = value();
             if (!v || !ParseNumber<int64_t>(*v, o.rechargeSeconds, 1, 86400))

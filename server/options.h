@@ -18,6 +18,7 @@ struct Options {
     int64_t startStars = 0;
     int64_t startPendingRewards = 0;
     bool tips = true;
+    bool dailyReward = true;
     int64_t rechargeSeconds = 300;
     bool weakPasswordHash = false;
     std::optional<std::string> minimumVersion;
