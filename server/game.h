@@ -18,6 +18,7 @@ struct GameSettings {
     int64_t startHammer = 1;
     int64_t startStars = 0;
     int64_t startPendingRewards = 0;  // extra pending rewards on a player's first fetch
+    bool dailyReward = true;          // the daily login reward of each day with a fetch
     EnergyRules energy;
 };
 

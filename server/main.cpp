@@ -70,6 +70,7 @@ int Run(const Options& options) {
     settings.startEnergy = options.startEnergy;
     settings.startStars = options.startStars;
     settings.startPendingRewards = options.startPendingRewards;
+    settings.dailyReward = options.dailyReward;
     settings.energy.intervalSeconds = options.rechargeSeconds;
     if (options.startHammers) settings.startHammer = *options.startHammers;
     const uint64_t seed = options.seed

@@ -19,7 +19,7 @@ bool ParseNumber(const std::string& text, T& out, T min, T max) {
 const char* UsageText() {
     return "usage: narvo-server [--listen HOST:PORT] [--data-dir DIR] [--seed N]\n"
            "                    [--threads N] [--start-energy N] [--start-stars N]\n"
-           "                    [--recharge-seconds N] [--no-tips]\n"
+           "                    [--recharge-seconds N] [--no-tips] [--no-daily-reward]\n"
            "                    [--champs-seconds N] [--event-seconds N]\n"
            "                    [--minimum-version V] [--latest-version V] [--weak-password-hash]\n"
            "                    [--start-pending-rewards N]\n"
@@ -37,6 +37,7 @@ const char* UsageText() {
            "  --start-energy N      energy and maximum energy of new players (default 50)\n"
            "  --start-stars N       stars (activityPoin) of new players (default 0)\n"
            "  --no-tips             no tip of the day (the tips answer has an empty address)\n"
+           "  --no-daily-reward     no daily login reward (tests whose subject is something else)\n"
            "  --recharge-seconds N  seconds per energy refill of +5 (default 300)\n"
            "  --champs-seconds N    length of a champs period (default 900)\n"
            "  --event-seconds N     length of a prize event (default 604800, a week from Monday)\n"
@@ -124,6 +125,8 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
                 return a + " needs 1 to 1000000";
         } else if (a == "--no-tips") {
             o.tips = false;
+        } else if (a == "--no-daily-reward") {
+            o.dailyReward = false;
         } else if (a == "--recharge-seconds") {
             auto v = value();
             if (!v || !ParseNumber<int64_t>(*v, o.rechargeSeconds, 1, 86400))

@@ -19,6 +19,7 @@ struct Options {
     int64_t startStars = 0;
     int64_t startPendingRewards = 0;
     bool tips = true;
+    bool dailyReward = true;
     int64_t rechargeSeconds = 300;
     int64_t champsSeconds = 900;
     int64_t eventSeconds = 7 * 86400;

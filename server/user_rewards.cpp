@@ -135,9 +135,10 @@ std::vector<Frame> FetchUserRewards(StorageContext& ctx, int64_t playerId) {
             GrantPendingReward(ctx, playerId, "coin", kStartRewardCoins * (i + 1),
                                std::string(kStartRewardTitle) + " " + std::to_string(i + 1));
     }
-    // The login reward is for coming back: the first fetch only starts counting the days.
+    // One login reward per UTC day with a fetch, the player's first day included.
     if (lastDay < today) {
-        if (known) GrantPendingReward(ctx, playerId, "coin", kDailyLoginCoins, kDailyLoginTitle);
+        if (ctx.GameRules().Settings().dailyReward)
+            GrantPendingReward(ctx, playerId, "coin", kDailyLoginCoins, kDailyLoginTitle);
         auto q = ctx.Db().Prepare(
             "INSERT INTO pending_reward_players (player_id, login_day) VALUES (?1, ?2) "
             "ON CONFLICT(player_id) DO UPDATE SET login_day = excluded.login_day");

@@ -33,10 +33,10 @@ bool IsPayableItem(std::string_view itemName);
 int64_t GrantPendingReward(StorageContext& ctx, int64_t playerId, std::string_view itemName,
                            int64_t amount, std::string_view title);
 
-// "fetch-rewards": the day's login reward when not yet granted today (none on the day of the
-// player's first fetch, which starts the count of days), on a player's first fetch
-// the extra welcome rewards of the setting startPendingRewards (a test setting; 0 normally),
-// then the unclaimed list.
+// "fetch-rewards": on a player's first fetch the extra welcome rewards of the setting
+// startPendingRewards (a test setting; 0 normally), then the day's login reward when not yet
+// granted today (the first day included; none when the setting dailyReward is off), then the
+// unclaimed list.
 std::vector<Frame> FetchUserRewards(StorageContext& ctx, int64_t playerId);
 
 // "claim-reward" with {"rewardId": n}: pays the reward once; always answers the counters.

@@ -126,7 +126,7 @@ def runs(binary, server, tmp, artifacts):
 
 
 def main():
-    return run_against_server("ads", ["--seed", "5", "--no-tips"], runs)
+    return run_against_server("ads", ["--seed", "5", "--no-tips", "--no-daily-reward"], runs)
 
 
 if __name__ == "__main__":

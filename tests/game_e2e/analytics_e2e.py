@@ -108,7 +108,8 @@ def runs(binary, server, tmp, artifacts):
 
 
 def main():
-    return run_against_server("analytics", ["--seed", "17", "--no-tips"], runs)
+    return run_against_server("analytics", ["--seed", "17", "--no-tips", "--no-daily-reward"],
+                              runs)
 
 
 if __name__ == "__main__":

@@ -229,7 +229,8 @@ def main():
         try:
             # The back end writes its log lines to this file (its stderr).
             sys.stderr = open(server_log, "w")
-            common = ["--seed", SEED, "--no-tips", "--champs-seconds", str(PERIOD_SECONDS)]
+            common = ["--seed", SEED, "--no-tips", "--no-daily-reward",
+                      "--champs-seconds", str(PERIOD_SECONDS)]
             with harness.Server(server_binary, server_dir, *common) as server:
                 config = write_config(server, tmp)
                 first_run(binary, config, data, artifacts)

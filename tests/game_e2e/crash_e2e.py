@@ -88,4 +88,4 @@ def play(binary, server, tmp, artifacts):
 
 
 if __name__ == "__main__":
-    sys.exit(run_against_server("crash", ["--seed", "7", "--no-tips"], play))
+    sys.exit(run_against_server("crash", ["--seed", "7", "--no-tips", "--no-daily-reward"], play))

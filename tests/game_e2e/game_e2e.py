@@ -103,7 +103,7 @@ def play(binary, server, tmp, artifacts):
 
 
 def main():
-    return run_against_server("game", ["--seed", "11", "--no-tips"], play)
+    return run_against_server("game", ["--seed", "11", "--no-tips", "--no-daily-reward"], play)
 
 
 if __name__ == "__main__":

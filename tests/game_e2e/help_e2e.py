@@ -116,7 +116,7 @@ def runs(binary, server, tmp, artifacts):
 
 
 def main():
-    return run_against_server("help", ["--seed", "5"], runs)
+    return run_against_server("help", ["--seed", "5", "--no-daily-reward"], runs)
 
 
 if __name__ == "__main__":

@@ -30,7 +30,7 @@ PASSWORD = "rahasia1"
 SPIN_MAX = 3
 RAID_MAX = 1
 SERVER_ARGS = ["--seed", "3", "--start-hammers", "1", "--first-pot-magic-cash", "--no-tips",
-               "--mission-spin-max", str(SPIN_MAX), "--mission-raid-max", str(RAID_MAX)]
+               "--no-daily-reward", "--mission-spin-max", str(SPIN_MAX), "--mission-raid-max", str(RAID_MAX)]
 MONTHS = ("Januari|Februari|Maret|April|Mei|Juni|Juli|Agustus|September|Oktober|November|"
           "Desember")
 

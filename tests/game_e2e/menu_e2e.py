@@ -169,7 +169,7 @@ def play(binary, server, tmp):
 
 def main():
     return run_against_server(
-        "menu", ["--seed", "3", "--start-energy", "200", "--no-tips"],
+        "menu", ["--seed", "3", "--start-energy", "200", "--no-tips", "--no-daily-reward"],
         lambda binary, server, tmp, artifacts: play(binary, server, tmp))
 
 

@@ -157,7 +157,7 @@ def play(binary, server, tmp):
 
 def main():
     return run_against_server(
-        "profile", ["--seed", "5", "--weak-password-hash", "--no-tips"],
+        "profile", ["--seed", "5", "--weak-password-hash", "--no-tips", "--no-daily-reward"],
         lambda binary, server, tmp, artifacts: play(binary, server, tmp))
 
 

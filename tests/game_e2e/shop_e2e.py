@@ -192,7 +192,7 @@ def runs(binary, server, tmp, artifacts):
 
     # The same back end data, now answering each validation only after 5 seconds.
     server.stop()
-    with harness.Server(server.binary, server.data_dir, "--no-tips",
+    with harness.Server(server.binary, server.data_dir, "--no-tips", "--no-daily-reward",
                         "--iap-validate-delay-ms", "5000") as slow:
         config = config_with_store(slow, tmp)
         lines += killed_run(binary, slow, config, data)
@@ -223,7 +223,7 @@ def runs(binary, server, tmp, artifacts):
 
 
 def main():
-    return run_against_server("shop", ["--seed", "5", "--no-tips"], runs)
+    return run_against_server("shop", ["--seed", "5", "--no-tips", "--no-daily-reward"], runs)
 
 
 if __name__ == "__main__":

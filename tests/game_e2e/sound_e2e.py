@@ -170,7 +170,7 @@ def runs(binary, server, tmp, artifacts):
 
 
 def main():
-    return run_against_server("sound", ["--seed", "11", "--no-tips"], runs)
+    return run_against_server("sound", ["--seed", "11", "--no-tips", "--no-daily-reward"], runs)
 
 
 if __name__ == "__main__":

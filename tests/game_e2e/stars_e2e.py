@@ -101,7 +101,8 @@ def runs(binary, server, tmp, artifacts):
 
 
 def main():
-    return run_against_server("stars", ["--seed", "5", "--start-energy", "50", "--start-stars", str(START_STARS)], runs)
+    return run_against_server("stars", ["--seed", "5", "--start-energy", "50", "--start-stars",
+                                        str(START_STARS), "--no-daily-reward"], runs)
 
 
 if __name__ == "__main__":

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Pending and one-time rewards, end to end: the reference back end (granting two welcome
 rewards to new players) and the real client headless on the fixed step, driven over its
-automation channel. The reward panel opens by itself; a claim is paid once and the next reward
-shows at once; closed, the deck's button brings it back. The follow button opens the official
-account page, and the next focus gain claims the follow reward exactly once; the announced
-reward panel it brings closes on a tap anywhere. On a later day (the server's record of the
-last login day moved back) the daily reward waits behind the unclaimed welcome reward, and the
-last claim closes the panel; the follow button stays hidden.
+automation channel. A new player's first day already brings the daily reward behind the welcome
+rewards. The reward panel opens by itself; a claim is paid once and the next reward shows at
+once; closed, the deck's button brings it back; the last claim closes the panel. The follow
+button opens the official account page, and the next focus gain claims the follow reward
+exactly once; the announced reward panel it brings closes on a tap anywhere. On a later day
+(the server's record of the last login day moved back) the next daily reward shows once and is
+paid once; the follow button stays hidden.
 
 usage: userrewards_e2e.py NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
 """
@@ -75,43 +76,50 @@ def shown_coins(value):
     return "{:,}".format(value).replace(",", ".")
 
 
-def claim_first_welcome(c, server, start, artifacts):
+def claim_first_day(c, server, start, artifacts):
     c.wait_for(lambda: c.active(PANEL), "the reward panel opens by itself")
     screenshot(c, artifacts, "userrewards_panel.png")
-    check(c.text_of(BADGE + "/CountText") == "2", "the deck button counts two rewards")
+    check(c.text_of(BADGE + "/CountText") == "3", "the two welcome rewards and the daily one")
     check(shown(c) == WELCOME[0], "the oldest reward on show: %r" % (shown(c),))
     c.tap(CLAIM)
     # The next one is there in the frame of the tap, before any answer.
     check(c.active(PANEL) and shown(c) == WELCOME[1], "the next reward shows at once")
-    check(c.text_of(BADGE + "/CountText") == "1", "one left")
+    check(c.text_of(BADGE + "/CountText") == "2", "two left")
     paid = start + amount(WELCOME[0][1])
     c.wait_for(lambda: coins(server) == paid, "the claim is paid", 20)
     c.wait_for(lambda: c.text_of("CoinView/CoinText") == shown_coins(paid), "the paid coins", 20)
     # Closed, it waits; the deck's button brings it back.
     c.tap(PANEL + "/Window/CloseButton")
     check(not c.active(PANEL), "the close button hides the panel")
+    check(claimed(server) == [WELCOME[0][0]], "one claim: %r" % claimed(server))
     c.tap("Deck/UserRewardsButton")
     check(c.active(PANEL) and shown(c) == WELCOME[1], "the deck button shows the waiting reward")
-    c.tap(PANEL + "/Window/CloseButton")
-    check(claimed(server) == [WELCOME[0][0]], "one claim: %r" % claimed(server))
-    return paid
-
-
-def claim_the_rest(c, server, start):
-    c.wait_for(lambda: c.active(PANEL), "the reward panel on the later day")
-    check(c.text_of(BADGE + "/CountText") == "2", "the unclaimed and the daily reward")
-    check(shown(c) == WELCOME[1], "the older one first: %r" % (shown(c),))
     c.tap(CLAIM)
-    check(c.active(PANEL) and shown(c) == DAILY, "the daily reward shows at once")
+    check(c.active(PANEL) and shown(c) == DAILY, "the first day's daily reward shows at once")
     c.tap(CLAIM)
     check(not c.active(PANEL), "the last claim closes the panel")
     check(not c.active(BADGE), "no count once all are claimed")
-    paid = start + amount(WELCOME[1][1]) + amount(DAILY[1])
-    c.wait_for(lambda: coins(server) == paid, "both claims are paid", 20)
+    paid += amount(WELCOME[1][1]) + amount(DAILY[1])
+    c.wait_for(lambda: coins(server) == paid, "all claims are paid", 20)
     c.wait_for(lambda: c.text_of("CoinView/CoinText") == shown_coins(paid), "the paid coins", 20)
-    c.wait(1)
     check(claimed(server) == [WELCOME[0][0], WELCOME[1][0], DAILY[0]],
           "each reward claimed once: %r" % claimed(server))
+    return paid
+
+
+def claim_later_day(c, server, start):
+    c.wait_for(lambda: c.active(PANEL), "the reward panel on the later day")
+    check(c.text_of(BADGE + "/CountText") == "1", "the later day's daily reward, once")
+    check(shown(c) == DAILY, "the daily reward: %r" % (shown(c),))
+    c.tap(CLAIM)
+    check(not c.active(PANEL), "the claim closes the panel")
+    check(not c.active(BADGE), "no count once claimed")
+    paid = start + amount(DAILY[1])
+    c.wait_for(lambda: coins(server) == paid, "the claim is paid", 20)
+    c.wait_for(lambda: c.text_of("CoinView/CoinText") == shown_coins(paid), "the paid coins", 20)
+    c.wait(1)
+    check(claimed(server) == [WELCOME[0][0], WELCOME[1][0], DAILY[0], DAILY[0]],
+          "one daily reward a day, each claimed once: %r" % claimed(server))
     check(coins(server) == paid, "nothing paid twice")
 
 
@@ -151,7 +159,7 @@ def runs(binary, server, tmp, artifacts):
     try:
         register_through_panels(c, USERNAME, PASSWORD)
         wait_signed_in(c)
-        after = claim_first_welcome(c, server, coins(server), artifacts)
+        after = claim_first_day(c, server, coins(server), artifacts)
         follow(c, server, after, artifacts)
         screenshot(c, artifacts, "userrewards_deck.png")
     finally:
@@ -163,7 +171,7 @@ def runs(binary, server, tmp, artifacts):
     c = Client(binary, config, data)
     try:
         wait_signed_in(c)
-        claim_the_rest(c, server, coins(server))
+        claim_later_day(c, server, coins(server))
         c.wait_for(lambda: c.logs().count("user onetime reward data!") == 1, "the claimed names")
         check(not c.active(FOLLOW), "no follow button once claimed")
     finally:

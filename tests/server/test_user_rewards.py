@@ -52,8 +52,10 @@ class UserRewardsTest(unittest.TestCase):
                 async def claim_all_then_kill():
                     c = await h.connect(server, "bendahara", token)
                     rewards = await pending(c)
+                    # The welcome rewards, then the first day's login reward.
                     assert [d for _, d, _ in rewards] == ["Hadiah selamat datang %d" % i
-                                                          for i in (1, 2, 3)], rewards
+                                                          for i in (1, 2, 3)] + \
+                        ["Hadiah login harian"], rewards
                     coins = []
                     for rid in [rewards[0][0]] + [r[0] for r in rewards]:
                         await c.send("claim-reward", rewardId=rid)
@@ -90,6 +92,22 @@ class UserRewardsTest(unittest.TestCase):
                 self.assertEqual(left, [])
                 self.assertEqual(names, ["FollowIG"])
                 self.assertEqual(after, before)
+
+    def test_no_daily_reward_flag_grants_only_the_welcome_rewards(self):
+        with h.temp_dir() as data:
+            args = ("--seed", "4", "--start-pending-rewards", "1", "--no-daily-reward")
+            with h.Server(h.server_binary(), data, *args) as server:
+                token = h.register(server, "tanpa_harian")
+
+                async def fetch_twice():
+                    c = await h.connect(server, "tanpa_harian", token)
+                    listed = [await pending(c), await pending(c)]
+                    await c.ws.close()
+                    return listed
+
+                first, again = h.run(fetch_twice())
+            self.assertEqual([d for _, d, _ in first], ["Hadiah selamat datang 1"])
+            self.assertEqual(again, first)
 
 
 if __name__ == "__main__":

@@ -77,9 +77,7 @@ TEST_F(RewardsTest, TheDailyRewardIsGrantedOncePerDayAndPaidOnce) {
     const int64_t p = NewPlayer("harian");
     const int64_t coin = CountersOf(p).coin;
 
-    // The first fetch starts the count of days; the reward is for coming back the next day.
-    EXPECT_TRUE(Listed(FetchUserRewards(ctx, p)).empty());
-    now_ += 86400;
+    // The player's first day already has its reward.
     auto first = Listed(FetchUserRewards(ctx, p));
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].item, "coin");
@@ -103,6 +101,23 @@ TEST_F(RewardsTest, TheDailyRewardIsGrantedOncePerDayAndPaidOnce) {
     auto next = Listed(FetchUserRewards(ctx, p));
     ASSERT_EQ(next.size(), 1u);
     EXPECT_NE(next[0].id, first[0].id);
+    EXPECT_EQ(next[0].detail, kDailyLoginTitle);
+    // A day without a fetch grants nothing for itself: two days later, one more.
+    now_ += 2 * 86400;
+    EXPECT_EQ(Listed(FetchUserRewards(ctx, p)).size(), 2u);
+}
+
+TEST_F(RewardsTest, WithoutTheDailyRewardSettingNoDayGrantsOne) {
+    GameSettings settings;
+    settings.dailyReward = false;
+    auto& ctx = Open(settings);
+    const int64_t p = NewPlayer("tanpaharian");
+    const int64_t granted = GrantPendingReward(ctx, p, "coin", 300, "Hadiah misi");
+    for (int day = 0; day < 3; ++day, now_ += 86400) {
+        auto listed = Listed(FetchUserRewards(ctx, p));
+        ASSERT_EQ(listed.size(), 1u) << "day " << day;
+        EXPECT_EQ(listed[0].id, granted) << "day " << day;
+    }
 }
 
 TEST_F(RewardsTest, RefusedClaimsPayNothingAndLeaveTheRewardWaiting) {
@@ -162,18 +177,20 @@ TEST_F(RewardsTest, WelcomeRewardsOfTheTestSettingComeWithTheFirstFetchOnly) {
     settings.startPendingRewards = 3;
     auto& ctx = Open(settings);
     const int64_t p = NewPlayer("tamu");
+    // The welcome rewards, then the first day's login reward.
     auto listed = Listed(FetchUserRewards(ctx, p));
-    ASSERT_EQ(listed.size(), 3u);
+    ASSERT_EQ(listed.size(), 4u);
     for (size_t i = 1; i < listed.size(); ++i) EXPECT_LT(listed[i - 1].id, listed[i].id);
     EXPECT_EQ(listed[2].detail, std::string(kStartRewardTitle) + " 3");
     EXPECT_EQ(listed[2].amount, 3 * kStartRewardCoins);
+    EXPECT_EQ(listed[3].detail, kDailyLoginTitle);
     ClaimUserReward(ctx, p, Claim(listed[0].id));
-    EXPECT_EQ(Listed(FetchUserRewards(ctx, p)).size(), 2u);
+    EXPECT_EQ(Listed(FetchUserRewards(ctx, p)).size(), 3u);
     // The next day adds the login reward only.
     now_ += 86400;
     auto next = Listed(FetchUserRewards(ctx, p));
-    ASSERT_EQ(next.size(), 3u);
-    EXPECT_EQ(next[2].detail, kDailyLoginTitle);
+    ASSERT_EQ(next.size(), 4u);
+    EXPECT_EQ(next[3].detail, kDailyLoginTitle);
 }
 
 TEST_F(RewardsTest, TheFollowRewardPaysOncePerPlayer) {
