@@ -335,29 +335,36 @@ bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float d
         if (x < 0 || y < 0 || x >= tw || y >= th) return 0;
         return reinterpret_cast<const Uint32*>(base + std::ptrdiff_t(y) * pitch)[x];
     };
+    // Texture coordinates move by a constant step along a row: (c, -s) scaled to texture pixels.
+    const float stepX = c * sx, stepY = -s * sy;
     for (int y = 0; y < ah; ++y) {
         Uint32* out = rotatedPixels_.data() + std::size_t(y) * std::size_t(aw);
         const float qy = float(ay + y) + 0.5f - py;
-        for (int x = 0; x < aw; ++x) {
-            const float qx = float(ax + x) + 0.5f - px;
-            // Back from the screen to the unrotated rect, then to texture pixels.
-            const float ux = qx * c + qy * s + pivot.x, uy = -qx * s + qy * c + pivot.y;
-            const float tx = ux * sx - 0.5f, ty = uy * sy - 0.5f;
+        const float qx = float(ax) + 0.5f - px;
+        // Back from the screen to the unrotated rect, then to texture pixels.
+        float tx = (qx * c + qy * s + pivot.x) * sx - 0.5f;
+        float ty = (-qx * s + qy * c + pivot.y) * sy - 0.5f;
+        for (int x = 0; x < aw; ++x, tx += stepX, ty += stepY) {
             if (tx <= -1 || ty <= -1 || tx >= float(tw) || ty >= float(th)) {
                 out[x] = 0;
                 continue;
             }
-            const int ix = int(std::floor(tx)), iy = int(std::floor(ty));
-            const float fx = tx - float(ix), fy = ty - float(iy);
+            const float fx0 = std::floor(tx), fy0 = std::floor(ty);
+            const int ix = int(fx0), iy = int(fy0);
             const Uint32 p00 = at(ix, iy), p10 = at(ix + 1, iy);
             const Uint32 p01 = at(ix, iy + 1), p11 = at(ix + 1, iy + 1);
+            if ((p00 | p10 | p01 | p11) == 0) {
+                out[x] = 0;
+                continue;
+            }
+            const Uint32 wx = Uint32((tx - fx0) * 256.f), wy = Uint32((ty - fy0) * 256.f);
+            const Uint32 w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy);
+            const Uint32 w01 = (256 - wx) * wy, w11 = wx * wy;
             Uint32 result = 0;
             for (int shift = 0; shift < 32; shift += 8) {
-                const float a = float((p00 >> shift) & 0xff), b = float((p10 >> shift) & 0xff);
-                const float cc = float((p01 >> shift) & 0xff), d = float((p11 >> shift) & 0xff);
-                const float top = a + (b - a) * fx, bottom = cc + (d - cc) * fx;
-                const float v = top + (bottom - top) * fy;
-                result |= Uint32(std::clamp(int(v + 0.5f), 0, 255)) << shift;
+                const Uint32 v = ((p00 >> shift) & 0xff) * w00 + ((p10 >> shift) & 0xff) * w10 +
+                                 ((p01 >> shift) & 0xff) * w01 + ((p11 >> shift) & 0xff) * w11;
+                result |= ((v + 32768) >> 16) << shift;
             }
             out[x] = result;
         }

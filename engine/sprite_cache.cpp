@@ -302,8 +302,8 @@ SDL_Texture* SpriteCache::Get(const std::string& name, int w, int h, Color tint)
 const SDL_Surface* SpriteCache::Pixels(SDL_Texture* texture) {
     for (std::size_t i = 0; i < copies_.size(); ++i)
         if (copies_[i].texture == texture) {
-            std::rotate(copies_.begin() + std::ptrdiff_t(i), copies_.begin() + std::ptrdiff_t(i) + 1,
-                        copies_.end());
+            std::rotate(copies_.begin() + std::ptrdiff_t(i),
+                        copies_.begin() + std::ptrdiff_t(i) + 1, copies_.end());
             return copies_.back().surface;
         }
     auto it = origins_.find(texture);

@@ -6,10 +6,10 @@
 
 #include <cstddef>
 #include <map>
-#include <vector>
 #include <string>
 #include <tuple>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/renderer.h"
 

@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cstdlib>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "engine/renderer.h"
 #include "engine/sprite_cache.h"
