@@ -169,6 +169,9 @@ void Renderer::Close() {
     texts_.reset();
     if (target_) SDL_DestroyTexture(target_);
     target_ = nullptr;
+    if (rotated_) SDL_DestroyTexture(rotated_);
+    rotated_ = nullptr;
+    rotatedW_ = rotatedH_ = 0;
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
     if (surface_) SDL_FreeSurface(surface_);
@@ -270,13 +273,112 @@ void Renderer::Draw(SDL_Texture* texture, const SDL_Rect* src, const RectF& dst,
     if (sprites_ && sprites_->IsOpaque(texture))
         SDL_SetTextureBlendMode(texture, tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_FRect d = ToSdl(dst);
-    if (std::fabs(degrees) > 0.01f) {
+    if (std::fabs(degrees) > 0.01f && !src && DrawRotatedByHand(texture, dst, degrees, pivot)) {
+        // drawn
+    } else if (std::fabs(degrees) > 0.01f) {
         SDL_FPoint c{pivot.x, pivot.y};
         SDL_RenderCopyExF(renderer_, texture, src, &d, degrees, &c, SDL_FLIP_NONE);
     } else {
         SDL_RenderCopyF(renderer_, texture, src, &d);
     }
     ++stats_.drawCalls;
+}
+
+// SDL's software renderer rotates the whole texture for every rotated copy, however little of it
+// the clip lets through. Here only the pixels inside the clip are computed (bilinear, like SDL's
+// smooth rotation) and copied unrotated.
+bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float degrees,
+                                 Vec2f pivot) {
+    if (!sprites_ || !(headless_ || driverName_ == "software")) return false;
+    const SDL_Surface* pixels = sprites_->Pixels(texture);
+    if (!pixels) return false;
+    const float rad = degrees * 0.017453292519943295f;
+    const float c = std::cos(rad), s = std::sin(rad);
+    const float px = dst.x + pivot.x, py = dst.y + pivot.y;
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (float cx : {dst.x, dst.x + dst.w})
+        for (float cy : {dst.y, dst.y + dst.h}) {
+            const float dx = cx - px, dy = cy - py;
+            const float qx = px + dx * c - dy * s, qy = py + dx * s + dy * c;
+            x0 = std::min(x0, qx);
+            y0 = std::min(y0, qy);
+            x1 = std::max(x1, qx);
+            y1 = std::max(y1, qy);
+        }
+    RectF area{std::floor(x0), std::floor(y0), std::ceil(x1) - std::floor(x0),
+               std::ceil(y1) - std::floor(y0)};
+    area = area.Intersect(clips_.empty() ? RectF{0, 0, float(kCanvasWidth), float(kCanvasHeight)}
+                                         : CurrentClip());
+    area = area.Intersect(RectF{0, 0, float(kCanvasWidth), float(kCanvasHeight)});
+    const int ax = int(std::floor(area.x)), ay = int(std::floor(area.y));
+    const int aw = int(std::ceil(area.x + area.w)) - ax, ah = int(std::ceil(area.y + area.h)) - ay;
+    if (area.Empty() || aw <= 0 || ah <= 0) return true;
+    if (!rotated_ || aw > rotatedW_ || ah > rotatedH_) {
+        if (rotated_) SDL_DestroyTexture(rotated_);
+        rotatedW_ = std::max(aw, rotatedW_);
+        rotatedH_ = std::max(ah, rotatedH_);
+        rotated_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, rotatedW_, rotatedH_);
+        if (!rotated_) {
+            rotatedW_ = rotatedH_ = 0;
+            return false;
+        }
+        SDL_SetTextureBlendMode(rotated_, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(rotated_, SDL_ScaleModeNearest);
+    }
+    rotatedPixels_.resize(std::size_t(aw) * std::size_t(ah));
+    const int tw = pixels->w, th = pixels->h;
+    const float sx = float(tw) / dst.w, sy = float(th) / dst.h;
+    const auto* base = static_cast<const Uint8*>(pixels->pixels);
+    const int pitch = pixels->pitch;
+    auto at = [&](int x, int y) -> Uint32 {
+        if (x < 0 || y < 0 || x >= tw || y >= th) return 0;
+        return reinterpret_cast<const Uint32*>(base + std::ptrdiff_t(y) * pitch)[x];
+    };
+    // Texture coordinates move by a constant step along a row: (c, -s) scaled to texture pixels.
+    const float stepX = c * sx, stepY = -s * sy;
+    for (int y = 0; y < ah; ++y) {
+        Uint32* out = rotatedPixels_.data() + std::size_t(y) * std::size_t(aw);
+        const float qy = float(ay + y) + 0.5f - py;
+        const float qx = float(ax) + 0.5f - px;
+        // Back from the screen to the unrotated rect, then to texture pixels.
+        float tx = (qx * c + qy * s + pivot.x) * sx - 0.5f;
+        float ty = (-qx * s + qy * c + pivot.y) * sy - 0.5f;
+        for (int x = 0; x < aw; ++x, tx += stepX, ty += stepY) {
+            if (tx <= -1 || ty <= -1 || tx >= float(tw) || ty >= float(th)) {
+                out[x] = 0;
+                continue;
+            }
+            const float fx0 = std::floor(tx), fy0 = std::floor(ty);
+            const int ix = int(fx0), iy = int(fy0);
+            const Uint32 p00 = at(ix, iy), p10 = at(ix + 1, iy);
+            const Uint32 p01 = at(ix, iy + 1), p11 = at(ix + 1, iy + 1);
+            if ((p00 | p10 | p01 | p11) == 0) {
+                out[x] = 0;
+                continue;
+            }
+            const Uint32 wx = Uint32((tx - fx0) * 256.f), wy = Uint32((ty - fy0) * 256.f);
+            const Uint32 w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy);
+            const Uint32 w01 = (256 - wx) * wy, w11 = wx * wy;
+            Uint32 result = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const Uint32 v = ((p00 >> shift) & 0xff) * w00 + ((p10 >> shift) & 0xff) * w10 +
+                                 ((p01 >> shift) & 0xff) * w01 + ((p11 >> shift) & 0xff) * w11;
+                result |= ((v + 32768) >> 16) << shift;
+            }
+            out[x] = result;
+        }
+    }
+    SDL_Rect part{0, 0, aw, ah};
+    if (SDL_UpdateTexture(rotated_, &part, rotatedPixels_.data(), aw * 4) != 0) return false;
+    Uint8 r = 255, g = 255, b = 255, a = 255;
+    SDL_GetTextureColorMod(texture, &r, &g, &b);
+    SDL_GetTextureAlphaMod(texture, &a);
+    SDL_SetTextureColorMod(rotated_, r, g, b);
+    SDL_SetTextureAlphaMod(rotated_, a);
+    SDL_Rect to{ax, ay, aw, ah};
+    SDL_RenderCopy(renderer_, rotated_, &part, &to);
+    return true;
 }
 
 void Renderer::FillRect(const RectF& rect, Color color) {

@@ -121,6 +121,7 @@ private:
     void ApplyClip();
     bool CreateWindowRenderer(const std::string& driver);
     void ShowCanvas();
+    bool DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float degrees, Vec2f pivot);
 
     bool headless_ = false;
     std::uint64_t id_ = 0;
@@ -129,6 +130,9 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // headless canvas
     SDL_Texture* target_ = nullptr;   // windowed canvas
+    SDL_Texture* rotated_ = nullptr;  // the visible part of a rotated sprite, drawn by hand
+    int rotatedW_ = 0, rotatedH_ = 0;
+    std::vector<Uint32> rotatedPixels_;
     std::vector<RectF> clips_;
     std::string driverName_;
     std::unique_ptr<SpriteCache> sprites_;

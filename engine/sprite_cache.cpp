@@ -178,6 +178,7 @@ SpriteCache::~SpriteCache() {
     for (auto& [k, v] : textures_)
         if (v.texture) SDL_DestroyTexture(v.texture);
     if (placeholder_) SDL_DestroyTexture(placeholder_);
+    for (const Copy& c : copies_) SDL_FreeSurface(c.surface);
 }
 
 void SpriteCache::SetAssetsDir(const std::string& dir) { g_assetsDir = dir; }
@@ -235,6 +236,20 @@ SDL_Surface* SpriteCache::Rasterize(const std::string& name, int w, int h) {
 }
 
 namespace {
+void ApplyTint(SDL_Surface* surface, Color tint) {
+    if (tint == Color::White()) return;
+    for (int y = 0; y < surface->h; ++y) {
+        auto* row =
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < surface->w; ++x) {
+            const Uint32 p = row[x];
+            const Uint32 a = (p >> 24) * tint.a / 255, r = ((p >> 16) & 0xff) * tint.r / 255;
+            const Uint32 g = ((p >> 8) & 0xff) * tint.g / 255, b = (p & 0xff) * tint.b / 255;
+            row[x] = a << 24 | r << 16 | g << 8 | b;
+        }
+    }
+}
+
 std::string TintKey(const std::string& name, const char* kind, Color tint) {
     std::string key = name + kind;
     if (tint != Color::White()) {
@@ -256,18 +271,7 @@ SDL_Texture* SpriteCache::Keep(std::tuple<std::string, int, int> key, SDL_Surfac
         surface = converted;
         if (!surface) return nullptr;
     }
-    if (tint != Color::White()) {
-        for (int y = 0; y < surface->h; ++y) {
-            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
-                                                  y * surface->pitch);
-            for (int x = 0; x < surface->w; ++x) {
-                const Uint32 p = row[x];
-                const Uint32 a = (p >> 24) * tint.a / 255, r = ((p >> 16) & 0xff) * tint.r / 255;
-                const Uint32 g = ((p >> 8) & 0xff) * tint.g / 255, b = (p & 0xff) * tint.b / 255;
-                row[x] = a << 24 | r << 16 | g << 8 | b;
-            }
-        }
-    }
+    ApplyTint(surface, tint);
     bool opaque = true;
     for (int y = 0; y < surface->h && opaque; ++y) {
         const auto* row = reinterpret_cast<const Uint32*>(
@@ -295,7 +299,45 @@ SDL_Texture* SpriteCache::Get(const std::string& name, int w, int h, Color tint)
         it->second.lastUsed = frame_;
         return it->second.texture;
     }
-    return Keep(std::move(key), Rasterize(name, w, h), tint);
+    SDL_Texture* texture = Keep(std::move(key), Rasterize(name, w, h), tint);
+    if (texture) origins_[texture] = Origin{name, w, h, tint};
+    return texture;
+}
+
+const SDL_Surface* SpriteCache::Pixels(SDL_Texture* texture) {
+    for (std::size_t i = 0; i < copies_.size(); ++i)
+        if (copies_[i].texture == texture) {
+            std::rotate(copies_.begin() + std::ptrdiff_t(i),
+                        copies_.begin() + std::ptrdiff_t(i) + 1, copies_.end());
+            return copies_.back().surface;
+        }
+    auto it = origins_.find(texture);
+    if (it == origins_.end()) return nullptr;
+    const Origin& o = it->second;
+    SDL_Surface* raw = Rasterize(o.name, o.w, o.h);
+    if (!raw) return nullptr;
+    SDL_Surface* surface = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(raw);
+    if (!surface) return nullptr;
+    ApplyTint(surface, o.tint);
+    constexpr std::size_t kMaxCopies = 4;
+    if (copies_.size() >= kMaxCopies) {
+        SDL_FreeSurface(copies_.front().surface);
+        copies_.erase(copies_.begin());
+    }
+    copies_.push_back(Copy{texture, surface});
+    return surface;
+}
+
+void SpriteCache::Forget(SDL_Texture* texture) {
+    opaque_.erase(texture);
+    origins_.erase(texture);
+    for (auto it = copies_.begin(); it != copies_.end(); ++it)
+        if (it->texture == texture) {
+            SDL_FreeSurface(it->surface);
+            copies_.erase(it);
+            break;
+        }
 }
 
 SDL_Texture* SpriteCache::GetSliced(const std::string& name, int w, int h, Color tint) {
@@ -352,7 +394,7 @@ void SpriteCache::EndFrame() {
     if (textures_.size() < 256 || frame_ % 60 != 0) return;
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (frame_ - it->second.lastUsed > 120) {
-            opaque_.erase(it->second.texture);
+            Forget(it->second.texture);
             SDL_DestroyTexture(it->second.texture);
             it = textures_.erase(it);
         } else {

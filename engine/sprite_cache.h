@@ -9,6 +9,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/renderer.h"
 
@@ -52,6 +53,10 @@ public:
     // True for a texture of this cache without a single transparent pixel: drawn at full alpha
     // it is copied instead of blended.
     bool IsOpaque(SDL_Texture* texture) const { return opaque_.count(texture) > 0; }
+    // The pixels of a texture made by Get (ARGB8888, tint applied), for drawing it by hand: made
+    // again from the SVG on first use and kept for the few textures asked for lately. Null for
+    // other textures or when rasterizing fails. Valid until the next call or EndFrame.
+    const SDL_Surface* Pixels(SDL_Texture* texture);
     // Drops textures that were not used during the last `frames` calls of EndFrame.
     void EndFrame();
 
@@ -68,12 +73,24 @@ private:
     const Source& Load(const std::string& name);
     SDL_Surface* Rasterize(const std::string& name, int w, int h);
     SDL_Texture* Keep(std::tuple<std::string, int, int> key, SDL_Surface* surface, Color tint);
+    void Forget(SDL_Texture* texture);
+    struct Origin {
+        std::string name;
+        int w = 0, h = 0;
+        Color tint;
+    };
+    struct Copy {
+        SDL_Texture* texture = nullptr;
+        SDL_Surface* surface = nullptr;
+    };
 
     SDL_Renderer* renderer_;
     RenderStats* stats_;
     std::map<std::string, Source> sources_;
     std::map<std::tuple<std::string, int, int>, Entry> textures_;
     std::unordered_set<SDL_Texture*> opaque_;
+    std::map<SDL_Texture*, Origin> origins_;
+    std::vector<Copy> copies_;  // most recently used last
     SDL_Texture* placeholder_ = nullptr;
     std::size_t frame_ = 0;
 };

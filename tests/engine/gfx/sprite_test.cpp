@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/renderer.h"
 #include "engine/sprite_cache.h"
@@ -95,6 +96,65 @@ TEST_F(SpriteTest, ClipRectsNestAndLimitDrawing) {
     renderer_.PopClip();
     EXPECT_EQ(Pixel(5, 5)[0], 0);
     EXPECT_EQ(Pixel(55, 55)[0], 0);
+}
+
+// A rotated sprite drawn by the renderer (only the pixels its clip lets through) against SDL's own
+// rotated copy of the same texture: the same picture within rounding, and nothing outside the clip.
+TEST_F(SpriteTest, RotatedSpriteMatchesSdlRotationAndStaysInsideTheClip) {
+    SDL_Texture* t = renderer_.Sprites().Get("game/wheel", 270, 270);
+    ASSERT_NE(t, nullptr);
+    const RectF dst{200.5f, 300.25f, 270, 270};
+    const Vec2f pivot{135, 135};
+    auto grab = [&] {
+        SDL_Surface* s = renderer_.ReadCanvas();
+        std::vector<Uint8> px(static_cast<Uint8*>(s->pixels),
+                              static_cast<Uint8*>(s->pixels) + s->pitch * s->h);
+        SDL_FreeSurface(s);
+        return px;
+    };
+    const std::size_t pitch = std::size_t(kCanvasWidth) * 4;
+    for (float degrees : {0.3f, 17.f, 45.f, 100.5f, -33.f}) {
+        renderer_.BeginFrame(Color::Rgb(0x203040));
+        SDL_FRect d{dst.x, dst.y, dst.w, dst.h};
+        SDL_FPoint c{pivot.x, pivot.y};
+        SDL_SetTextureColorMod(t, 255, 255, 255);
+        SDL_SetTextureAlphaMod(t, 255);
+        SDL_RenderCopyExF(renderer_.Sdl(), t, nullptr, &d, degrees, &c, SDL_FLIP_NONE);
+        renderer_.EndFrame();
+        const std::vector<Uint8> want = grab();
+
+        renderer_.BeginFrame(Color::Rgb(0x203040));
+        renderer_.Draw(t, nullptr, dst, Color::White(), degrees, pivot);
+        renderer_.EndFrame();
+        const std::vector<Uint8> got = grab();
+        ASSERT_EQ(got.size(), want.size());
+        double sum = 0;
+        std::size_t far = 0, painted = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            const int diff = std::abs(int(got[i]) - int(want[i]));
+            sum += diff;
+            if (diff > 64) ++far;
+            if (want[i] != (i % 4 == 3 ? 255 : Uint8((0x203040 >> (8 * (2 - int(i % 4)))) & 0xff)))
+                ++painted;
+        }
+        EXPECT_GT(painted, 10000u) << degrees;  // the wheel is there at all
+        EXPECT_LT(sum / double(painted), 4.0) << degrees;
+        EXPECT_LT(double(far) / double(painted), 0.01) << degrees;
+
+        // Clipped to a band: the band matches the unclipped draw, the rest stays clear.
+        renderer_.BeginFrame(Color::Rgb(0x203040));
+        renderer_.PushClip(RectF{0, 350, float(kCanvasWidth), 60});
+        renderer_.Draw(t, nullptr, dst, Color::White(), degrees, pivot);
+        renderer_.PopClip();
+        renderer_.EndFrame();
+        const std::vector<Uint8> band = grab();
+        for (std::size_t y = 0; y < std::size_t(kCanvasHeight); ++y)
+            for (std::size_t x = 0; x < pitch; ++x) {
+                const std::size_t i = y * pitch + x;
+                const Uint8 expected = (y >= 350 && y < 410) ? got[i] : want[0 * pitch + 0 + i % 4];
+                ASSERT_EQ(band[i], expected) << degrees << " at " << x / 4 << "," << y;
+            }
+    }
 }
 
 TEST(SvgInfo, ReadsSizeAndSliceAndStretches) {
