@@ -351,6 +351,7 @@ const SDL_Surface* SpriteCache::Pixels(SDL_Texture* texture) {
         if (copies_[i].texture == texture) {
             std::rotate(copies_.begin() + std::ptrdiff_t(i),
                         copies_.begin() + std::ptrdiff_t(i) + 1, copies_.end());
+            copies_.back().lastUsed = frame_;
             return copies_.back().surface;
         }
     auto it = origins_.find(texture);
@@ -367,7 +368,7 @@ const SDL_Surface* SpriteCache::Pixels(SDL_Texture* texture) {
         SDL_FreeSurface(copies_.front().surface);
         copies_.erase(copies_.begin());
     }
-    copies_.push_back(Copy{texture, surface});
+    copies_.push_back(Copy{texture, surface, frame_});
     return surface;
 }
 
@@ -431,6 +432,12 @@ SDL_Texture* SpriteCache::GetSliced(const std::string& name, int w, int h, Color
 
 void SpriteCache::EndFrame() {
     ++frame_;
+    // Pixel copies for drawing by hand are kept while they are drawn.
+    constexpr std::size_t kCopyFrames = 30;
+    while (!copies_.empty() && frame_ - copies_.front().lastUsed > kCopyFrames) {
+        SDL_FreeSurface(copies_.front().surface);
+        copies_.erase(copies_.begin());
+    }
     // Sizes that animate (a growing bar) leave textures behind; drop those unused for a while
     // once there are many.
     if (textures_.size() < 256 || frame_ % 60 != 0) return;

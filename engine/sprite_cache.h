@@ -62,7 +62,8 @@ public:
     SDL_Texture* Find(const std::string& name, int w, int h, Color tint, bool sliced) const;
     // The pixels of a texture made by Get (ARGB8888, tint applied), for drawing it by hand: made
     // again from the SVG on first use and kept for the few textures asked for lately. Null for
-    // other textures or when rasterizing fails. Valid until the next call or EndFrame.
+    // other textures or when rasterizing fails. Valid until the next call or EndFrame. A copy
+    // not asked for during a few frames is freed.
     const SDL_Surface* Pixels(SDL_Texture* texture);
     // Drops textures that were not used during the last `frames` calls of EndFrame.
     void EndFrame();
@@ -89,6 +90,7 @@ private:
     struct Copy {
         SDL_Texture* texture = nullptr;
         SDL_Surface* surface = nullptr;
+        std::size_t lastUsed = 0;
     };
 
     SDL_Renderer* renderer_;
