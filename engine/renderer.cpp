@@ -351,8 +351,8 @@ bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float d
     // Texture coordinates move by a constant step along a row: (c, -s) scaled to texture pixels.
     const float stepX = c * sx, stepY = -s * sy;
     for (int y = 0; y < ah; ++y) {
-        Uint32* out =
-            reinterpret_cast<Uint32*>(static_cast<Uint8*>(locked) + std::ptrdiff_t(y) * lockedPitch);
+        Uint32* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(locked) +
+                                                std::ptrdiff_t(y) * lockedPitch);
         const float qy = float(ay + y) + 0.5f - py;
         const float qx = float(ax) + 0.5f - px;
         // Back from the screen to the unrotated rect, then to texture pixels.
