@@ -64,6 +64,14 @@ public:
     // True when Draw never paints outside the node's (rotated) rect, so a change of it can be
     // drawn by redrawing that part of the canvas only.
     virtual bool DrawsInsideRect() const { return false; }
+    // A canvas rect (whole pixels, possibly empty) that Draw, unrotated into `rect` with
+    // `alpha`, paints with fully opaque pixels that do not depend on what is under them. What
+    // it covers of earlier graphics need not be drawn again when they change.
+    virtual RectF OpaqueArea(const RectF& rect, float alpha) const {
+        (void)rect;
+        (void)alpha;
+        return RectF{};
+    }
     // The tint a selectable applies on top of `color` (pressed and disabled looks).
     Color stateTint = Color::White();
 

@@ -61,6 +61,35 @@ void Image::Draw(Renderer& r, const RectF& rect, float degrees, Vec2f pivot, flo
     DrawTexture(r, t, dst, degrees, pivot, Color::White().WithAlpha(alpha));
 }
 
+RectF Image::OpaqueArea(const RectF& rect, float alpha) const {
+    // Sprites only (a picture or a plain rect may be added when something needs it), at full
+    // alpha, whole: the texture is then copied 1:1 at a whole-pixel position (see DrawTexture).
+    if (picture_ || sprite.empty() || rect.w <= 0 || rect.h <= 0) return RectF{};
+    if (type == Type::Filled && fillAmount < 1.0f) return RectF{};
+    const Color own = color * stateTint;
+    if (own.a != 255 || Color::White().WithAlpha(alpha).a != 255) return RectF{};
+    Renderer* r = Renderer::Current();
+    if (!r || !r->IsOpen()) return RectF{};
+    SpriteCache& cache = r->Sprites();
+    const SpriteInfo* info = cache.Info(sprite);
+    if (!info) return RectF{};
+    RectF dst = rect;
+    if (preserveAspect && info->width > 0 && info->height > 0) {
+        float s = std::min(rect.w / info->width, rect.h / info->height);
+        dst.w = info->width * s;
+        dst.h = info->height * s;
+        dst.x = rect.x + (rect.w - dst.w) / 2;
+        dst.y = rect.y + (rect.h - dst.h) / 2;
+    }
+    const bool sliced = type == Type::Sliced && info->HasSlice();
+    SDL_Texture* t = cache.Find(sprite, Px(dst.w), Px(dst.h), own, sliced);
+    if (!t) return RectF{};  // not made yet: nothing is known about its pixels
+    const SDL_Rect o = cache.OpaqueRect(t);
+    if (o.w <= 0 || o.h <= 0) return RectF{};
+    return RectF{std::round(dst.x) + float(o.x), std::round(dst.y) + float(o.y), float(o.w),
+                 float(o.h)};
+}
+
 void Image::HashDrawState(DrawHash& h) const {
     h.Add(color);
     h.Add(stateTint);

@@ -31,6 +31,7 @@ public:
               float alpha) override;
     void HashDrawState(DrawHash& hash) const override;
     bool DrawsInsideRect() const override { return true; }
+    RectF OpaqueArea(const RectF& rect, float alpha) const override;
 
 private:
     void DrawTexture(Renderer& renderer, SDL_Texture* texture, RectF dst, float degrees,

@@ -214,6 +214,13 @@ void Renderer::EndFrame() {
     SDL_RenderSetClipRect(renderer_, nullptr);
     ++stats_.framesDrawn;
     ShowCanvas();
+    // The scratch texture of rotated sprites goes when nothing was rotated for a while.
+    constexpr std::size_t kScratchFrames = 120;
+    if (rotated_ && stats_.framesDrawn - rotatedUsed_ > kScratchFrames) {
+        SDL_DestroyTexture(rotated_);
+        rotated_ = nullptr;
+        rotatedW_ = rotatedH_ = 0;
+    }
 }
 
 void Renderer::Present() {
@@ -326,7 +333,13 @@ bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float d
         SDL_SetTextureBlendMode(rotated_, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(rotated_, SDL_ScaleModeNearest);
     }
-    rotatedPixels_.resize(std::size_t(aw) * std::size_t(ah));
+    // Computed straight into the scratch texture's pixels (a streaming texture of SDL's
+    // software renderer is plain memory).
+    SDL_Rect part{0, 0, aw, ah};
+    void* locked = nullptr;
+    int lockedPitch = 0;
+    if (SDL_LockTexture(rotated_, &part, &locked, &lockedPitch) != 0) return false;
+    rotatedUsed_ = stats_.framesDrawn;
     const int tw = pixels->w, th = pixels->h;
     const float sx = float(tw) / dst.w, sy = float(th) / dst.h;
     const auto* base = static_cast<const Uint8*>(pixels->pixels);
@@ -338,7 +351,8 @@ bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float d
     // Texture coordinates move by a constant step along a row: (c, -s) scaled to texture pixels.
     const float stepX = c * sx, stepY = -s * sy;
     for (int y = 0; y < ah; ++y) {
-        Uint32* out = rotatedPixels_.data() + std::size_t(y) * std::size_t(aw);
+        Uint32* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(locked) +
+                                                std::ptrdiff_t(y) * lockedPitch);
         const float qy = float(ay + y) + 0.5f - py;
         const float qx = float(ax) + 0.5f - px;
         // Back from the screen to the unrotated rect, then to texture pixels.
@@ -369,8 +383,7 @@ bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float d
             out[x] = result;
         }
     }
-    SDL_Rect part{0, 0, aw, ah};
-    if (SDL_UpdateTexture(rotated_, &part, rotatedPixels_.data(), aw * 4) != 0) return false;
+    SDL_UnlockTexture(rotated_);
     Uint8 r = 255, g = 255, b = 255, a = 255;
     SDL_GetTextureColorMod(texture, &r, &g, &b);
     SDL_GetTextureAlphaMod(texture, &a);

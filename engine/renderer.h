@@ -132,7 +132,7 @@ private:
     SDL_Texture* target_ = nullptr;   // windowed canvas
     SDL_Texture* rotated_ = nullptr;  // the visible part of a rotated sprite, drawn by hand
     int rotatedW_ = 0, rotatedH_ = 0;
-    std::vector<Uint32> rotatedPixels_;
+    std::size_t rotatedUsed_ = 0;  // framesDrawn when it was last drawn into
     std::vector<RectF> clips_;
     std::string driverName_;
     std::unique_ptr<SpriteCache> sprites_;

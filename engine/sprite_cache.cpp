@@ -250,6 +250,39 @@ void ApplyTint(SDL_Surface* surface, Color tint) {
     }
 }
 
+// The largest rect of pixels with alpha 255: per row, the heights of opaque columns ending
+// there, and the largest rect under that histogram (a stack of rising heights).
+SDL_Rect LargestOpaqueRect(const SDL_Surface* surface) {
+    SDL_Rect best{0, 0, 0, 0};
+    const int w = surface->w;
+    std::vector<int> heights(std::size_t(w) + 1, 0);
+    std::vector<int> stack;
+    stack.reserve(std::size_t(w) + 1);
+    long long bestArea = 0;
+    for (int y = 0; y < surface->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < w; ++x)
+            heights[std::size_t(x)] = (row[x] >> 24) == 0xff ? heights[std::size_t(x)] + 1 : 0;
+        stack.clear();
+        for (int x = 0; x <= w; ++x) {
+            const int hx = heights[std::size_t(x)];  // heights[w] stays 0 and empties the stack
+            while (!stack.empty() && heights[std::size_t(stack.back())] >= hx) {
+                const int top = heights[std::size_t(stack.back())];
+                stack.pop_back();
+                const int left = stack.empty() ? 0 : stack.back() + 1;
+                const long long area = (long long)top * (x - left);
+                if (area > bestArea) {
+                    bestArea = area;
+                    best = SDL_Rect{left, y - top + 1, x - left, top};
+                }
+            }
+            stack.push_back(x);
+        }
+    }
+    return best;
+}
+
 std::string TintKey(const std::string& name, const char* kind, Color tint) {
     std::string key = name + kind;
     if (tint != Color::White()) {
@@ -272,21 +305,13 @@ SDL_Texture* SpriteCache::Keep(std::tuple<std::string, int, int> key, SDL_Surfac
         if (!surface) return nullptr;
     }
     ApplyTint(surface, tint);
-    bool opaque = true;
-    for (int y = 0; y < surface->h && opaque; ++y) {
-        const auto* row = reinterpret_cast<const Uint32*>(
-            static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
-        for (int x = 0; x < surface->w; ++x)
-            if ((row[x] & 0xff000000u) != 0xff000000u) {
-                opaque = false;
-                break;
-            }
-    }
+    const SDL_Rect cover = LargestOpaqueRect(surface);
+    const bool whole = cover.w == surface->w && cover.h == surface->h;
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
     SDL_FreeSurface(surface);
     if (!texture) return nullptr;
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    if (opaque) opaque_.insert(texture);
+    if (cover.w > 0 && cover.h > 0) opaque_[texture] = Opaque{cover, whole};
     textures_[std::move(key)] = Entry{texture, frame_};
     return texture;
 }
@@ -304,11 +329,29 @@ SDL_Texture* SpriteCache::Get(const std::string& name, int w, int h, Color tint)
     return texture;
 }
 
+bool SpriteCache::IsOpaque(SDL_Texture* texture) const {
+    auto it = opaque_.find(texture);
+    return it != opaque_.end() && it->second.whole;
+}
+
+SDL_Rect SpriteCache::OpaqueRect(SDL_Texture* texture) const {
+    auto it = opaque_.find(texture);
+    return it == opaque_.end() ? SDL_Rect{0, 0, 0, 0} : it->second.rect;
+}
+
+SDL_Texture* SpriteCache::Find(const std::string& name, int w, int h, Color tint,
+                               bool sliced) const {
+    auto it =
+        textures_.find(std::make_tuple(TintKey(name, sliced ? "\x1fsliced" : "", tint), w, h));
+    return it == textures_.end() ? nullptr : it->second.texture;
+}
+
 const SDL_Surface* SpriteCache::Pixels(SDL_Texture* texture) {
     for (std::size_t i = 0; i < copies_.size(); ++i)
         if (copies_[i].texture == texture) {
             std::rotate(copies_.begin() + std::ptrdiff_t(i),
                         copies_.begin() + std::ptrdiff_t(i) + 1, copies_.end());
+            copies_.back().lastUsed = frame_;
             return copies_.back().surface;
         }
     auto it = origins_.find(texture);
@@ -325,7 +368,7 @@ const SDL_Surface* SpriteCache::Pixels(SDL_Texture* texture) {
         SDL_FreeSurface(copies_.front().surface);
         copies_.erase(copies_.begin());
     }
-    copies_.push_back(Copy{texture, surface});
+    copies_.push_back(Copy{texture, surface, frame_});
     return surface;
 }
 
@@ -389,6 +432,12 @@ SDL_Texture* SpriteCache::GetSliced(const std::string& name, int w, int h, Color
 
 void SpriteCache::EndFrame() {
     ++frame_;
+    // Pixel copies for drawing by hand are kept while they are drawn.
+    constexpr std::size_t kCopyFrames = 30;
+    while (!copies_.empty() && frame_ - copies_.front().lastUsed > kCopyFrames) {
+        SDL_FreeSurface(copies_.front().surface);
+        copies_.erase(copies_.begin());
+    }
     // Sizes that animate (a growing bar) leave textures behind; drop those unused for a while
     // once there are many.
     if (textures_.size() < 256 || frame_ % 60 != 0) return;

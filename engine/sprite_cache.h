@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 #include <tuple>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/renderer.h"
@@ -52,10 +52,18 @@ public:
     std::size_t TextureCount() const { return textures_.size(); }
     // True for a texture of this cache without a single transparent pixel: drawn at full alpha
     // it is copied instead of blended.
-    bool IsOpaque(SDL_Texture* texture) const { return opaque_.count(texture) > 0; }
+    bool IsOpaque(SDL_Texture* texture) const;
+    // The largest axis-aligned rect of fully opaque pixels of a texture made by Get or GetSliced
+    // (in its pixels; empty when there is none), found once when the texture is made. The
+    // drawing pass skips what such a rect covers of the images drawn before it.
+    SDL_Rect OpaqueRect(SDL_Texture* texture) const;
+    // The texture Get or GetSliced made for these arguments, or null when there is none now
+    // (nothing is made).
+    SDL_Texture* Find(const std::string& name, int w, int h, Color tint, bool sliced) const;
     // The pixels of a texture made by Get (ARGB8888, tint applied), for drawing it by hand: made
     // again from the SVG on first use and kept for the few textures asked for lately. Null for
-    // other textures or when rasterizing fails. Valid until the next call or EndFrame.
+    // other textures or when rasterizing fails. Valid until the next call or EndFrame. A copy
+    // not asked for during a few frames is freed.
     const SDL_Surface* Pixels(SDL_Texture* texture);
     // Drops textures that were not used during the last `frames` calls of EndFrame.
     void EndFrame();
@@ -82,13 +90,18 @@ private:
     struct Copy {
         SDL_Texture* texture = nullptr;
         SDL_Surface* surface = nullptr;
+        std::size_t lastUsed = 0;
     };
 
     SDL_Renderer* renderer_;
     RenderStats* stats_;
     std::map<std::string, Source> sources_;
     std::map<std::tuple<std::string, int, int>, Entry> textures_;
-    std::unordered_set<SDL_Texture*> opaque_;
+    struct Opaque {
+        SDL_Rect rect{0, 0, 0, 0};
+        bool whole = false;
+    };
+    std::unordered_map<SDL_Texture*, Opaque> opaque_;
     std::map<SDL_Texture*, Origin> origins_;
     std::vector<Copy> copies_;  // most recently used last
     SDL_Texture* placeholder_ = nullptr;

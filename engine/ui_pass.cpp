@@ -142,6 +142,12 @@ void HashNode(DrawHash& frame, std::vector<DrawnItem>* items, Node* node, float 
                 item.hash = h.Value();
                 item.area = PaintedArea(x).Intersect(clip);
                 item.bounded = g->DrawsInsideRect();
+                if (std::fabs(x.degrees) < 0.01f) {
+                    item.graphic = g;
+                    item.rect = x.rect;
+                    item.alpha = alpha;
+                    item.clip = clip;
+                }
                 items->push_back(item);
             }
         } else if (dynamic_cast<RectMask*>(c.get())) {
@@ -155,7 +161,12 @@ void HashNode(DrawHash& frame, std::vector<DrawnItem>* items, Node* node, float 
         h.Add(std::uint8_t{1});
         h.Add(inner);
         frame.Add(h.Value());
-        if (items) items->push_back(DrawnItem{h.Value(), inner, false});
+        if (items) {
+            DrawnItem item;
+            item.hash = h.Value();
+            item.area = inner;
+            items->push_back(item);
+        }
     }
     for (const auto& child : node->Children()) HashNode(frame, items, child.get(), alpha, inner);
     if (masks) frame.Add(std::uint8_t{2});
@@ -212,11 +223,71 @@ void ChangedAreas(const std::vector<DrawnItem>& before, const std::vector<DrawnI
         }
         areas.push_back(RectF{x0, y0, x1 - x0, y1 - y0});
     };
-    for (std::size_t i = 0; i < after.size(); ++i) {
+    // The opaque covers of the graphics drawn after the first change, asked for once.
+    std::size_t first = after.size();
+    for (std::size_t i = 0; i < after.size(); ++i)
+        if (before[i].hash != after[i].hash) {
+            first = i;
+            break;
+        }
+    if (first == after.size()) return;
+    struct Cover {
+        std::size_t index;
+        RectF rect;
+    };
+    std::vector<Cover> covers;
+    for (std::size_t j = first + 1; j < after.size(); ++j) {
+        const DrawnItem& it = after[j];
+        if (!it.graphic) continue;
+        RectF c = it.graphic->OpaqueArea(it.rect, it.alpha).Intersect(it.clip).Intersect(canvas);
+        // Inward to whole pixels: only pixels wholly inside are covered.
+        const float x0 = std::ceil(c.x), y0 = std::ceil(c.y);
+        const float x1 = std::floor(c.x + c.w), y1 = std::floor(c.y + c.h);
+        if (c.Empty() || x1 <= x0 || y1 <= y0) continue;
+        covers.push_back(Cover{j, RectF{x0, y0, x1 - x0, y1 - y0}});
+    }
+    // The parts of a changed area (whole pixels) that no later cover hides. A cover that holds
+    // the area hides it all; one that spans it across cuts off the rows (or columns) it holds;
+    // one that spans it across the middle splits it in two.
+    std::vector<RectF> pieces, next;
+    auto addUncovered = [&](std::size_t index, const RectF& in) {
+        RectF r = in.Intersect(canvas);
+        if (r.Empty()) return;
+        const float x0 = std::floor(r.x), y0 = std::floor(r.y);
+        pieces.assign(1, RectF{x0, y0, std::ceil(r.x + r.w) - x0, std::ceil(r.y + r.h) - y0});
+        for (const Cover& cover : covers) {
+            if (cover.index <= index) continue;
+            const RectF& c = cover.rect;
+            next.clear();
+            for (const RectF& p : pieces) {
+                if (!overlap(p, c)) {
+                    next.push_back(p);
+                    continue;
+                }
+                const bool spansX = c.x <= p.x && c.x + c.w >= p.x + p.w;
+                const bool spansY = c.y <= p.y && c.y + c.h >= p.y + p.h;
+                if (spansX) {  // keeps the rows above and below the cover
+                    if (c.y > p.y) next.push_back(RectF{p.x, p.y, p.w, c.y - p.y});
+                    if (c.y + c.h < p.y + p.h)
+                        next.push_back(RectF{p.x, c.y + c.h, p.w, p.y + p.h - (c.y + c.h)});
+                } else if (spansY) {  // keeps the columns left and right of the cover
+                    if (c.x > p.x) next.push_back(RectF{p.x, p.y, c.x - p.x, p.h});
+                    if (c.x + c.w < p.x + p.w)
+                        next.push_back(RectF{c.x + c.w, p.y, p.x + p.w - (c.x + c.w), p.h});
+                } else {
+                    next.push_back(p);
+                }
+            }
+            pieces.swap(next);
+            if (pieces.empty()) return;
+        }
+        for (const RectF& p : pieces) addArea(p);
+    };
+    for (std::size_t i = first; i < after.size(); ++i) {
         if (before[i].hash == after[i].hash) continue;
         if (!before[i].bounded || !after[i].bounded) return all();
-        addArea(before[i].area);
-        addArea(after[i].area);
+        addUncovered(i, before[i].area);
+        addUncovered(i, after[i].area);
     }
     float total = 0;
     for (const RectF& r : areas) total += r.w * r.h;

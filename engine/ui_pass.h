@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/graphic.h"
 #include "engine/node.h"
 #include "engine/renderer.h"
 
@@ -36,12 +37,20 @@ struct DrawnItem {
     std::uint64_t hash = 0;
     RectF area;
     bool bounded = false;
+    // For an unrotated graphic: the graphic, its rect, alpha and clip, to ask for the part it
+    // covers opaquely (Graphic::OpaqueArea) when something drawn before it changes.
+    const Graphic* graphic = nullptr;
+    RectF rect;
+    float alpha = 0;
+    RectF clip;
 };
 // DrawSignature, also listing the drawn items into `items` (cleared first).
 std::uint64_t DrawSignature(std::vector<DrawnItem>* items);
 // The canvas areas to draw again to go from the frame of `before` to the frame of `after`, in
 // whole pixels and not overlapping: none when they draw the same; the whole canvas when the
 // change is not bounded (a text, a clip, graphics added or removed) or the areas are many.
+// What an opaque graphic drawn later covers of a changed area is left out (shrunk where the
+// cover spans the area in one direction).
 // `areas` is cleared first (its storage is reused from frame to frame).
 void ChangedAreas(const std::vector<DrawnItem>& before, const std::vector<DrawnItem>& after,
                   std::vector<RectF>* areas);

@@ -55,8 +55,7 @@ class RealClockClient(Client):
     def __init__(self, binary, config, data_dir, args, env):  # noqa: super() starts another mode
         self.proc = subprocess.Popen(
             [binary, "--automation", "--config", config, "--data-dir", data_dir, *args],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
-            text=True, bufsize=1)
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
         self._stderr = []
         threading.Thread(target=self._drain, daemon=True).start()
 

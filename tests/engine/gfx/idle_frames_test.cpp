@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "engine/sprite_cache.h"
 #include "engine/time.h"
 #include "engine/tween.h"
+#include "engine/ui_pass.h"
 #include "engine/widgets.h"
 
 namespace engine {
@@ -292,41 +294,86 @@ std::vector<std::uint32_t> Canvas(Renderer& r) {
     return px;
 }
 
+// What a turning wheel redraws with an opaque image drawn over none, part or all of it.
 TEST_F(IdleFramesTest, DrawingOnlyTheChangedPartsGivesTheFrameOfAFullDrawing) {
-    Open(true);
-    Node& root = engine_->Root();
-    Node& back = root.AddChild("Back");
-    back.Stretch();
-    back.AddComponent<Image>()->sprite = "panel";
-    Node& wheel = Place(root.AddChild("Wheel"), 200, 300, 270, 270);
-    wheel.AddComponent<Image>()->sprite = "panel";
-    Node& over = Place(root.AddChild("Over"), 150, 500, 400, 200);
-    over.AddComponent<Image>()->color = Color::Rgb(0x224466, 200);
-    std::vector<Node*> lamps;
-    for (int i = 0; i < 4; ++i) {
-        Node& lamp = Place(root.AddChild("Lamp" + std::to_string(i)), 40 + 160 * i, 100, 60, 60);
-        lamp.AddComponent<Image>()->color = Color::Rgb(0xffee00);
-        lamp.SetActive(i == 0);
-        lamps.push_back(&lamp);
-    }
-    Step(2);
-    for (int i = 1; i <= 24; ++i) {
-        wheel.localRotationZ -= 2.5f;  // the wheel turns
-        if (i % 3 == 0) {              // a lamp goes on, the one before goes off
-            lamps[std::size_t(i / 3 - 1) % 4]->SetActive(false);
-            lamps[std::size_t(i / 3) % 4]->SetActive(true);
+    struct Case {
+        const char* what;
+        RectF occluder;  // empty: none
+        bool lamps;      // lamps blink as well
+        int drawnParts;  // partial frames per turn: 1, or 0 when the wheel is wholly hidden
+    };
+    const Case cases[] = {
+        {"no occluder", {}, true, 1},
+        // A frame over part of the wheel, spanning it across: only the rows above or below it
+        // are drawn again (the frame's shadow along its bottom edge is not opaque).
+        {"occluder over the lower part", {100, 380, 520, 400}, true, 1},
+        {"occluder over the upper part", {100, 150, 520, 400}, true, 1},
+        {"occluder over all of it", {35, 135, 600, 600}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(true);
+        Node& root = engine_->Root();
+        Node& back = root.AddChild("Back");
+        back.Stretch();
+        back.AddComponent<Image>()->sprite = "panel";
+        Node& wheel = Place(root.AddChild("Wheel"), 200, 300, 270, 270);
+        wheel.AddComponent<Image>()->sprite = "panel";
+        if (!c.occluder.Empty()) {
+            Node& frame = Place(root.AddChild("Frame"), c.occluder.x, c.occluder.y, c.occluder.w,
+                                c.occluder.h);
+            frame.AddComponent<Image>()->sprite = "game/machine_frame";
         }
-        const std::size_t partial = Stats().partialFrames;
-        Step();
-        EXPECT_EQ(Stats().partialFrames, partial + 1) << "frame " << i;
-        const std::vector<std::uint32_t> drawnInParts = Canvas(*layer_->GetRenderer());
-        layer_->DrawNow();
-        const std::vector<std::uint32_t> drawnWhole = Canvas(*layer_->GetRenderer());
-        ASSERT_EQ(drawnInParts.size(), drawnWhole.size());
-        std::size_t differ = 0;
-        for (std::size_t p = 0; p < drawnWhole.size(); ++p)
-            differ += drawnInParts[p] != drawnWhole[p];
-        EXPECT_EQ(differ, 0u) << "frame " << i;
+        Node& over = Place(root.AddChild("Over"), 150, 500, 400, 200);
+        over.AddComponent<Image>()->color = Color::Rgb(0x224466, 200);
+        std::vector<Node*> lamps;
+        for (int i = 0; i < 4; ++i) {
+            Node& lamp =
+                Place(root.AddChild("Lamp" + std::to_string(i)), 40 + 160 * i, 100, 60, 60);
+            lamp.AddComponent<Image>()->color = Color::Rgb(0xffee00);
+            lamp.SetActive(i == 0);
+            lamps.push_back(&lamp);
+        }
+        Step(2);
+        for (int i = 1; i <= 24; ++i) {
+            std::vector<DrawnItem> before, after;
+            std::vector<RectF> areas;
+            ApplyLayouts();
+            DrawSignature(&before);
+            wheel.localRotationZ -= 2.5f;  // the wheel turns
+            if (c.lamps && i % 3 == 0) {   // a lamp goes on, the one before goes off
+                lamps[std::size_t(i / 3 - 1) % 4]->SetActive(false);
+                lamps[std::size_t(i / 3) % 4]->SetActive(true);
+            }
+            if (!c.occluder.Empty()) {
+                // What the wheel's turn draws again is what the occluder leaves of its turned
+                // box: nothing inside the occluder's opaque part.
+                ApplyLayouts();
+                DrawSignature(&after);
+                ChangedAreas(before, after, &areas);
+                if (c.drawnParts == 0) {
+                    EXPECT_TRUE(areas.empty()) << "frame " << i;
+                }
+                const RectF inner{c.occluder.x + 40, c.occluder.y + 40, c.occluder.w - 80,
+                                  c.occluder.h - 80};
+                for (const RectF& a : areas)
+                    EXPECT_TRUE(a.Intersect(inner).Empty())
+                        << "frame " << i << ": " << a.x << " " << a.y << " " << a.w << " " << a.h;
+            }
+            const std::size_t partial = Stats().partialFrames, drawn = Stats().framesDrawn;
+            Step();
+            EXPECT_EQ(Stats().partialFrames, partial + std::size_t(c.drawnParts)) << "frame " << i;
+            EXPECT_EQ(Stats().framesDrawn, drawn + std::size_t(c.drawnParts)) << "frame " << i;
+            const std::vector<std::uint32_t> drawnInParts = Canvas(*layer_->GetRenderer());
+            layer_->DrawNow();
+            const std::vector<std::uint32_t> drawnWhole = Canvas(*layer_->GetRenderer());
+            ASSERT_EQ(drawnInParts.size(), drawnWhole.size());
+            std::size_t differ = 0;
+            for (std::size_t p = 0; p < drawnWhole.size(); ++p)
+                differ += drawnInParts[p] != drawnWhole[p];
+            EXPECT_EQ(differ, 0u) << "frame " << i;
+        }
+        TearDown();
     }
 }
 
