@@ -91,8 +91,9 @@ CREATE TABLE IF NOT EXISTS event_awards (
         oldTable = q->Step();
     }
     if (!oldTable) return;
+    // A savepoint of its own: atomic both inside the storage thread's transaction and alone.
     db.Exec("PRAGMA secure_delete = ON");
-    db.Exec("BEGIN IMMEDIATE");
+    db.Exec("SAVEPOINT seal_event_codes");
     try {
         std::vector<std::tuple<int64_t, int64_t, int64_t, std::string, std::string>> rows;
         {
@@ -111,9 +112,10 @@ CREATE TABLE IF NOT EXISTS event_awards (
             sodium_memzero(code.data(), code.size());
         }
         db.Exec("DROP TABLE event_prizes");
-        db.Exec("COMMIT");
+        db.Exec("RELEASE seal_event_codes");
     } catch (...) {
-        db.Exec("ROLLBACK");
+        db.Exec("ROLLBACK TO seal_event_codes");
+        db.Exec("RELEASE seal_event_codes");
         db.Exec("PRAGMA secure_delete = OFF");
         throw;
     }

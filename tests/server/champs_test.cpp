@@ -30,12 +30,16 @@ protected:
         ConfigureClaimCodes({});
         std::filesystem::remove_all(dir_);
     }
-    void Open() {
+    // `inJob`: the tables are made as the storage thread runs a job, in a transaction and a
+    // savepoint.
+    void Open(bool inJob = false) {
         ctx_.reset();
         ctx_ = std::make_unique<StorageContext>(dir_ / "narvo.sqlite3", GameSettings{}, 1,
                                                 [this] { return now_; });
+        if (inJob) ctx_->Db().Exec("BEGIN IMMEDIATE; SAVEPOINT job;");
         Champs::Migrate(*ctx_);
         EventLeaderboard::Migrate(*ctx_);
+        if (inJob) ctx_->Db().Exec("RELEASE job; COMMIT;");
     }
     // Every file in the data directory (the database, its WAL while open) holding `text`.
     std::vector<std::string> FilesHolding(const std::string& text) {
@@ -196,7 +200,8 @@ CREATE TABLE event_prizes (
     }
     ctx_.reset();
     ASSERT_EQ(FilesHolding(oldCode), std::vector<std::string>{"narvo.sqlite3"});
-    Open();
+    // As the back end does: inside a job of the storage thread (a transaction and a savepoint).
+    Open(true);
     auto prize = events_.Winner(*ctx_, champs_, alice, "alice");
     EXPECT_EQ(prize["code"], oldCode);
     EXPECT_EQ(prize["detail"], "hadiah lama");
