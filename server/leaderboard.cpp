@@ -1,10 +1,15 @@
 #include "server/leaderboard.h"
 
 #include <sodium.h>
+#include <spdlog/spdlog.h>
 
 #include <ctime>
+#include <tuple>
+#include <vector>
 
 #include "server/champs.h"
+#include "server/claim_codes.h"
+#include "server/database.h"
 #include "server/storage_context.h"
 
 namespace narvo::server {
@@ -65,16 +70,57 @@ std::string EventPeriodText(int64_t startUnix, int64_t endUnix) {
 }
 
 void EventLeaderboard::Migrate(StorageContext& ctx) {
-    ctx.Db().Exec(R"(
-CREATE TABLE IF NOT EXISTS event_prizes (
+    Database& db = ctx.Db();
+    db.Exec(R"(
+CREATE TABLE IF NOT EXISTS event_awards (
     event_index INTEGER NOT NULL,
     player_id INTEGER NOT NULL REFERENCES players(id),
     rank INTEGER NOT NULL,
-    code TEXT NOT NULL,
+    sealed_code BLOB NOT NULL,
     detail TEXT NOT NULL,
     PRIMARY KEY (event_index, player_id)
 );
 )");
+    // Databases from before the codes were sealed keep them in the clear in event_prizes: seal
+    // each one into event_awards (players keep the code they were given), then drop the old
+    // table with its freed pages overwritten.
+    bool oldTable = false;
+    {
+        auto q = db.Prepare(
+            "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'event_prizes'");
+        oldTable = q->Step();
+    }
+    if (!oldTable) return;
+    // A savepoint of its own: atomic both inside the storage thread's transaction and alone.
+    db.Exec("PRAGMA secure_delete = ON");
+    db.Exec("SAVEPOINT seal_event_codes");
+    try {
+        std::vector<std::tuple<int64_t, int64_t, int64_t, std::string, std::string>> rows;
+        {
+            auto q =
+                db.Prepare("SELECT event_index, player_id, rank, code, detail FROM event_prizes");
+            while (q->Step())
+                rows.emplace_back(q->Int(0), q->Int(1), q->Int(2), q->Text(3), q->Text(4));
+        }
+        for (auto& [index, playerId, rank, code, detail] : rows) {
+            auto q = db.Prepare(
+                "INSERT OR IGNORE INTO event_awards (event_index, player_id, rank, sealed_code, "
+                "detail) VALUES (?1, ?2, ?3, ?4, ?5)");
+            q->Bind(1, index).Bind(2, playerId).Bind(3, rank).BindBlob(4, SealClaimCode(code));
+            q->Bind(5, detail);
+            q->Run();
+            sodium_memzero(code.data(), code.size());
+        }
+        db.Exec("DROP TABLE event_prizes");
+        db.Exec("RELEASE seal_event_codes");
+    } catch (...) {
+        db.Exec("ROLLBACK TO seal_event_codes");
+        db.Exec("RELEASE seal_event_codes");
+        db.Exec("PRAGMA secure_delete = OFF");
+        throw;
+    }
+    db.Exec("PRAGMA secure_delete = OFF");
+    spdlog::info("event prize codes moved to sealed storage");
 }
 
 int64_t EventLeaderboard::EventIndex(int64_t unixSeconds) const {
@@ -127,10 +173,15 @@ json EventLeaderboard::Winner(StorageContext& ctx, Champs& champs, int64_t playe
     const int64_t index = EventIndex(lastEnd);
     {
         auto q = ctx.Db().Prepare(
-            "SELECT code, detail FROM event_prizes WHERE event_index = ?1 AND player_id = ?2");
+            "SELECT sealed_code, detail FROM event_awards WHERE event_index = ?1 AND "
+            "player_id = ?2");
         q->Bind(1, index).Bind(2, playerId);
-        if (q->Step())
-            return json{{"username", username}, {"code", q->Text(0)}, {"detail", q->Text(1)}};
+        if (q->Step()) {
+            std::string code = UnsealClaimCode(q->Blob(0));
+            // A code sealed under another key (the key file was replaced) cannot be shown.
+            if (code.empty()) spdlog::warn("an event claim code of {} does not open", username);
+            return json{{"username", username}, {"code", std::move(code)}, {"detail", q->Text(1)}};
+        }
     }
     auto rank = Rank(ctx, index, playerId);
     if (!rank || EventPrize(*rank).empty()) return none;
@@ -139,9 +190,10 @@ json EventLeaderboard::Winner(StorageContext& ctx, Champs& champs, int64_t playe
                                std::to_string(*rank) + ", " +
                                EventPeriodText(EventStart(index), EventStart(index + 1)) + ")";
     auto q = ctx.Db().Prepare(
-        "INSERT INTO event_prizes (event_index, player_id, rank, code, detail) VALUES (?1, ?2, "
-        "?3, ?4, ?5)");
-    q->Bind(1, index).Bind(2, playerId).Bind(3, *rank).Bind(4, code).Bind(5, detail);
+        "INSERT INTO event_awards (event_index, player_id, rank, sealed_code, detail) VALUES "
+        "(?1, ?2, ?3, ?4, ?5)");
+    q->Bind(1, index).Bind(2, playerId).Bind(3, *rank).BindBlob(4, SealClaimCode(code));
+    q->Bind(5, detail);
     q->Run();
     return json{{"username", username}, {"code", code}, {"detail", detail}};
 }

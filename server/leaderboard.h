@@ -3,7 +3,8 @@
 // UTC), each ranking the players by the stars they won in the champs periods that ended inside
 // it. Ranks 1-5 are the main prize, 6-20 the runner-up prize, 21-70 the consolation prize. A
 // player placed in an ended event gets a claim code ("/winner"), drawn once and kept, to
-// send to the official account. Runs on the storage thread only.
+// send to the official account, stored sealed (server/claim_codes.h). Runs on the storage
+// thread only.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,11 +1,8 @@
 #include "server/magic_cash.h"
 
-#include <fcntl.h>
 #include <flatbuffers/flatbuffers.h>
 #include <sodium.h>
 #include <spdlog/spdlog.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +14,7 @@
 #include "schema/frame.h"
 #include "schema/message_tag.h"
 #include "schema/network_message_generated.h"
+#include "server/claim_codes.h"
 #include "server/game_rules.h"
 
 namespace narvo::server {
@@ -52,7 +50,6 @@ constexpr int kCodeLength = 8;
 struct State {
     MagicCashRules rules;
     std::optional<Rng> rng;
-    std::array<uint8_t, crypto_secretbox_KEYBYTES> key{};
     bool potMagicCashPending = false;
     bool configured = false;
 };
@@ -62,59 +59,10 @@ State& Current() {
     return state;
 }
 
-std::array<uint8_t, crypto_secretbox_KEYBYTES> LoadOrCreateKey(const std::filesystem::path& dir) {
-    std::array<uint8_t, crypto_secretbox_KEYBYTES> key{};
-    if (dir.empty()) {
-        crypto_secretbox_keygen(key.data());
-        return key;
-    }
-    const std::filesystem::path file = dir / "claim-code.key";
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ssize_t got = ::read(fd, key.data(), key.size());
-        ::close(fd);
-        if (got != static_cast<ssize_t>(key.size()))
-            throw std::runtime_error("claim code key file is damaged");
-        return key;
-    }
-    crypto_secretbox_keygen(key.data());
-    fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::runtime_error("claim code key file cannot be created");
-    bool written = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size());
-    written = ::fsync(fd) == 0 && written;
-    ::close(fd);
-    if (!written) throw std::runtime_error("claim code key file cannot be written");
-    return key;
-}
-
 State& Ready() {
     State& s = Current();
-    if (!s.configured) ConfigureMagicCash(MagicCashRules{false, randombytes_random(), {}});
+    if (!s.configured) ConfigureMagicCash(MagicCashRules{false, randombytes_random()});
     return s;
-}
-
-std::vector<uint8_t> Seal(std::string_view code) {
-    State& s = Ready();
-    std::vector<uint8_t> out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + code.size());
-    randombytes_buf(out.data(), crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(out.data() + crypto_secretbox_NONCEBYTES,
-                          reinterpret_cast<const unsigned char*>(code.data()), code.size(),
-                          out.data(), s.key.data());
-    return out;
-}
-
-// The code, or empty when the sealed bytes do not open under this key.
-std::string Unseal(const std::vector<uint8_t>& sealed) {
-    State& s = Ready();
-    constexpr size_t overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
-    if (sealed.size() < overhead) return {};
-    std::string code(sealed.size() - overhead, '\0');
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(code.data()),
-                                   sealed.data() + crypto_secretbox_NONCEBYTES,
-                                   sealed.size() - crypto_secretbox_NONCEBYTES, sealed.data(),
-                                   s.key.data()) != 0)
-        return {};
-    return code;
 }
 
 std::string NewClaimCode() {
@@ -237,7 +185,6 @@ void ConfigureMagicCash(const MagicCashRules& rules) {
     State& s = Current();
     s.rules = rules;
     s.rng.emplace(rules.seed ^ 0x6D61676963636173ull);
-    s.key = LoadOrCreateKey(rules.keyDirectory);
     s.potMagicCashPending = rules.firstPotMagicCash;
     s.configured = true;
 }
@@ -299,7 +246,7 @@ std::vector<Frame> OpenMagicPot(StorageContext& ctx, int64_t playerId) {
             auto q = db.Prepare(
                 "INSERT INTO magic_cash_prizes (player_id, amount, sealed_code, won_at) "
                 "VALUES (?1, ?2, ?3, ?4)");
-            const auto sealed = Seal(paid.code);
+            const auto sealed = SealClaimCode(paid.code);
             q->Bind(1, playerId).Bind(2, amount).BindBlob(3, sealed).Bind(4, now);
             q->Run();
         }
@@ -383,7 +330,7 @@ std::vector<Frame> FetchHadiahku(StorageContext& ctx, int64_t playerId,
             "WHERE player_id = ?1 ORDER BY id DESC");
         q->Bind(1, playerId);
         while (q->Step()) {
-            const std::string code = Unseal(q->Blob(1));
+            const std::string code = UnsealClaimCode(q->Blob(1));
             if (code.empty()) spdlog::warn("a claim code of {} does not open", username);
             auto owner = Str(fbb, username);
             auto detail = Str(fbb, "Magic Cash Rp " + GroupedNumber(q->Int(0)));

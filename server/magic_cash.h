@@ -2,11 +2,9 @@
 // Magic cash: the prize pool, the magic pot a hammer opens, and the player's won prizes
 // ("Hadiahku"). A pot mostly yields a small in-game prize (coins, energy, a shield, a hammer)
 // and rarely magic cash, a share of the pool with a fresh random claim code. Claim codes are
-// stored sealed (libsodium secretbox) under a key kept in its own 0600 file beside the
-// database; they never reach a log line or the disk in the clear.
+// stored sealed (server/claim_codes.h); they never reach a log line or the disk in the clear.
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,11 +26,9 @@ struct MagicCashRules {
     // The first pot opened after start yields magic cash (tests).
     bool firstPotMagicCash = false;
     uint64_t seed = 0;
-    // Where the claim code key lives ("claim-code.key"); empty: a key for this process only.
-    std::filesystem::path keyDirectory;
 };
 
-// Sets the rules, seeds the pot's random source and loads (or creates) the claim code key.
+// Sets the rules and seeds the pot's random source.
 // Called once before the storage thread starts; tests call it again between cases.
 void ConfigureMagicCash(const MagicCashRules& rules);
 

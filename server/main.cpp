@@ -17,6 +17,7 @@
 
 #include "server/accounts.h"
 #include "server/avatar.h"
+#include "server/claim_codes.h"
 #include "server/magic_cash.h"
 #include "server/missions.h"
 #include "server/net_server.h"
@@ -77,7 +78,8 @@ int Run(const Options& options) {
                               ? *options.seed
                               : (uint64_t(randombytes_random()) << 32) | randombytes_random();
 
-    ConfigureMagicCash(MagicCashRules{options.firstPotMagicCash, seed, options.dataDir});
+    ConfigureClaimCodes(options.dataDir);
+    ConfigureMagicCash(MagicCashRules{options.firstPotMagicCash, seed});
     ConfigureMissions(MissionRules{.videoMax = options.missionVideoMax,
                                    .bajakMax = options.missionRaidMax,
                                    .spinMax = options.missionSpinMax});

@@ -8,8 +8,9 @@ coins and counts the bet on its card. Once the period has ended, the next openin
 result panel once, with the win panel and the star reward; the claim raises the stars. The
 panel's short leaderboard and the event panel's full ranking show the player under the main
 prize heading. With the event ended (the back end restarted with one-second events) the event
-panel opens the winner panel with the player's claim code, which reaches no log line of the
-client or the back end.
+panel opens the winner panel with the player's claim code: the one the back end answers to the
+player's own "/winner" request, which reaches no log line of the client or the back end and is
+kept sealed in the back end's database.
 
 usage: champs_e2e.py NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
 """
@@ -178,41 +179,69 @@ def first_run(binary, config, data, artifacts):
         c.close()
 
 
-def second_run(binary, config, data, server_dir, artifacts):
+def second_run(binary, config, data, artifacts):
+    """The winner panel's text and what the client logged while showing it."""
     c = Client(binary, config, data)
     try:
         c.wait_for(lambda: c.scene() == "GameScene", "the game scene after the stored login")
         c.wait(1)
         c.tap("Deck/LeaderboardIconButton")
         c.wait_for(lambda: c.active("LeaderboardManager/WinnerPanel"), "the winner panel")
-        with sqlite3.connect(os.path.join(server_dir, "narvo.sqlite3")) as db:
-            codes = [row[0] for row in db.execute("SELECT code FROM event_prizes")]
-        db.close()
-        check(len(codes) == 1 and len(codes[0]) >= 8, "one prize code: %r" % codes)
-        code = codes[0]
         text = c.text_of("LeaderboardManager/WinnerText")
-        check(text.startswith("SELAMAT\n\n" + USERNAME + "\n\nkamu menjadi salah satu juara"),
-              "the congratulation: %r" % text)
-        check("\n\n" + code + "\n\n" in text, "the code in the winner panel")
-        check(text.endswith("dan claim hadiah kamu lewat DM instagram Narvo. klik tombol dibawah."),
-              "the closing words")
         check(c.active("WinnerPanel/InstagramButton"), "the button to the official account")
         if artifacts:
             c.ok(cmd="screenshot", file=os.path.join(artifacts, "champs_winner.png"))
         lines = c.logs()
-        check(any("/winner" in l for l in lines), "the winner request is logged")
-        check(any(l.startswith("result ") and '"code":"***"' in l for l in lines),
-              "the winner answer is logged masked: %r" % [l for l in lines if "code" in l])
-        leaks = [l for l in lines if code in l]
-        check(not leaks, "the code in the client's log: %r" % leaks)
-        check(code not in c.recent_stderr(100000), "the code on the client's console")
-        log_file = os.path.join(data, "narvo.log")
-        if os.path.exists(log_file):
-            with open(log_file, encoding="utf-8", errors="replace") as f:
-                check(code not in f.read(), "the code in the client's log file")
-        return code
+        console = c.recent_stderr(100000)
     finally:
         c.close()
+    log_file = os.path.join(data, "narvo.log")
+    if os.path.exists(log_file):
+        with open(log_file, encoding="utf-8", errors="replace") as f:
+            console += f.read()
+    return text, lines, console
+
+
+def answered_code(server):
+    """The claim code the back end answers to the player's own "/winner" request."""
+    token = harness.login(server, USERNAME, PASSWORD)
+    status, answer = harness.request(server, "/winner", {},
+                                     headers={"username": USERNAME, "token": token})
+    check(status == 200 and answer.get("username") == USERNAME, "the winner answer: %r" % status)
+    code = answer.get("code", "")
+    check(len(code) >= 8, "a prize code answered")
+    return code
+
+
+def check_sealed_on_disk(server_dir, code):
+    """Neither the database nor its WAL holds the code in the clear; the one prize row holds a
+    sealed code."""
+    needle = code.encode()
+    base = os.path.join(server_dir, "narvo.sqlite3")
+    for path in (base, base + "-wal"):
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                check(needle not in f.read(), "the code in the clear in %s" % os.path.basename(path))
+    with sqlite3.connect("file:%s?mode=ro" % base, uri=True) as db:
+        rows = db.execute("SELECT typeof(sealed_code), length(sealed_code) FROM event_awards")
+        rows = rows.fetchall()
+    db.close()
+    check(len(rows) == 1 and rows[0][0] == "blob" and rows[0][1] > len(code),
+          "one sealed prize code: %r" % rows)
+
+
+def check_winner_panel(text, lines, console, code):
+    check(text.startswith("SELAMAT\n\n" + USERNAME + "\n\nkamu menjadi salah satu juara"),
+          "the congratulation: %r" % text)
+    check("\n\n" + code + "\n\n" in text, "the answered code in the winner panel")
+    check(text.endswith("dan claim hadiah kamu lewat DM instagram Narvo. klik tombol dibawah."),
+          "the closing words")
+    check(any("/winner" in l for l in lines), "the winner request is logged")
+    check(any(l.startswith("result ") and '"code":"***"' in l for l in lines),
+          "the winner answer is logged masked: %r" % [l for l in lines if "code" in l])
+    leaks = [l for l in lines if code in l]
+    check(not leaks, "the code in the client's log: %r" % leaks)
+    check(code not in console, "the code on the client's console or in its log file")
 
 
 def main():
@@ -237,7 +266,12 @@ def main():
             # One-second events: the week of the player's win has ended.
             with harness.Server(server_binary, server_dir, *common, "--event-seconds", "1") as server:
                 config = write_config(server, tmp)
-                code = second_run(binary, config, data, server_dir, artifacts)
+                text, lines, console = second_run(binary, config, data, artifacts)
+                code = answered_code(server)
+                check(answered_code(server) == code, "the same code answered again")
+                check_winner_panel(text, lines, console, code)
+                check_sealed_on_disk(server_dir, code)
+            check_sealed_on_disk(server_dir, code)
             sys.stderr.close()
             sys.stderr = saved_stderr
             with open(server_log, encoding="utf-8", errors="replace") as f:

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 
 #include "server/champs.h"
+#include "server/claim_codes.h"
 #include "server/leaderboard.h"
 #include "server/storage_context.h"
 
@@ -19,14 +22,34 @@ protected:
                ("narvo-champs-test-" + std::to_string(std::random_device{}()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
-        ctx_ = std::make_unique<StorageContext>(dir_ / "narvo.sqlite3", GameSettings{}, 1,
-                                                [this] { return now_; });
-        Champs::Migrate(*ctx_);
-        EventLeaderboard::Migrate(*ctx_);
+        ConfigureClaimCodes(dir_);
+        Open();
     }
     void TearDown() override {
         ctx_.reset();
+        ConfigureClaimCodes({});
         std::filesystem::remove_all(dir_);
+    }
+    // `inJob`: the tables are made as the storage thread runs a job, in a transaction and a
+    // savepoint.
+    void Open(bool inJob = false) {
+        ctx_.reset();
+        ctx_ = std::make_unique<StorageContext>(dir_ / "narvo.sqlite3", GameSettings{}, 1,
+                                                [this] { return now_; });
+        if (inJob) ctx_->Db().Exec("BEGIN IMMEDIATE; SAVEPOINT job;");
+        Champs::Migrate(*ctx_);
+        EventLeaderboard::Migrate(*ctx_);
+        if (inJob) ctx_->Db().Exec("RELEASE job; COMMIT;");
+    }
+    // Every file in the data directory (the database, its WAL while open) holding `text`.
+    std::vector<std::string> FilesHolding(const std::string& text) {
+        std::vector<std::string> found;
+        for (const auto& file : std::filesystem::directory_iterator(dir_)) {
+            std::ifstream in(file.path(), std::ios::binary);
+            std::string bytes{std::istreambuf_iterator<char>(in), {}};
+            if (bytes.find(text) != std::string::npos) found.push_back(file.path().filename());
+        }
+        return found;
     }
     int64_t AddPlayer(const std::string& name, int64_t coin = 5000) {
         auto id = ctx_->Store().Insert(name, "hash", "", ctx_->GameRules().StartCounters(), now_);
@@ -127,7 +150,19 @@ TEST_F(ChampsTest, EventRanksTheStarsWonAndCodesThePrizeOnce) {
     const std::string code = prize["code"];
     EXPECT_EQ(code.size(), kEventCodeLength);
     EXPECT_EQ(events_.Winner(*ctx_, champs_, alice, "alice")["code"], code);
-    EXPECT_NE(events_.Winner(*ctx_, champs_, bob, "bob")["code"], code);
+    const std::string bobCode = events_.Winner(*ctx_, champs_, bob, "bob")["code"];
+    EXPECT_EQ(bobCode.size(), kEventCodeLength);
+    EXPECT_NE(bobCode, code);
+    // Sealed on disk: neither the open database and its WAL nor the closed file holds a code.
+    ASSERT_TRUE(std::filesystem::exists(dir_ / "narvo.sqlite3-wal"));
+    EXPECT_EQ(FilesHolding(code), std::vector<std::string>{});
+    EXPECT_EQ(FilesHolding(bobCode), std::vector<std::string>{});
+    ctx_.reset();
+    EXPECT_EQ(FilesHolding(code), std::vector<std::string>{});
+    // The key file opens them again after a restart: the same code answered.
+    Open();
+    EXPECT_EQ(events_.Winner(*ctx_, champs_, alice, "alice")["code"], code);
+    EXPECT_EQ(events_.Winner(*ctx_, champs_, bob, "bob")["code"], bobCode);
     const int64_t carol = AddPlayer("carol");
     EXPECT_EQ(events_.Winner(*ctx_, champs_, carol, "carol")["code"], "");
     EXPECT_EQ(EventPrize(5), "Hadiah utama: pulsa Rp100.000");
@@ -136,6 +171,56 @@ TEST_F(ChampsTest, EventRanksTheStarsWonAndCodesThePrizeOnce) {
     EXPECT_EQ(EventPrize(71), "");
     EXPECT_EQ(EventPeriodText(kEventAnchor, kEventAnchor + kEventWeekSeconds),
               "5 Januari 1970 - 11 Januari 1970");
+}
+
+// A database from before the codes were sealed: its clear codes are sealed in place of the old
+// table, the player keeps the code given, and the clear text leaves the file.
+TEST_F(ChampsTest, ClearCodesOfAnOlderDatabaseAreSealed) {
+    const int64_t alice = AddPlayer("alice", 100000);
+    BetOnAll(alice, 1);
+    now_ += 61 + kEventWeekSeconds;
+    const int64_t index = events_.EventIndex(now_) - 1;
+    const std::string oldCode = "QWERTYUPAS";
+    ctx_->Db().Exec(R"(
+CREATE TABLE event_prizes (
+    event_index INTEGER NOT NULL,
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    rank INTEGER NOT NULL,
+    code TEXT NOT NULL,
+    detail TEXT NOT NULL,
+    PRIMARY KEY (event_index, player_id)
+);
+)");
+    {
+        auto q = ctx_->Db().Prepare(
+            "INSERT INTO event_prizes (event_index, player_id, rank, code, detail) VALUES (?1, "
+            "?2, 1, ?3, 'hadiah lama')");
+        q->Bind(1, index).Bind(2, alice).Bind(3, oldCode);
+        q->Run();
+    }
+    ctx_.reset();
+    ASSERT_EQ(FilesHolding(oldCode), std::vector<std::string>{"narvo.sqlite3"});
+    // As the back end does: inside a job of the storage thread (a transaction and a savepoint).
+    Open(true);
+    auto prize = events_.Winner(*ctx_, champs_, alice, "alice");
+    EXPECT_EQ(prize["code"], oldCode);
+    EXPECT_EQ(prize["detail"], "hadiah lama");
+    ctx_.reset();
+    EXPECT_EQ(FilesHolding(oldCode), std::vector<std::string>{});
+    // Opening again finds nothing left to move.
+    Open();
+    EXPECT_EQ(events_.Winner(*ctx_, champs_, alice, "alice")["code"], oldCode);
+}
+
+// A code sealed under a key that was since replaced answers no code, without a crash.
+TEST_F(ChampsTest, ACodeUnderAnotherKeyIsNotShown) {
+    const int64_t alice = AddPlayer("alice", 100000);
+    BetOnAll(alice, 1);
+    now_ += 61 + kEventWeekSeconds;
+    EXPECT_EQ(events_.Winner(*ctx_, champs_, alice, "alice")["code"].get<std::string>().size(),
+              kEventCodeLength);
+    ConfigureClaimCodes({});
+    EXPECT_EQ(events_.Winner(*ctx_, champs_, alice, "alice")["code"], "");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "schema/message_tag.h"
 #include "schema/network_message_generated.h"
+#include "server/claim_codes.h"
 #include "server/magic_cash.h"
 #include "server/missions.h"
 #include "server/storage_context.h"
@@ -41,12 +42,14 @@ protected:
     void TearDown() override {
         ctx_.reset();
         ConfigureMagicCash(MagicCashRules{});
+        ConfigureClaimCodes({});
         ConfigureMissions(MissionRules{});
         std::filesystem::remove_all(dir_);
     }
     void Open(bool firstPotMagicCash) {
         ctx_.reset();
-        ConfigureMagicCash(MagicCashRules{firstPotMagicCash, 9, dir_});
+        ConfigureClaimCodes(dir_);
+        ConfigureMagicCash(MagicCashRules{firstPotMagicCash, 9});
         ctx_ = std::make_unique<StorageContext>(dir_ / "narvo.sqlite3", GameSettings{}, 9,
                                                 [this] { return now_; });
     }

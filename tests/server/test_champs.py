@@ -96,5 +96,41 @@ class ChampsRestTest(unittest.TestCase):
         self.assertEqual(self.post("/winner", None, **me)[1]["code"], "")
 
 
+class OlderDatabaseTest(unittest.TestCase):
+    """A database from before the prize event codes were sealed: the back end starts, seals the
+    clear codes and keeps no clear copy in the file."""
+
+    def test_clear_codes_are_sealed_on_start(self):
+        with h.temp_dir() as data:
+            with h.Server(h.server_binary(), data) as server:
+                h.register(server, "pemain_lama")
+            server.proc.stdout.close()
+            path = os.path.join(data, "narvo.sqlite3")
+            code = "ZXCVBNMKLP"
+            with sqlite3.connect(path) as db:
+                db.execute("DROP TABLE event_awards")
+                db.execute("CREATE TABLE event_prizes (event_index INTEGER NOT NULL, player_id "
+                           "INTEGER NOT NULL REFERENCES players(id), rank INTEGER NOT NULL, "
+                           "code TEXT NOT NULL, detail TEXT NOT NULL, "
+                           "PRIMARY KEY (event_index, player_id))")
+                db.execute("INSERT INTO event_prizes SELECT 3, id, 1, ?, 'lama' FROM players",
+                           (code,))
+            db.close()
+            with h.Server(h.server_binary(), data) as server:
+                self.assertTrue(server.alive())
+                status, _ = h.request(server, "/public/leaderboard")
+                self.assertEqual(status, 200)
+            server.proc.stdout.close()
+            with sqlite3.connect(path) as db:
+                tables = {r[0] for r in db.execute("SELECT name FROM sqlite_master")}
+                rows = db.execute("SELECT event_index, rank, typeof(sealed_code), detail "
+                                  "FROM event_awards").fetchall()
+            db.close()
+            self.assertNotIn("event_prizes", tables)
+            self.assertEqual(rows, [(3, 1, "blob", "lama")])
+            with open(path, "rb") as f:
+                self.assertNotIn(code.encode(), f.read())
+
+
 if __name__ == "__main__":
     unittest.main()
