@@ -10,13 +10,13 @@ namespace narvo::server {
 
 namespace NM = NetworkMessage;
 
-namespace {
-Frame Finish(flatbuffers::FlatBufferBuilder& fbb, NM::MessageTag tag) {
+Frame FinishFrame(flatbuffers::FlatBufferBuilder& fbb, NM::MessageTag tag) {
     auto data = fbb.GetBufferSpan();
     return NM::BuildFrame(static_cast<int32_t>(tag),
                           std::span<const uint8_t>(data.data(), data.size()));
 }
 
+namespace {
 flatbuffers::Offset<flatbuffers::String> Str(flatbuffers::FlatBufferBuilder& fbb,
                                              std::string_view s) {
     return fbb.CreateString(s.data(), s.size());
@@ -26,7 +26,7 @@ flatbuffers::Offset<flatbuffers::String> Str(flatbuffers::FlatBufferBuilder& fbb
 Frame WebsocketAuthedFrame(std::string_view message) {
     flatbuffers::FlatBufferBuilder fbb(64);
     fbb.Finish(NM::CreateWebsocketAuthed(fbb, Str(fbb, message)));
-    return Finish(fbb, NM::MessageTag::WebsocketAuthed);
+    return FinishFrame(fbb, NM::MessageTag::WebsocketAuthed);
 }
 
 Frame PlayerGameDataFrame(const Counters& c) {
@@ -35,7 +35,7 @@ Frame PlayerGameDataFrame(const Counters& c) {
     fbb.Finish(NM::CreatePlayerGameData(
         fbb, WireInt(c.coin), WireInt(c.energy), WireInt(c.maxEnergy), WireInt(c.shield),
         WireInt(c.videoCount), WireInt(c.hammer), WireInt(c.activityPoin)));
-    return Finish(fbb, NM::MessageTag::PlayerGameData);
+    return FinishFrame(fbb, NM::MessageTag::PlayerGameData);
 }
 
 Frame SpinResultFrame(const SpinReply& spin, int32_t multiplier) {
@@ -51,19 +51,25 @@ Frame SpinResultFrame(const SpinReply& spin, int32_t multiplier) {
     }
     fbb.Finish(
         NM::CreateSpinResult(fbb, item, WireInt(spin.amount), slotVector, bajak, multiplier));
-    return Finish(fbb, NM::MessageTag::SpinResult);
+    return FinishFrame(fbb, NM::MessageTag::SpinResult);
 }
 
 Frame RechargeEnergyDataFrame(int64_t countdown) {
     flatbuffers::FlatBufferBuilder fbb(32);
     fbb.Finish(NM::CreateRechargeEnergyData(fbb, WireInt(countdown)));
-    return Finish(fbb, NM::MessageTag::RechargeEnergyData);
+    return FinishFrame(fbb, NM::MessageTag::RechargeEnergyData);
 }
 
 Frame GlobalSimpleNotifFrame(std::string_view message) {
     flatbuffers::FlatBufferBuilder fbb(128);
     fbb.Finish(NM::CreateGlobalSimpleNotif(fbb, Str(fbb, message)));
-    return Finish(fbb, NM::MessageTag::GlobalSimpleNotif);
+    return FinishFrame(fbb, NM::MessageTag::GlobalSimpleNotif);
+}
+
+Frame GlobalRewardFrame(std::string_view itemName, int64_t amount, std::string_view detail) {
+    flatbuffers::FlatBufferBuilder fbb(128);
+    fbb.Finish(NM::CreateGlobalReward(fbb, Str(fbb, itemName), WireInt(amount), Str(fbb, detail)));
+    return FinishFrame(fbb, NM::MessageTag::GlobalReward);
 }
 
 Frame PlayerProfileDataFrame(const Profile& p, std::string_view avatarUrl) {
@@ -73,7 +79,7 @@ Frame PlayerProfileDataFrame(const Profile& p, std::string_view avatarUrl) {
     auto phone = Str(fbb, p.phone);
     auto avatar = Str(fbb, avatarUrl);
     fbb.Finish(NM::CreatePlayerProfileData(fbb, username, nickname, phone, avatar));
-    return Finish(fbb, NM::MessageTag::PlayerProfileData);
+    return FinishFrame(fbb, NM::MessageTag::PlayerProfileData);
 }
 
 Frame NotifLogsFrame(const std::vector<Notification>& notifications) {
@@ -87,7 +93,7 @@ Frame NotifLogsFrame(const std::vector<Notification>& notifications) {
         logs.push_back(NM::CreateNotifLog(fbb, WireInt(n.id), icon, content, user));
     }
     fbb.Finish(NM::CreateNotifLogs(fbb, fbb.CreateVector(logs)));
-    return Finish(fbb, NM::MessageTag::NotifLogs);
+    return FinishFrame(fbb, NM::MessageTag::NotifLogs);
 }
 
 }  // namespace narvo::server

@@ -157,12 +157,6 @@ Paid PayItem(Counters& c, PotPrize prize) {
     return coins(500);
 }
 
-Frame Finish(flatbuffers::FlatBufferBuilder& fbb, NM::MessageTag tag) {
-    auto data = fbb.GetBufferSpan();
-    return NM::BuildFrame(static_cast<int32_t>(tag),
-                          std::span<const uint8_t>(data.data(), data.size()));
-}
-
 flatbuffers::Offset<flatbuffers::String> Str(flatbuffers::FlatBufferBuilder& fbb,
                                              std::string_view s) {
     return fbb.CreateString(s.data(), s.size());
@@ -175,7 +169,7 @@ Frame OpenMagicPotResultFrame(const Paid& paid, std::string_view detail) {
         paid.code.empty() ? flatbuffers::Offset<flatbuffers::String>() : Str(fbb, paid.code);
     auto text = Str(fbb, detail);
     fbb.Finish(NM::CreateOpenMagicPotResult(fbb, item, WireInt(paid.amount), code, text));
-    return Finish(fbb, NM::MessageTag::OpenMagicPot);
+    return FinishFrame(fbb, NM::MessageTag::OpenMagicPot);
 }
 
 }  // namespace
@@ -314,7 +308,7 @@ std::vector<Frame> FetchMagicCash(StorageContext& ctx) {
     auto notifVector = fbb.CreateVector(notifs);
     auto winnerVector = fbb.CreateVector(winners);
     fbb.Finish(NM::CreateMagicCashData(fbb, WireInt(Pool(db)), notifVector, winnerVector));
-    return {Finish(fbb, NM::MessageTag::MagicCashData)};
+    return {FinishFrame(fbb, NM::MessageTag::MagicCashData)};
 }
 
 std::vector<Frame> FetchHadiahku(StorageContext& ctx, int64_t playerId,
@@ -347,7 +341,7 @@ std::vector<Frame> FetchHadiahku(StorageContext& ctx, int64_t playerId,
     }
     auto vector = fbb.CreateVector(entries);
     fbb.Finish(NM::CreateHadiahkuData(fbb, vector));
-    return {Finish(fbb, NM::MessageTag::HadiahkuData)};
+    return {FinishFrame(fbb, NM::MessageTag::HadiahkuData)};
 }
 
 }  // namespace narvo::server

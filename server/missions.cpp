@@ -85,19 +85,7 @@ Frame MissionFrame(const MissionDay& d, int64_t videos) {
     fbb.Finish(NM::CreatePlayerMissionData(fbb, WireInt(videos), WireInt(r.videoMax),
                                            WireInt(d.spin), WireInt(r.spinMax), WireInt(d.bajak),
                                            WireInt(r.bajakMax), d.claimed));
-    auto data = fbb.GetBufferSpan();
-    return NM::BuildFrame(static_cast<int32_t>(NM::MessageTag::PlayerMissionData),
-                          std::span<const uint8_t>(data.data(), data.size()));
-}
-
-Frame GlobalRewardFrame(std::string_view itemName, int64_t amount, std::string_view detail) {
-    flatbuffers::FlatBufferBuilder fbb(128);
-    auto item = fbb.CreateString(itemName.data(), itemName.size());
-    auto text = fbb.CreateString(detail.data(), detail.size());
-    fbb.Finish(NM::CreateGlobalReward(fbb, item, WireInt(amount), text));
-    auto data = fbb.GetBufferSpan();
-    return NM::BuildFrame(static_cast<int32_t>(NM::MessageTag::GlobalReward),
-                          std::span<const uint8_t>(data.data(), data.size()));
+    return FinishFrame(fbb, NM::MessageTag::PlayerMissionData);
 }
 
 }  // namespace

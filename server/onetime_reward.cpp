@@ -25,12 +25,6 @@ CREATE TABLE IF NOT EXISTS onetime_rewards (
 ))sql");
 }
 
-Frame Finish(flatbuffers::FlatBufferBuilder& fbb, NM::MessageTag tag) {
-    auto data = fbb.GetBufferSpan();
-    return NM::BuildFrame(static_cast<int32_t>(tag),
-                          std::span<const uint8_t>(data.data(), data.size()));
-}
-
 Frame ClaimedNamesFrame(StorageContext& ctx, int64_t playerId) {
     auto q = ctx.Db().Prepare(
         "SELECT name FROM onetime_rewards WHERE player_id = ?1 ORDER BY claimed_at, name");
@@ -40,15 +34,7 @@ Frame ClaimedNamesFrame(StorageContext& ctx, int64_t playerId) {
     flatbuffers::FlatBufferBuilder fbb(128);
     auto vector = fbb.CreateVectorOfStrings(names);
     fbb.Finish(NM::CreateUserOnetimeRewardData(fbb, vector));
-    return Finish(fbb, NM::MessageTag::UserOnetimeRewardData);
-}
-
-Frame GlobalRewardFrame(const OnetimeReward& reward) {
-    flatbuffers::FlatBufferBuilder fbb(128);
-    auto item = fbb.CreateString(reward.itemName.data(), reward.itemName.size());
-    auto detail = fbb.CreateString(reward.detail.data(), reward.detail.size());
-    fbb.Finish(NM::CreateGlobalReward(fbb, item, WireInt(reward.amount), detail));
-    return Finish(fbb, NM::MessageTag::GlobalReward);
+    return FinishFrame(fbb, NM::MessageTag::UserOnetimeRewardData);
 }
 
 }  // namespace
@@ -85,7 +71,8 @@ std::vector<Frame> ClaimOnetimeReward(StorageContext& ctx, int64_t playerId,
     if (!player) throw PlayerMissing();
     AddCoins(player->counters, reward->amount);
     ctx.Store().SaveCounters(*player);
-    return {PlayerGameDataFrame(player->counters), GlobalRewardFrame(*reward),
+    return {PlayerGameDataFrame(player->counters),
+            GlobalRewardFrame(reward->itemName, reward->amount, reward->detail),
             ClaimedNamesFrame(ctx, playerId)};
 }
 

@@ -51,9 +51,7 @@ Frame UserShopDataFrame(bool alreadyPurchasePaketPemulaHemat, bool alreadyMaxFul
     flatbuffers::FlatBufferBuilder fbb(32);
     fbb.ForceDefaults(true);
     fbb.Finish(NM::CreateUserShopData(fbb, alreadyPurchasePaketPemulaHemat, alreadyMaxFullEnergy));
-    auto data = fbb.GetBufferSpan();
-    return NM::BuildFrame(static_cast<int32_t>(NM::MessageTag::UserShopData),
-                          std::span<const uint8_t>(data.data(), data.size()));
+    return FinishFrame(fbb, NM::MessageTag::UserShopData);
 }
 
 std::vector<Frame> FetchShopData(StorageContext& ctx, int64_t playerId) {

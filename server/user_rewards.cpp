@@ -69,9 +69,7 @@ Frame UserRewardsDataFrame(const std::vector<PendingReward>& rewards) {
     }
     auto vector = fbb.CreateVector(entries);
     fbb.Finish(NM::CreateUserRewardsData(fbb, vector));
-    auto data = fbb.GetBufferSpan();
-    return NM::BuildFrame(static_cast<int32_t>(NM::MessageTag::UserRewardsData),
-                          std::span<const uint8_t>(data.data(), data.size()));
+    return FinishFrame(fbb, NM::MessageTag::UserRewardsData);
 }
 
 int64_t AddCapped(int64_t value, int64_t amount, int64_t cap) {

@@ -62,9 +62,7 @@ Frame UserVIPMemberDataFrame(bool isActive, const std::string& expiredAt) {
     fbb.ForceDefaults(true);
     auto text = isActive ? fbb.CreateString(expiredAt) : flatbuffers::Offset<flatbuffers::String>();
     fbb.Finish(NM::CreateUserVIPMemberData(fbb, isActive, text));
-    auto data = fbb.GetBufferSpan();
-    return NM::BuildFrame(static_cast<int32_t>(NM::MessageTag::UserVIPMemberData),
-                          std::span<const uint8_t>(data.data(), data.size()));
+    return FinishFrame(fbb, NM::MessageTag::UserVIPMemberData);
 }
 
 std::vector<Frame> FetchVipMembership(StorageContext& ctx, int64_t playerId) {
