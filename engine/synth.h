@@ -17,6 +17,11 @@ struct Envelope {
     float release = 0.05f;  // seconds to silence after the tone's duration
 };
 
+// Envelope shapes that several sound sets share.
+namespace envelopes {
+inline constexpr Envelope kPluck{0.002f, 0.06f, 0.3f, 0.08f};  // a short plucked note
+}  // namespace envelopes
+
 struct Tone {
     float start = 0;         // seconds from the clip's start
     float duration = 0.1f;   // held time, before the release

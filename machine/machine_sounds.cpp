@@ -10,9 +10,9 @@ namespace {
 using engine::Envelope;
 using engine::Tone;
 using engine::Wave;
+using engine::envelopes::kPluck;
 
 constexpr int kRate = 22050;
-const Envelope kPluck{0.002f, 0.06f, 0.3f, 0.08f};
 const Envelope kClick{0.001f, 0.01f, 0.1f, 0.02f};
 
 }  // namespace

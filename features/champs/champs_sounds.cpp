@@ -9,8 +9,8 @@ namespace {
 using engine::Envelope;
 using engine::Tone;
 using engine::Wave;
+using engine::envelopes::kPluck;
 constexpr int kRate = 22050;
-const Envelope kPluck{0.002f, 0.06f, 0.3f, 0.08f};
 const Envelope kSnare{0.001f, 0.02f, 0.2f, 0.03f};
 }  // namespace
 

@@ -10,10 +10,10 @@ namespace {
 using engine::Envelope;
 using engine::Tone;
 using engine::Wave;
+using engine::envelopes::kPluck;
 
 constexpr int kRate = 22050;
 const Envelope kBrass{0.02f, 0.08f, 0.7f, 0.15f};
-const Envelope kPluck{0.002f, 0.06f, 0.3f, 0.08f};
 
 }  // namespace
 
