@@ -21,6 +21,7 @@
 //
 // An exception thrown by a lifecycle function is caught, logged as an error, and the frame goes
 // on.
+#include <cstdint>
 #include <functional>
 
 #include "engine/routine.h"
@@ -79,6 +80,7 @@ private:
     friend class Engine;
     friend struct ComponentAccess;
     friend struct NodeAccess;
+    friend struct PassAccess;
     friend void Destroy(Component* component);
 
     Node* node_ = nullptr;
@@ -90,6 +92,9 @@ private:
     bool destroyPending_ = false;
     bool destroyed_ = false;    // OnDestroy ran (or teardown done)
     bool hasRoutines_ = false;  // StartRoutine succeeded at least once
+    // What the passes over the tree found this component to be (engine/ui_pass.cpp), found once
+    // per component: a class does not change.
+    mutable std::uint8_t passKind_ = 0;
 };
 
 // Destroys a component at the end of the frame (OnDisable, OnDestroy, then it is removed).

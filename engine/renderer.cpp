@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -88,6 +89,14 @@ bool Renderer::CreateWindowRenderer(const std::string& driver) {
         renderer_ = software();
     } else {
         if (!chosen.empty()) SDL_SetHint(SDL_HINT_RENDER_DRIVER, chosen.c_str());
+        if (!HasGraphicsDevice()) {
+            // Asked for by name where OpenGL can only be Mesa's software rasterizer: its helper
+            // threads (one per core) cost more in waking up than they share of a 2D frame, so
+            // it rasterizes on the drawing thread unless LP_NUM_THREADS says otherwise.
+#if defined(__unix__)
+            setenv("LP_NUM_THREADS", "0", 0);
+#endif
+        }
         renderer_ = SDL_CreateRenderer(
             window_, -1,
             SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
@@ -104,6 +113,7 @@ bool Renderer::CreateWindowRenderer(const std::string& driver) {
     if (!renderer_) return false;
     SDL_RendererInfo info;
     driverName_ = SDL_GetRendererInfo(renderer_, &info) == 0 && info.name ? info.name : "";
+    sampled_ = driverName_ != "software";
     log::Info("Render driver {}", driverName_);
     return true;
 }
@@ -152,6 +162,8 @@ bool Renderer::Open(bool headless, const std::string& title, const std::string& 
             Close();
             return false;
         }
+        // The canvas is opaque: shown by copying, not blending over the window's black.
+        SDL_SetTextureBlendMode(target_, SDL_BLENDMODE_NONE);
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     sprites_ = std::make_unique<SpriteCache>(renderer_, &stats_);
@@ -180,6 +192,7 @@ void Renderer::Close() {
     window_ = nullptr;
     clips_.clear();
     driverName_.clear();
+    sampled_ = false;
     if (ownsSdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     ownsSdlVideo_ = false;
 }
@@ -235,9 +248,14 @@ void Renderer::ShowCanvas() {
     // The canvas is drawn at its own size and scaled once into the window.
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    // Only the bars beside the scaled canvas are cleared (none when it fills the window).
     SDL_Rect vp = Viewport();
+    int ww = 0, wh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ww, &wh);
+    if (vp.x > 0 || vp.y > 0 || vp.x + vp.w < ww || vp.y + vp.h < wh) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
     SDL_RenderCopy(renderer_, target_, nullptr, &vp);
     SDL_RenderPresent(renderer_);
     SDL_SetRenderTarget(renderer_, target_);
@@ -280,9 +298,26 @@ void Renderer::Draw(SDL_Texture* texture, const SDL_Rect* src, const RectF& dst,
     if (sprites_ && sprites_->IsOpaque(texture))
         SDL_SetTextureBlendMode(texture, tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_FRect d = ToSdl(dst);
-    if (std::fabs(degrees) > 0.01f && !src && DrawRotatedByHand(texture, dst, degrees, pivot)) {
+    const bool rotated = std::fabs(degrees) > 0.01f;
+    if (sampled_) {
+        // A texture copied 1:1 at a whole-pixel position gives the same pixels with nearest
+        // sampling, which costs a fraction of linear filtering on a software rasterizer behind
+        // OpenGL; scaled and rotated copies keep linear filtering.
+        int tw = 0, th = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+        const int sw = src ? src->w : tw, sh = src ? src->h : th;
+        const bool exact = !rotated && dst.w == float(sw) && dst.h == float(sh) &&
+                           dst.x == std::floor(dst.x) && dst.y == std::floor(dst.y);
+        const SDL_ScaleMode want = exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+        SDL_ScaleMode now = SDL_ScaleModeLinear;
+        if (SDL_GetTextureScaleMode(texture, &now) == 0 && now != want) {
+            SDL_RenderFlush(renderer_);  // queued copies keep the mode they were queued with
+            SDL_SetTextureScaleMode(texture, want);
+        }
+    }
+    if (rotated && !src && DrawRotatedByHand(texture, dst, degrees, pivot)) {
         // drawn
-    } else if (std::fabs(degrees) > 0.01f) {
+    } else if (rotated) {
         SDL_FPoint c{pivot.x, pivot.y};
         SDL_RenderCopyExF(renderer_, texture, src, &d, degrees, &c, SDL_FLIP_NONE);
     } else {

@@ -135,6 +135,7 @@ private:
     std::size_t rotatedUsed_ = 0;  // framesDrawn when it was last drawn into
     std::vector<RectF> clips_;
     std::string driverName_;
+    bool sampled_ = false;  // a renderer that samples textures (not SDL's software renderer)
     std::unique_ptr<SpriteCache> sprites_;
     std::unique_ptr<TextRasterizer> texts_;
     RenderStats stats_;

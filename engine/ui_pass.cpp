@@ -7,6 +7,28 @@
 #include "engine/widgets.h"
 
 namespace engine {
+
+// The class of a component as the passes need it, found with dynamic_cast once per component
+// (every pass looks at every component of the drawn tree in every frame).
+struct PassAccess {
+    enum : std::uint8_t { kKnown = 1, kGraphic = 2, kMask = 4, kVertical = 8, kGrid = 16 };
+    static std::uint8_t Kind(const Component* c) {
+        if (!c->passKind_) {
+            std::uint8_t k = kKnown;
+            if (dynamic_cast<const Graphic*>(c)) k |= kGraphic;
+            if (dynamic_cast<const RectMask*>(c)) k |= kMask;
+            if (dynamic_cast<const VerticalLayout*>(c)) k |= kVertical;
+            if (dynamic_cast<const GridLayout*>(c)) k |= kGrid;
+            c->passKind_ = k;
+        }
+        return c->passKind_;
+    }
+    static Graphic* AsGraphic(Component* c) {
+        return (Kind(c) & kGraphic) ? static_cast<Graphic*>(c) : nullptr;
+    }
+    static bool IsMask(const Component* c) { return Kind(c) & kMask; }
+};
+
 namespace {
 
 // Where a graphic of the node is drawn: its unrotated, scaled rect in canvas units, the rotation
@@ -30,6 +52,33 @@ DrawXform DrawTransform(const Node* n) {
     return x;
 }
 
+// The axis-aligned canvas area of a drawn rect after its rotation, widened by the pixel the
+// drawing pass may round to.
+RectF PaintedArea(const DrawXform& x) {
+    RectF r = x.rect;
+    if (std::fabs(x.degrees) > 0.01f) {
+        const float rad = x.degrees * 0.017453292519943295f;
+        const float c = std::cos(rad), s = std::sin(rad);
+        const float px = r.x + x.pivot.x, py = r.y + x.pivot.y;
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        for (float cx : {r.x, r.x + r.w})
+            for (float cy : {r.y, r.y + r.h}) {
+                const float dx = cx - px, dy = cy - py;
+                const float qx = px + dx * c - dy * s, qy = py + dx * s + dy * c;
+                x0 = std::min(x0, qx);
+                y0 = std::min(y0, qy);
+                x1 = std::max(x1, qx);
+                y1 = std::max(y1, qy);
+            }
+        r = RectF{x0, y0, x1 - x0, y1 - y0};
+    }
+    return RectF{r.x - 2, r.y - 2, r.w + 4, r.h + 4};
+}
+
+bool Overlap(const RectF& a, const RectF& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
 }  // namespace
 
 void ApplyLayouts(Node* node) {
@@ -37,8 +86,9 @@ void ApplyLayouts(Node* node) {
     for (const auto& child : node->Children()) ApplyLayouts(child.get());
     for (const auto& c : node->Components()) {
         if (!PassRuns(c.get())) continue;
-        if (auto* v = dynamic_cast<VerticalLayout*>(c.get())) v->Apply();
-        if (auto* g = dynamic_cast<GridLayout*>(c.get())) g->Apply();
+        const std::uint8_t kind = PassAccess::Kind(c.get());
+        if (kind & PassAccess::kVertical) static_cast<VerticalLayout*>(c.get())->Apply();
+        if (kind & PassAccess::kGrid) static_cast<GridLayout*>(c.get())->Apply();
     }
 }
 
@@ -53,10 +103,13 @@ void DrawNode(Renderer& renderer, Node* node, float parentAlpha) {
     bool clip = false;
     for (const auto& c : node->Components()) {
         if (!PassRuns(c.get())) continue;
-        if (auto* g = dynamic_cast<Graphic*>(c.get())) {
+        if (auto* g = PassAccess::AsGraphic(c.get())) {
             DrawXform x = DrawTransform(node);
+            // What paints only inside its rect and lies wholly outside the clip (a partial
+            // frame draws a small part of the canvas) is not handed to the renderer at all.
+            if (g->DrawsInsideRect() && !Overlap(PaintedArea(x), renderer.CurrentClip())) continue;
             g->Draw(renderer, x.rect, x.degrees, x.pivot, alpha);
-        } else if (dynamic_cast<RectMask*>(c.get())) {
+        } else if (PassAccess::IsMask(c.get())) {
             clip = true;
         }
     }
@@ -89,29 +142,6 @@ std::int64_t RotationStep(const DrawXform& x) {
     return std::llround(double(x.degrees) / stepDegrees) * 2 + 1;
 }
 
-// The axis-aligned canvas area of a drawn rect after its rotation, widened by the pixel the
-// drawing pass may round to.
-RectF PaintedArea(const DrawXform& x) {
-    RectF r = x.rect;
-    if (std::fabs(x.degrees) > 0.01f) {
-        const float rad = x.degrees * 0.017453292519943295f;
-        const float c = std::cos(rad), s = std::sin(rad);
-        const float px = r.x + x.pivot.x, py = r.y + x.pivot.y;
-        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-        for (float cx : {r.x, r.x + r.w})
-            for (float cy : {r.y, r.y + r.h}) {
-                const float dx = cx - px, dy = cy - py;
-                const float qx = px + dx * c - dy * s, qy = py + dx * s + dy * c;
-                x0 = std::min(x0, qx);
-                y0 = std::min(y0, qy);
-                x1 = std::max(x1, qx);
-                y1 = std::max(y1, qy);
-            }
-        r = RectF{x0, y0, x1 - x0, y1 - y0};
-    }
-    return RectF{r.x - 2, r.y - 2, r.w + 4, r.h + 4};
-}
-
 // The same walk as DrawNode, feeding the hash (and the list of drawn items) instead of the
 // renderer. `clip` is the clip the node draws in.
 void HashNode(DrawHash& frame, std::vector<DrawnItem>* items, Node* node, float parentAlpha,
@@ -124,7 +154,7 @@ void HashNode(DrawHash& frame, std::vector<DrawnItem>* items, Node* node, float 
     DrawXform x{};
     for (const auto& c : node->Components()) {
         if (!PassRuns(c.get())) continue;
-        if (auto* g = dynamic_cast<Graphic*>(c.get())) {
+        if (auto* g = PassAccess::AsGraphic(c.get())) {
             if (!placed) {
                 x = DrawTransform(node);
                 placed = true;
@@ -150,7 +180,7 @@ void HashNode(DrawHash& frame, std::vector<DrawnItem>* items, Node* node, float 
                 }
                 items->push_back(item);
             }
-        } else if (dynamic_cast<RectMask*>(c.get())) {
+        } else if (PassAccess::IsMask(c.get())) {
             masks = true;
         }
     }
@@ -198,9 +228,7 @@ void ChangedAreas(const std::vector<DrawnItem>& before, const std::vector<DrawnI
         areas.push_back(canvas);
     };
     if (before.size() != after.size()) return all();
-    auto overlap = [](const RectF& a, const RectF& b) {
-        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-    };
+    const auto overlap = Overlap;
     auto addArea = [&](const RectF& in) {
         RectF r = in.Intersect(canvas);
         if (r.Empty()) return;
