@@ -72,6 +72,11 @@ public:
         (void)alpha;
         return RectF{};
     }
+    // How far from the centre of `rect` Draw paints, drawn into it unrotated: a rotation turns
+    // nothing farther out. By default half the rect's diagonal.
+    virtual float Reach(const RectF& rect) const {
+        return 0.5f * std::sqrt(rect.w * rect.w + rect.h * rect.h);
+    }
     // The tint a selectable applies on top of `color` (pressed and disabled looks).
     Color stateTint = Color::White();
 

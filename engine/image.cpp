@@ -61,18 +61,13 @@ void Image::Draw(Renderer& r, const RectF& rect, float degrees, Vec2f pivot, flo
     DrawTexture(r, t, dst, degrees, pivot, Color::White().WithAlpha(alpha));
 }
 
-RectF Image::OpaqueArea(const RectF& rect, float alpha) const {
-    // Sprites only (a picture or a plain rect may be added when something needs it), at full
-    // alpha, whole: the texture is then copied 1:1 at a whole-pixel position (see DrawTexture).
-    if (picture_ || sprite.empty() || rect.w <= 0 || rect.h <= 0) return RectF{};
-    if (type == Type::Filled && fillAmount < 1.0f) return RectF{};
-    const Color own = color * stateTint;
-    if (own.a != 255 || Color::White().WithAlpha(alpha).a != 255) return RectF{};
+SDL_Texture* Image::MadeTexture(const RectF& rect, RectF* out) const {
+    if (picture_ || sprite.empty() || rect.w <= 0 || rect.h <= 0) return nullptr;
     Renderer* r = Renderer::Current();
-    if (!r || !r->IsOpen()) return RectF{};
+    if (!r || !r->IsOpen()) return nullptr;
     SpriteCache& cache = r->Sprites();
     const SpriteInfo* info = cache.Info(sprite);
-    if (!info) return RectF{};
+    if (!info) return nullptr;
     RectF dst = rect;
     if (preserveAspect && info->width > 0 && info->height > 0) {
         float s = std::min(rect.w / info->width, rect.h / info->height);
@@ -81,13 +76,37 @@ RectF Image::OpaqueArea(const RectF& rect, float alpha) const {
         dst.x = rect.x + (rect.w - dst.w) / 2;
         dst.y = rect.y + (rect.h - dst.h) / 2;
     }
+    *out = dst;
     const bool sliced = type == Type::Sliced && info->HasSlice();
-    SDL_Texture* t = cache.Find(sprite, Px(dst.w), Px(dst.h), own, sliced);
+    return cache.Find(sprite, Px(dst.w), Px(dst.h), color * stateTint, sliced);
+}
+
+RectF Image::OpaqueArea(const RectF& rect, float alpha) const {
+    // Sprites only (a picture or a plain rect may be added when something needs it), at full
+    // alpha, whole: the texture is then copied 1:1 at a whole-pixel position (see DrawTexture).
+    if (type == Type::Filled && fillAmount < 1.0f) return RectF{};
+    const Color own = color * stateTint;
+    if (own.a != 255 || Color::White().WithAlpha(alpha).a != 255) return RectF{};
+    RectF dst;
+    SDL_Texture* t = MadeTexture(rect, &dst);
     if (!t) return RectF{};  // not made yet: nothing is known about its pixels
-    const SDL_Rect o = cache.OpaqueRect(t);
+    const SDL_Rect o = Renderer::Current()->Sprites().OpaqueRect(t);
     if (o.w <= 0 || o.h <= 0) return RectF{};
     return RectF{std::round(dst.x) + float(o.x), std::round(dst.y) + float(o.y), float(o.w),
                  float(o.h)};
+}
+
+float Image::Reach(const RectF& rect) const {
+    RectF dst;
+    SDL_Texture* t = MadeTexture(rect, &dst);
+    if (!t) return Graphic::Reach(rect);
+    const float reach = Renderer::Current()->Sprites().Reach(t);
+    if (reach < 0) return Graphic::Reach(rect);
+    // From the rect's centre: the texture's centre may sit elsewhere (preserveAspect), and it
+    // is copied at whole pixels.
+    const float dx = (dst.x + dst.w / 2) - (rect.x + rect.w / 2);
+    const float dy = (dst.y + dst.h / 2) - (rect.y + rect.h / 2);
+    return reach + std::sqrt(dx * dx + dy * dy) + 1.0f;
 }
 
 void Image::HashDrawState(DrawHash& h) const {

@@ -32,8 +32,12 @@ public:
     void HashDrawState(DrawHash& hash) const override;
     bool DrawsInsideRect() const override { return true; }
     RectF OpaqueArea(const RectF& rect, float alpha) const override;
+    float Reach(const RectF& rect) const override;
 
 private:
+    // The sprite texture drawn into `rect` when it is made already (null otherwise: nothing is
+    // made here), and where it goes (`dst`).
+    SDL_Texture* MadeTexture(const RectF& rect, RectF* dst) const;
     void DrawTexture(Renderer& renderer, SDL_Texture* texture, RectF dst, float degrees,
                      Vec2f pivot, Color tint);
     std::shared_ptr<Picture> picture_;

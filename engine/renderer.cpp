@@ -376,46 +376,71 @@ bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float d
     if (SDL_LockTexture(rotated_, &part, &locked, &lockedPitch) != 0) return false;
     rotatedUsed_ = stats_.framesDrawn;
     const int tw = pixels->w, th = pixels->h;
-    const float sx = float(tw) / dst.w, sy = float(th) / dst.h;
+    const double sx = double(tw) / dst.w, sy = double(th) / dst.h;
     const auto* base = static_cast<const Uint8*>(pixels->pixels);
     const int pitch = pixels->pitch;
-    auto at = [&](int x, int y) -> Uint32 {
+    const auto at = [&](long long x, long long y) -> Uint32 {
         if (x < 0 || y < 0 || x >= tw || y >= th) return 0;
         return reinterpret_cast<const Uint32*>(base + std::ptrdiff_t(y) * pitch)[x];
     };
-    // Texture coordinates move by a constant step along a row: (c, -s) scaled to texture pixels.
-    const float stepX = c * sx, stepY = -s * sy;
+    // Texture coordinates in 16.16 fixed point. They move by a constant step along a row, and
+    // each row starts from the canvas's left edge, so a pixel gets the same sample however much
+    // of the row is drawn (a partial frame gives the pixels of a full one).
+    constexpr double kOne = 65536.0;
+    const double dc = std::cos(double(rad)), ds = std::sin(double(rad));
+    const long long stepX = std::llround(dc * sx * kOne), stepY = std::llround(-ds * sy * kOne);
+    const long long limitX = (long long)tw << 16, limitY = (long long)th << 16;
+    const long long lowest = -(1LL << 16);
     for (int y = 0; y < ah; ++y) {
         Uint32* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(locked) +
                                                 std::ptrdiff_t(y) * lockedPitch);
-        const float qy = float(ay + y) + 0.5f - py;
-        const float qx = float(ax) + 0.5f - px;
-        // Back from the screen to the unrotated rect, then to texture pixels.
-        float tx = (qx * c + qy * s + pivot.x) * sx - 0.5f;
-        float ty = (-qx * s + qy * c + pivot.y) * sy - 0.5f;
+        // Back from the screen to the unrotated rect, then to texture pixels (the sample of
+        // the canvas pixel at x = 0 of this row).
+        const double qy = double(ay + y) + 0.5 - double(py);
+        const double qx = 0.5 - double(px);
+        const long long rowX =
+            std::llround(((qx * dc + qy * ds + double(pivot.x)) * sx - 0.5) * kOne);
+        const long long rowY =
+            std::llround(((-qx * ds + qy * dc + double(pivot.y)) * sy - 0.5) * kOne);
+        long long tx = rowX + stepX * ax, ty = rowY + stepY * ax;
         for (int x = 0; x < aw; ++x, tx += stepX, ty += stepY) {
-            if (tx <= -1 || ty <= -1 || tx >= float(tw) || ty >= float(th)) {
+            if (tx <= lowest || ty <= lowest || tx >= limitX || ty >= limitY) {
                 out[x] = 0;
                 continue;
             }
-            const float fx0 = std::floor(tx), fy0 = std::floor(ty);
-            const int ix = int(fx0), iy = int(fy0);
-            const Uint32 p00 = at(ix, iy), p10 = at(ix + 1, iy);
-            const Uint32 p01 = at(ix, iy + 1), p11 = at(ix + 1, iy + 1);
+            const long long ix = tx >> 16, iy = ty >> 16;  // floor
+            Uint32 p00, p10, p01, p11;
+            if (ix >= 0 && iy >= 0 && ix + 1 < tw && iy + 1 < th) {
+                const auto* row0 =
+                    reinterpret_cast<const Uint32*>(base + std::ptrdiff_t(iy) * pitch) + ix;
+                const auto* row1 =
+                    reinterpret_cast<const Uint32*>(base + std::ptrdiff_t(iy + 1) * pitch) + ix;
+                p00 = row0[0];
+                p10 = row0[1];
+                p01 = row1[0];
+                p11 = row1[1];
+            } else {
+                p00 = at(ix, iy);
+                p10 = at(ix + 1, iy);
+                p01 = at(ix, iy + 1);
+                p11 = at(ix + 1, iy + 1);
+            }
             if ((p00 | p10 | p01 | p11) == 0) {
                 out[x] = 0;
                 continue;
             }
-            const Uint32 wx = Uint32((tx - fx0) * 256.f), wy = Uint32((ty - fy0) * 256.f);
-            const Uint32 w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy);
-            const Uint32 w01 = (256 - wx) * wy, w11 = wx * wy;
-            Uint32 result = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                const Uint32 v = ((p00 >> shift) & 0xff) * w00 + ((p10 >> shift) & 0xff) * w10 +
-                                 ((p01 >> shift) & 0xff) * w01 + ((p11 >> shift) & 0xff) * w11;
-                result |= ((v + 32768) >> 16) << shift;
-            }
-            out[x] = result;
+            // Bilinear with 8-bit weights, two channels at a time (red and blue, alpha and
+            // green), rounded at each step.
+            const Uint32 wx = Uint32(tx >> 8) & 0xff, wy = Uint32(ty >> 8) & 0xff;
+            const auto lerp = [](Uint32 a, Uint32 b, Uint32 w) {
+                const Uint32 rb =
+                    ((a & 0x00ff00ff) * (256 - w) + (b & 0x00ff00ff) * w + 0x00800080) >> 8;
+                const Uint32 ag = (((a >> 8) & 0x00ff00ff) * (256 - w) +
+                                   ((b >> 8) & 0x00ff00ff) * w + 0x00800080) >>
+                                  8;
+                return (rb & 0x00ff00ff) | ((ag & 0x00ff00ff) << 8);
+            };
+            out[x] = lerp(lerp(p00, p10, wx), lerp(p01, p11, wx), wy);
         }
     }
     SDL_UnlockTexture(rotated_);

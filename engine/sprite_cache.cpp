@@ -283,6 +283,25 @@ SDL_Rect LargestOpaqueRect(const SDL_Surface* surface) {
     return best;
 }
 
+// How far from the surface's centre its pixels that are not fully transparent go: per row, the
+// outer corners of its first and last such pixel (0 for a surface without any).
+float PaintedReach(const SDL_Surface* surface) {
+    const float cx = 0.5f * float(surface->w), cy = 0.5f * float(surface->h);
+    float best = 0;
+    for (int y = 0; y < surface->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+        int first = 0, last = surface->w - 1;
+        while (first <= last && (row[first] >> 24) == 0) ++first;
+        if (first > last) continue;
+        while ((row[last] >> 24) == 0) --last;
+        const float dy = std::max(std::fabs(float(y) - cy), std::fabs(float(y + 1) - cy));
+        const float dx = std::max(std::fabs(float(first) - cx), std::fabs(float(last + 1) - cx));
+        best = std::max(best, std::sqrt(dx * dx + dy * dy));
+    }
+    return best;
+}
+
 std::string TintKey(const std::string& name, const char* kind, Color tint) {
     std::string key = name + kind;
     if (tint != Color::White()) {
@@ -307,11 +326,13 @@ SDL_Texture* SpriteCache::Keep(std::tuple<std::string, int, int> key, SDL_Surfac
     ApplyTint(surface, tint);
     const SDL_Rect cover = LargestOpaqueRect(surface);
     const bool whole = cover.w == surface->w && cover.h == surface->h;
+    const float reach = PaintedReach(surface);
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
     SDL_FreeSurface(surface);
     if (!texture) return nullptr;
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    if (cover.w > 0 && cover.h > 0) opaque_[texture] = Opaque{cover, whole};
+    opaque_[texture] =
+        Opaque{cover.w > 0 && cover.h > 0 ? cover : SDL_Rect{0, 0, 0, 0}, whole, reach};
     textures_[std::move(key)] = Entry{texture, frame_};
     return texture;
 }
@@ -337,6 +358,11 @@ bool SpriteCache::IsOpaque(SDL_Texture* texture) const {
 SDL_Rect SpriteCache::OpaqueRect(SDL_Texture* texture) const {
     auto it = opaque_.find(texture);
     return it == opaque_.end() ? SDL_Rect{0, 0, 0, 0} : it->second.rect;
+}
+
+float SpriteCache::Reach(SDL_Texture* texture) const {
+    auto it = opaque_.find(texture);
+    return it == opaque_.end() ? kUnknownReach : it->second.reach;
 }
 
 SDL_Texture* SpriteCache::Find(const std::string& name, int w, int h, Color tint,

@@ -57,6 +57,11 @@ public:
     // (in its pixels; empty when there is none), found once when the texture is made. The
     // drawing pass skips what such a rect covers of the images drawn before it.
     SDL_Rect OpaqueRect(SDL_Texture* texture) const;
+    // How far from its centre a texture made by Get or GetSliced paints (the farthest corner of
+    // a pixel that is not fully transparent, in its pixels; found once when it is made), or
+    // kUnknownReach for other textures.
+    static constexpr float kUnknownReach = -1;
+    float Reach(SDL_Texture* texture) const;
     // The texture Get or GetSliced made for these arguments, or null when there is none now
     // (nothing is made).
     SDL_Texture* Find(const std::string& name, int w, int h, Color tint, bool sliced) const;
@@ -100,8 +105,9 @@ private:
     struct Opaque {
         SDL_Rect rect{0, 0, 0, 0};
         bool whole = false;
+        float reach = kUnknownReach;
     };
-    std::unordered_map<SDL_Texture*, Opaque> opaque_;
+    std::unordered_map<SDL_Texture*, Opaque> opaque_;  // what each texture's pixels cover
     std::map<SDL_Texture*, Origin> origins_;
     std::vector<Copy> copies_;  // most recently used last
     SDL_Texture* placeholder_ = nullptr;

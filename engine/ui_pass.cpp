@@ -133,13 +133,32 @@ namespace {
 // draw: a slowly turning decoration is drawn when its pixels move, not in every frame.
 constexpr float kRotationPixels = 1.0f;
 
-// The rotation as the fingerprint sees it: steps of kRotationPixels at the rect's corners (none
-// below the angle the drawing pass treats as unrotated).
-std::int64_t RotationStep(const DrawXform& x) {
+// How far from the pivot a rotated graphic paints: its reach from its rect's centre
+// (Graphic::Reach) and the centre's distance from the pivot.
+float RadiusAroundPivot(const DrawXform& x, float reach) {
+    const float dx = x.pivot.x - 0.5f * x.rect.w, dy = x.pivot.y - 0.5f * x.rect.h;
+    return reach + std::sqrt(dx * dx + dy * dy);
+}
+
+// The rotation as the fingerprint sees it: steps of kRotationPixels at the farthest pixel the
+// graphic paints (none below the angle the drawing pass treats as unrotated).
+std::int64_t RotationStep(const DrawXform& x, float radius) {
     if (std::fabs(x.degrees) <= 0.01f) return 0;
-    const float radius = 0.5f * std::sqrt(x.rect.w * x.rect.w + x.rect.h * x.rect.h);
     const double stepDegrees = 57.29577951308232 * kRotationPixels / std::max(1.0f, radius);
     return std::llround(double(x.degrees) / stepDegrees) * 2 + 1;
+}
+
+// PaintedArea of a rotated graphic, narrowed to the square around its turned centre that holds
+// everything it paints (`reach` from the centre, widened by what sampling may spread).
+RectF RotatedArea(const DrawXform& x, float reach) {
+    const RectF box = PaintedArea(x);
+    const float rad = x.degrees * 0.017453292519943295f;
+    const float c = std::cos(rad), s = std::sin(rad);
+    const float dx = 0.5f * x.rect.w - x.pivot.x, dy = 0.5f * x.rect.h - x.pivot.y;
+    const float cx = x.rect.x + x.pivot.x + dx * c - dy * s;
+    const float cy = x.rect.y + x.pivot.y + dx * s + dy * c;
+    const float r = reach + 2;
+    return box.Intersect(RectF{cx - r, cy - r, 2 * r, 2 * r});
 }
 
 // The same walk as DrawNode, feeding the hash (and the list of drawn items) instead of the
@@ -159,9 +178,11 @@ void HashNode(DrawHash& frame, std::vector<DrawnItem>* items, Node* node, float 
                 x = DrawTransform(node);
                 placed = true;
             }
+            const bool rotated = std::fabs(x.degrees) > 0.01f;
+            const float reach = rotated ? g->Reach(x.rect) : 0.0f;
             DrawHash h;
             h.Add(x.rect);
-            h.Add(RotationStep(x));
+            h.Add(RotationStep(x, RadiusAroundPivot(x, reach)));
             h.Add(x.pivot);
             h.Add(alpha);
             h.Add(clip);
@@ -170,7 +191,7 @@ void HashNode(DrawHash& frame, std::vector<DrawnItem>* items, Node* node, float 
             if (items) {
                 DrawnItem item;
                 item.hash = h.Value();
-                item.area = PaintedArea(x).Intersect(clip);
+                item.area = (rotated ? RotatedArea(x, reach) : PaintedArea(x)).Intersect(clip);
                 item.bounded = g->DrawsInsideRect();
                 if (std::fabs(x.degrees) < 0.01f) {
                     item.graphic = g;

@@ -301,9 +301,12 @@ TEST_F(IdleFramesTest, DrawingOnlyTheChangedPartsGivesTheFrameOfAFullDrawing) {
         RectF occluder;  // empty: none
         bool lamps;      // lamps blink as well
         int drawnParts;  // partial frames per turn: 1, or 0 when the wheel is wholly hidden
+        const char* sprite = "panel";
     };
     const Case cases[] = {
         {"no occluder", {}, true, 1},
+        // Transparent corners: what is drawn again is the turned disc's square, not the box.
+        {"round wheel", {}, true, 1, "circle"},
         // A frame over part of the wheel, spanning it across: only the rows above or below it
         // are drawn again (the frame's shadow along its bottom edge is not opaque).
         {"occluder over the lower part", {100, 380, 520, 400}, true, 1},
@@ -318,7 +321,7 @@ TEST_F(IdleFramesTest, DrawingOnlyTheChangedPartsGivesTheFrameOfAFullDrawing) {
         back.Stretch();
         back.AddComponent<Image>()->sprite = "panel";
         Node& wheel = Place(root.AddChild("Wheel"), 200, 300, 270, 270);
-        wheel.AddComponent<Image>()->sprite = "panel";
+        wheel.AddComponent<Image>()->sprite = c.sprite;
         if (!c.occluder.Empty()) {
             Node& frame = Place(root.AddChild("Frame"), c.occluder.x, c.occluder.y, c.occluder.w,
                                 c.occluder.h);
@@ -373,6 +376,36 @@ TEST_F(IdleFramesTest, DrawingOnlyTheChangedPartsGivesTheFrameOfAFullDrawing) {
                 differ += drawnInParts[p] != drawnWhole[p];
             EXPECT_EQ(differ, 0u) << "frame " << i;
         }
+        TearDown();
+    }
+}
+
+// A slowly turning image is drawn again when its farthest painted pixel has moved by a pixel: a
+// round one (transparent corners) less often than a square one of the same size.
+TEST_F(IdleFramesTest, ATurningImageIsDrawnAtTheRateItsRimMoves) {
+    struct Case {
+        const char* sprite;
+        float reach;  // the farthest painted pixel from the centre, 270 x 270
+    };
+    const Case cases[] = {{"circle", 270.f * 31 / 64}, {"white", 135.f * std::sqrt(2.f)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sprite);
+        Open(true);
+        Node& wheel = Place(engine_->Root().AddChild("Wheel"), 200, 300, 270, 270);
+        wheel.AddComponent<Image>()->sprite = c.sprite;
+        Step(2);
+        const std::size_t drawn = Stats().framesDrawn;
+        constexpr float kTurn = 0.02f, kFrames = 600;  // 12 degrees in small steps
+        for (int i = 0; i < int(kFrames); ++i) {
+            wheel.localRotationZ -= kTurn;
+            Step();
+        }
+        // One drawing per pixel the rim travels (the steps are rounded, and the rim's pixel is
+        // a little farther out than the shape's edge).
+        const float rim = kTurn * kFrames * 0.017453292f * c.reach;
+        const float draws = float(Stats().framesDrawn - drawn);
+        EXPECT_GE(draws, rim * 0.9f);
+        EXPECT_LE(draws, rim * 1.1f + 2);
         TearDown();
     }
 }
