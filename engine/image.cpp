@@ -38,6 +38,13 @@ void Image::Draw(Renderer& r, const RectF& rect, float degrees, Vec2f pivot, flo
         r.Draw(cache.Placeholder(), nullptr, rect, Color::White().WithAlpha(alpha), degrees, pivot);
         return;
     }
+    Color plain;
+    if (std::fabs(degrees) < 0.01f && cache.Uniform(sprite, &plain)) {
+        // One colour all over: the rect its texture would cover, filled.
+        const RectF area = UniformArea(rect, *info);
+        if (area.w > 0) r.FillRect(area, (plain * (color * stateTint)).WithAlpha(alpha));
+        return;
+    }
     RectF dst = rect;
     if (preserveAspect && info->width > 0 && info->height > 0) {
         float s = std::min(rect.w / info->width, rect.h / info->height);
@@ -81,12 +88,31 @@ SDL_Texture* Image::MadeTexture(const RectF& rect, RectF* out) const {
     return cache.Find(sprite, Px(dst.w), Px(dst.h), color * stateTint, sliced);
 }
 
+RectF Image::UniformArea(const RectF& rect, const SpriteInfo& info) const {
+    RectF dst = rect;
+    if (preserveAspect && info.width > 0 && info.height > 0) {
+        float s = std::min(rect.w / info.width, rect.h / info.height);
+        dst = RectF{rect.x + (rect.w - info.width * s) / 2, rect.y + (rect.h - info.height * s) / 2,
+                    info.width * s, info.height * s};
+    }
+    // Where DrawTexture would copy a texture made at this size, and the part a fill shows.
+    RectF area{std::round(dst.x), std::round(dst.y), float(Px(dst.w)), float(Px(dst.h))};
+    if (type == Type::Filled) area.w = std::round(area.w * std::clamp(fillAmount, 0.f, 1.f));
+    return area;
+}
+
 RectF Image::OpaqueArea(const RectF& rect, float alpha) const {
     // Sprites only (a picture or a plain rect may be added when something needs it), at full
     // alpha, whole: the texture is then copied 1:1 at a whole-pixel position (see DrawTexture).
     if (type == Type::Filled && fillAmount < 1.0f) return RectF{};
     const Color own = color * stateTint;
     if (own.a != 255 || Color::White().WithAlpha(alpha).a != 255) return RectF{};
+    if (Renderer* r = Renderer::Current(); r && r->IsOpen() && !picture_ && !sprite.empty()) {
+        Color plain;
+        const SpriteInfo* info = r->Sprites().Info(sprite);
+        if (info && r->Sprites().Uniform(sprite, &plain))
+            return plain.a == 255 ? UniformArea(rect, *info) : RectF{};
+    }
     RectF dst;
     SDL_Texture* t = MadeTexture(rect, &dst);
     if (!t) return RectF{};  // not made yet: nothing is known about its pixels

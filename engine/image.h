@@ -10,6 +10,8 @@
 
 namespace engine {
 
+struct SpriteInfo;
+
 class Picture;
 
 class Image : public Graphic {
@@ -38,6 +40,8 @@ private:
     // The sprite texture drawn into `rect` when it is made already (null otherwise: nothing is
     // made here), and where it goes (`dst`).
     SDL_Texture* MadeTexture(const RectF& rect, RectF* dst) const;
+    // Where a sprite of one colour is filled, unrotated into `rect`.
+    RectF UniformArea(const RectF& rect, const SpriteInfo& info) const;
     void DrawTexture(Renderer& renderer, SDL_Texture* texture, RectF dst, float degrees,
                      Vec2f pivot, Color tint);
     std::shared_ptr<Picture> picture_;

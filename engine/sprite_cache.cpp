@@ -213,6 +213,54 @@ const SpriteInfo* SpriteCache::Info(const std::string& name) {
     return s.ok ? &s.info : nullptr;
 }
 
+bool SpriteCache::Uniform(const std::string& name, Color* color) {
+    Source& src = const_cast<Source&>(Load(name));
+    if (!src.ok) return false;
+    if (src.uniform < 0) {
+        // At its own size and at a larger one that is not a multiple of it: a pattern finer
+        // than a pixel at one size shows at the other.
+        const int w = std::clamp(int(std::lround(src.info.width)), 1, 256);
+        const int h = std::clamp(int(std::lround(src.info.height)), 1, 256);
+        bool same = true;
+        Uint32 first = 0;
+        bool haveFirst = false;
+        for (const auto& [sw, sh] : {std::pair{w, h}, std::pair{3 * w + 1, 3 * h + 1}}) {
+            SDL_Surface* raw = same ? Rasterize(name, sw, sh) : nullptr;
+            if (!raw) {
+                same = false;
+                break;
+            }
+            SDL_Surface* surface = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(raw);
+            if (!surface) {
+                same = false;
+                break;
+            }
+            for (int y = 0; y < surface->h && same; ++y) {
+                const auto* row = reinterpret_cast<const Uint32*>(
+                    static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+                for (int x = 0; x < surface->w; ++x) {
+                    if (!haveFirst) {
+                        first = row[x];
+                        haveFirst = true;
+                    }
+                    if (row[x] != first) {
+                        same = false;
+                        break;
+                    }
+                }
+            }
+            SDL_FreeSurface(surface);
+        }
+        src.uniform = same && haveFirst ? 1 : 0;
+        src.uniformColor =
+            Color{std::uint8_t((first >> 16) & 0xff), std::uint8_t((first >> 8) & 0xff),
+                  std::uint8_t(first & 0xff), std::uint8_t(first >> 24)};
+    }
+    if (src.uniform == 1) *color = src.uniformColor;
+    return src.uniform == 1;
+}
+
 SDL_Texture* SpriteCache::Placeholder() {
     if (!placeholder_) placeholder_ = MakePlaceholder(renderer_);
     return placeholder_;

@@ -47,6 +47,10 @@ public:
     SDL_Texture* GetSliced(const std::string& name, int w, int h, Color tint = Color::White());
     // Size and slice borders, or null when the sprite is missing.
     const SpriteInfo* Info(const std::string& name);
+    // True when the sprite is one colour all over at any size (a plain rect filling its
+    // canvas, such as a dimmed layer), with that colour in `color`: it is drawn as a filled
+    // rect, without a texture the size of the canvas. Found once per sprite.
+    bool Uniform(const std::string& name, Color* color);
     SDL_Texture* Placeholder();
 
     std::size_t TextureCount() const { return textures_.size(); }
@@ -78,6 +82,8 @@ private:
         bool ok = false;
         std::string svg;
         SpriteInfo info;
+        int uniform = -1;  // -1 not looked at yet
+        Color uniformColor;
     };
     struct Entry {
         SDL_Texture* texture = nullptr;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/image.h"
 #include "engine/renderer.h"
 #include "engine/sprite_cache.h"
 
@@ -155,6 +156,50 @@ TEST_F(SpriteTest, RotatedSpriteMatchesSdlRotationAndStaysInsideTheClip) {
                 ASSERT_EQ(band[i], expected) << degrees << " at " << x / 4 << "," << y;
             }
     }
+}
+
+// A sprite of one colour all over (a dimmed layer) is filled: the same pixels as its texture,
+// within the rounding of SDL's two blends, and no texture the size of the canvas.
+TEST_F(SpriteTest, OneColourSpritesAreFilledWithoutATexture) {
+    struct Case {
+        const char* sprite;
+        bool uniform;
+    };
+    for (const Case& c : {Case{"game/dim", true}, Case{"white", true}, Case{"circle", false},
+                          Case{"panel", false}, Case{"no/such/sprite", false}}) {
+        Color colour;
+        EXPECT_EQ(renderer_.Sprites().Uniform(c.sprite, &colour), c.uniform) << c.sprite;
+    }
+    Color dim;
+    ASSERT_TRUE(renderer_.Sprites().Uniform("game/dim", &dim));
+    // #02080f as the rasterizer gives it back from premultiplied pixels.
+    EXPECT_NEAR(dim.r, 0x02, 2);
+    EXPECT_NEAR(dim.g, 0x08, 2);
+    EXPECT_NEAR(dim.b, 0x0f, 2);
+    EXPECT_NEAR(dim.a, 0.72 * 255, 1);
+
+    const auto drawn = [&](bool filled) {
+        renderer_.BeginFrame(Color::Black());
+        renderer_.FillRect(RectF{0, 0, 720, 1280}, Color::Rgb(0xc04020));
+        const std::size_t textures = renderer_.Sprites().TextureCount();
+        if (filled) {
+            Image image;
+            image.sprite = "game/dim";
+            image.color = Color::Rgb(0xffffff, 200);
+            image.Draw(renderer_, RectF{0, 0, 720, 1280}, 0, Vec2f{}, 0.5f);
+            EXPECT_EQ(renderer_.Sprites().TextureCount(), textures);
+        } else {
+            SDL_Texture* t =
+                renderer_.Sprites().Get("game/dim", 720, 1280, Color::Rgb(0xffffff, 200));
+            renderer_.Draw(t, nullptr, RectF{0, 0, 720, 1280}, Color::White().WithAlpha(0.5f), 0,
+                           Vec2f{});
+        }
+        return Pixel(300, 600);
+    };
+    const auto filled = drawn(true), textured = drawn(false);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(filled[std::size_t(k)], textured[std::size_t(k)], 1) << k;
+    EXPECT_LT(filled[0], 0xc0);  // dimmed
 }
 
 TEST(SvgInfo, ReadsSizeAndSliceAndStretches) {
