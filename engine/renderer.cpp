@@ -181,6 +181,11 @@ void Renderer::Close() {
     texts_.reset();
     if (target_) SDL_DestroyTexture(target_);
     target_ = nullptr;
+    if (shown_) SDL_DestroyTexture(shown_);
+    shown_ = nullptr;
+    shownW_ = shownH_ = 0;
+    shownStale_ = true;
+    damage_.clear();
     if (rotated_) SDL_DestroyTexture(rotated_);
     rotated_ = nullptr;
     rotatedW_ = rotatedH_ = 0;
@@ -205,6 +210,8 @@ void Renderer::BeginFrame(Color clear) {
     SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
     SDL_RenderClear(renderer_);
     stats_.drawCalls = 0;
+    shownStale_ = true;
+    damage_.clear();
 }
 
 void Renderer::BeginPartialFrame(Color clear, const RectF& area) {
@@ -219,6 +226,7 @@ void Renderer::BeginPartialFrame(Color clear, const RectF& area) {
     SDL_RenderFillRectF(renderer_, &r);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     stats_.drawCalls = 0;
+    damage_.push_back(area);
 }
 
 void Renderer::EndFrame() {
@@ -246,12 +254,23 @@ void Renderer::ShowCanvas() {
     ++stats_.presents;
     if (!target_) return;  // headless: the surface is the frame
     // The canvas is drawn at its own size and scaled once into the window.
-    SDL_SetRenderTarget(renderer_, nullptr);
     SDL_RenderSetClipRect(renderer_, nullptr);
-    // Only the bars beside the scaled canvas are cleared (none when it fills the window).
-    SDL_Rect vp = Viewport();
+    const SDL_Rect vp = Viewport();
     int ww = 0, wh = 0;
     SDL_GetRendererOutputSize(renderer_, &ww, &wh);
+    if (sampled_ && ww > 0 && wh > 0) {
+        ScaleIntoShown(vp, ww, wh);
+        if (shown_) {
+            SDL_SetRenderTarget(renderer_, nullptr);
+            SDL_Rect all{0, 0, ww, wh};
+            SDL_RenderCopy(renderer_, shown_, nullptr, &all);
+            SDL_RenderPresent(renderer_);
+            SDL_SetRenderTarget(renderer_, target_);
+            return;
+        }
+    }
+    SDL_SetRenderTarget(renderer_, nullptr);
+    // Only the bars beside the scaled canvas are cleared (none when it fills the window).
     if (vp.x > 0 || vp.y > 0 || vp.x + vp.w < ww || vp.y + vp.h < wh) {
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
@@ -259,6 +278,44 @@ void Renderer::ShowCanvas() {
     SDL_RenderCopy(renderer_, target_, nullptr, &vp);
     SDL_RenderPresent(renderer_);
     SDL_SetRenderTarget(renderer_, target_);
+}
+
+void Renderer::ScaleIntoShown(const SDL_Rect& vp, int ww, int wh) {
+    if (!shown_ || shownW_ != ww || shownH_ != wh) {
+        if (shown_) SDL_DestroyTexture(shown_);
+        shown_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                   ww, wh);
+        shownW_ = shown_ ? ww : 0;
+        shownH_ = shown_ ? wh : 0;
+        shownStale_ = true;
+        if (!shown_) return;  // shown the plain way
+        SDL_SetTextureBlendMode(shown_, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(shown_, SDL_ScaleModeNearest);
+    }
+    SDL_SetRenderTarget(renderer_, shown_);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    if (shownStale_) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, target_, nullptr, &vp);
+    } else {
+        // Each drawn part again, with the canvas pixels around it that the window's pixels at
+        // its edge sample, mapped exactly as the whole canvas is.
+        const double kx = double(vp.w) / kCanvasWidth, ky = double(vp.h) / kCanvasHeight;
+        for (const RectF& a : damage_) {
+            const int x0 = std::max(0, int(std::floor(a.x)) - 2);
+            const int y0 = std::max(0, int(std::floor(a.y)) - 2);
+            const int x1 = std::min(kCanvasWidth, int(std::ceil(a.x + a.w)) + 2);
+            const int y1 = std::min(kCanvasHeight, int(std::ceil(a.y + a.h)) + 2);
+            if (x1 <= x0 || y1 <= y0) continue;
+            const SDL_Rect src{x0, y0, x1 - x0, y1 - y0};
+            const SDL_FRect dst{float(vp.x + x0 * kx), float(vp.y + y0 * ky), float((x1 - x0) * kx),
+                                float((y1 - y0) * ky)};
+            SDL_RenderCopyF(renderer_, target_, &src, &dst);
+        }
+    }
+    damage_.clear();
+    shownStale_ = false;
 }
 
 RectF Renderer::CurrentClip() const {
@@ -468,6 +525,24 @@ void Renderer::OutlineRect(const RectF& rect, Color color) {
     SDL_FRect r = ToSdl(rect);
     SDL_RenderDrawRectF(renderer_, &r);
     ++stats_.drawCalls;
+}
+
+SDL_Surface* Renderer::ReadWindow() {
+    if (!renderer_ || !shown_) return nullptr;
+    SDL_Surface* out =
+        SDL_CreateRGBSurfaceWithFormat(0, shownW_, shownH_, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!out) return nullptr;
+    SDL_Texture* prev = SDL_GetRenderTarget(renderer_);
+    SDL_SetRenderTarget(renderer_, shown_);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, out->pixels,
+                             out->pitch) != 0) {
+        SDL_FreeSurface(out);
+        out = nullptr;
+    }
+    SDL_SetRenderTarget(renderer_, prev);
+    ApplyClip();
+    return out;
 }
 
 SDL_Surface* Renderer::ReadCanvas() {

@@ -103,6 +103,9 @@ public:
 
     // The last frame as a 720 x 1280 RGBA surface (caller frees), or null.
     SDL_Surface* ReadCanvas();
+    // The window's picture as last shown (ARGB8888, the window's size) where it is kept between
+    // frames (a renderer that samples textures, such as OpenGL); null otherwise. Caller frees.
+    SDL_Surface* ReadWindow();
     // Writes the last frame as PNG. False, with a log line, on failure.
     bool SaveScreenshot(const std::string& path);
 
@@ -121,6 +124,7 @@ private:
     void ApplyClip();
     bool CreateWindowRenderer(const std::string& driver);
     void ShowCanvas();
+    void ScaleIntoShown(const SDL_Rect& viewport, int outW, int outH);
     bool DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float degrees, Vec2f pivot);
 
     bool headless_ = false;
@@ -130,6 +134,13 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // headless canvas
     SDL_Texture* target_ = nullptr;   // windowed canvas
+    // With a renderer that samples textures (OpenGL), the canvas scaled to the window, kept
+    // between frames: a partial frame scales only its parts into it, and showing it is a 1:1
+    // copy. `damage_` holds the canvas parts drawn since it was last brought up to date.
+    SDL_Texture* shown_ = nullptr;
+    int shownW_ = 0, shownH_ = 0;
+    bool shownStale_ = true;
+    std::vector<RectF> damage_;
     SDL_Texture* rotated_ = nullptr;  // the visible part of a rotated sprite, drawn by hand
     int rotatedW_ = 0, rotatedH_ = 0;
     std::size_t rotatedUsed_ = 0;  // framesDrawn when it was last drawn into

@@ -202,6 +202,60 @@ TEST_F(SpriteTest, OneColourSpritesAreFilledWithoutATexture) {
     EXPECT_LT(filled[0], 0xc0);  // dimmed
 }
 
+// In a window of a renderer that samples textures (OpenGL, Mesa's software rasterizer on SDL's
+// offscreen video driver), a partial frame scales only its part into the kept window picture:
+// the window then shows exactly what a full frame shows.
+TEST(WindowTest, APartialFrameShowsInTheWindowWhatAFullFrameShows) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    SpriteCache::SetAssetsDir(NARVO_TEST_ASSETS_DIR);
+    Renderer r;
+    if (!r.Open(false, "Narvo test", "opengl") || r.DriverName() != "opengl")
+        GTEST_SKIP() << "no OpenGL renderer on the offscreen video driver";
+    const auto scene = [&](float x) {
+        r.FillRect(RectF{0, 0, 720, 1280}, Color::Rgb(0x203040));
+        r.Draw(r.Sprites().Get("panel", 300, 200), nullptr, RectF{100, 100, 300, 200},
+               Color::White());
+        r.FillRect(RectF{x, 500.5f, 77, 33}, Color::Rgb(0xffcc00, 180));
+    };
+    const auto window = [&] {
+        SDL_Surface* s = r.ReadWindow();
+        std::vector<Uint32> px;
+        if (!s) return px;
+        for (int y = 0; y < s->h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
+                                                              y * s->pitch);
+            px.insert(px.end(), row, row + s->w);
+        }
+        SDL_FreeSurface(s);
+        return px;
+    };
+    r.BeginFrame(Color::Black());
+    scene(40);
+    r.EndFrame();
+    const std::vector<Uint32> before = window();
+    ASSERT_FALSE(before.empty());
+    // The rect moves: the old and the new place are drawn again (one part each, just the
+    // pixels that change: the window's pixels along their edges sample pixels beside them).
+    for (const RectF& area : {RectF{40, 500, 77, 34}, RectF{331, 500, 78, 34}}) {
+        r.BeginPartialFrame(Color::Black(), area);
+        scene(331.3f);
+    }
+    r.EndFrame();
+    const std::vector<Uint32> partial = window();
+    r.BeginFrame(Color::Black());
+    scene(331.3f);
+    r.EndFrame();
+    const std::vector<Uint32> full = window();
+    ASSERT_EQ(partial.size(), full.size());
+    std::size_t differ = 0, changed = 0;
+    for (std::size_t i = 0; i < full.size(); ++i) {
+        differ += partial[i] != full[i];
+        changed += before[i] != full[i];
+    }
+    EXPECT_EQ(differ, 0u);
+    EXPECT_GT(changed, 1000u);  // the move shows
+}
+
 TEST(SvgInfo, ReadsSizeAndSliceAndStretches) {
     SpriteInfo a = ParseSvgInfo(
         R"(<svg xmlns="http://www.w3.org/2000/svg" width="96" height="72" viewBox="0 0 96 72" data-slice="30 20 10 5">)");
