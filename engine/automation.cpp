@@ -263,6 +263,11 @@ json Automation::Run(const json& cmd) {
                               {"music", s.music}});
         return json{{"ok", true}, {"sounds", std::move(sounds)}, {"next", audio::NextSoundIndex()}};
     }
+    if (name == "drawing") {
+        json j = host_.drawStats ? host_.drawStats() : json::object();
+        j["ok"] = true;
+        return j;
+    }
     if (name == "opened") return json{{"ok", true}, {"urls", platform::OpenedUrls()}};
     if (name == "quit") {
         platform::Quit();

@@ -23,6 +23,9 @@ public:
         std::function<double()> time;  // game time since start, seconds
         // Draws the current tree into the canvas (a screenshot is always of a fresh frame).
         std::function<void()> redraw;
+        // What the drawing did so far ("draws": frames drawn, "partial": of them the ones that
+        // drew only changed parts, "presents", "idleWaits": frames after which the loop slept).
+        std::function<nlohmann::json()> drawStats;
     };
 
     // Reads commands from fd `in`, writes answers to `out`.

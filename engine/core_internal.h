@@ -135,8 +135,11 @@ World* CurrentWorld();
 SceneBuilder FindSceneBuilder(const std::string& name);
 
 void TweenPass(TweenSystem& ts, double dt, double unscaledDt);
-// True while a tween that is not paused is playing (it moves something in the next frame).
-bool TweensPlaying(const TweenSystem& ts);
+// True when a playing tween may change something drawn (or call something) in the next frame.
+// Otherwise the seconds of game time and of real time (ignoring the time scale) until the next
+// playing tween does: a tween of a node that is not active in the tree changes nothing drawn,
+// and wakes the loop only for its callbacks and its end (infinity when none).
+bool TweensDue(const TweenSystem& ts, double* gameSeconds, double* realSeconds);
 void ClearTweens(TweenSystem& ts);
 TweenSystem* MakeTweenSystem();
 void DestroyTweenSystem(TweenSystem* ts);

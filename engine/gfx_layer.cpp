@@ -59,6 +59,13 @@ bool GfxLayer::Open(const GfxSettings& settings) {
         host.frameCount = [] { return Time::frameCount(); };
         host.time = [] { return Time::time(); };
         host.redraw = [this] { DrawNow(); };
+        host.drawStats = [this] {
+            const RenderStats& s = renderer_->Stats();
+            return nlohmann::json{{"draws", s.framesDrawn},
+                                  {"partial", s.partialFrames},
+                                  {"presents", s.presents},
+                                  {"idleWaits", engine_ ? engine_->IdleWaits() : 0}};
+        };
         automation_ = std::make_unique<Automation>(std::move(host), settings.fixedStep);
     }
     g_layer = this;

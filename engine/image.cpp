@@ -7,6 +7,17 @@
 #include "engine/sprite_cache.h"
 
 namespace engine {
+namespace {
+
+// The part of `rect` a picture of w x h fills: all of it, or (preserveAspect) the largest rect
+// of the picture's aspect, centred.
+RectF Fitted(const RectF& rect, float w, float h, bool preserveAspect) {
+    if (!preserveAspect || w <= 0 || h <= 0) return rect;
+    const float s = std::min(rect.w / w, rect.h / h);
+    return RectF{rect.x + (rect.w - w * s) / 2, rect.y + (rect.h - h * s) / 2, w * s, h * s};
+}
+
+}  // namespace
 
 void Image::Draw(Renderer& r, const RectF& rect, float degrees, Vec2f pivot, float alpha) {
     Color tint = (color * stateTint).WithAlpha(alpha);
@@ -14,14 +25,10 @@ void Image::Draw(Renderer& r, const RectF& rect, float degrees, Vec2f pivot, flo
     SpriteCache& cache = r.Sprites();
     if (picture_) {
         SDL_Texture* t = picture_->Texture(r);
-        float w = float(picture_->Width()), h = float(picture_->Height());
-        RectF dst = rect;
-        if (preserveAspect && w > 0 && h > 0) {
-            float s = std::min(rect.w / w, rect.h / h);
-            dst = RectF{rect.x + (rect.w - w * s) / 2, rect.y + (rect.h - h * s) / 2, w * s, h * s};
-            pivot.x -= dst.x - rect.x;
-            pivot.y -= dst.y - rect.y;
-        }
+        const RectF dst =
+            Fitted(rect, float(picture_->Width()), float(picture_->Height()), preserveAspect);
+        pivot.x -= dst.x - rect.x;
+        pivot.y -= dst.y - rect.y;
         if (t)
             DrawTexture(r, t, dst, degrees, pivot, tint);
         else
@@ -45,16 +52,9 @@ void Image::Draw(Renderer& r, const RectF& rect, float degrees, Vec2f pivot, flo
         if (area.w > 0) r.FillRect(area, (plain * (color * stateTint)).WithAlpha(alpha));
         return;
     }
-    RectF dst = rect;
-    if (preserveAspect && info->width > 0 && info->height > 0) {
-        float s = std::min(rect.w / info->width, rect.h / info->height);
-        dst.w = info->width * s;
-        dst.h = info->height * s;
-        dst.x = rect.x + (rect.w - dst.w) / 2;
-        dst.y = rect.y + (rect.h - dst.h) / 2;
-        pivot.x -= dst.x - rect.x;
-        pivot.y -= dst.y - rect.y;
-    }
+    const RectF dst = Fitted(rect, info->width, info->height, preserveAspect);
+    pivot.x -= dst.x - rect.x;
+    pivot.y -= dst.y - rect.y;
     // The image's own colour goes into its texture; only the node's (group) alpha is applied
     // when drawing, so a fade costs no new texture.
     const Color own = color * stateTint;
@@ -75,26 +75,14 @@ SDL_Texture* Image::MadeTexture(const RectF& rect, RectF* out) const {
     SpriteCache& cache = r->Sprites();
     const SpriteInfo* info = cache.Info(sprite);
     if (!info) return nullptr;
-    RectF dst = rect;
-    if (preserveAspect && info->width > 0 && info->height > 0) {
-        float s = std::min(rect.w / info->width, rect.h / info->height);
-        dst.w = info->width * s;
-        dst.h = info->height * s;
-        dst.x = rect.x + (rect.w - dst.w) / 2;
-        dst.y = rect.y + (rect.h - dst.h) / 2;
-    }
+    const RectF dst = Fitted(rect, info->width, info->height, preserveAspect);
     *out = dst;
     const bool sliced = type == Type::Sliced && info->HasSlice();
     return cache.Find(sprite, Px(dst.w), Px(dst.h), color * stateTint, sliced);
 }
 
 RectF Image::UniformArea(const RectF& rect, const SpriteInfo& info) const {
-    RectF dst = rect;
-    if (preserveAspect && info.width > 0 && info.height > 0) {
-        float s = std::min(rect.w / info.width, rect.h / info.height);
-        dst = RectF{rect.x + (rect.w - info.width * s) / 2, rect.y + (rect.h - info.height * s) / 2,
-                    info.width * s, info.height * s};
-    }
+    const RectF dst = Fitted(rect, info.width, info.height, preserveAspect);
     // Where DrawTexture would copy a texture made at this size, and the part a fill shows.
     RectF area{std::round(dst.x), std::round(dst.y), float(Px(dst.w)), float(Px(dst.h))};
     if (type == Type::Filled) area.w = std::round(area.w * std::clamp(fillAmount, 0.f, 1.f));

@@ -227,7 +227,10 @@ bool Scheduler::DueNextFrame(double* gameWake, double* realWake) const {
     }
     for (const DelayRec& d : delays_)
         if (d.active) game = std::min(game, d.wakeTime);
-    if (tweens_ && TweensPlaying(*tweens_)) return true;
+    double tweenGame = kNever, tweenReal = kNever;
+    if (tweens_ && TweensDue(*tweens_, &tweenGame, &tweenReal)) return true;
+    if (tweenGame < kNever) game = std::min(game, Time::time() + tweenGame);
+    if (tweenReal < kNever) real = std::min(real, Time::unscaledTime() + tweenReal);
     if (gameWake) *gameWake = game;
     if (realWake) *realWake = real;
     return false;

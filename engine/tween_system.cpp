@@ -190,10 +190,61 @@ TweenSystem* MakeTweenSystem() { return new TweenSystem(); }
 void DestroyTweenSystem(TweenSystem* ts) { delete ts; }
 void TweenPass(TweenSystem& ts, double dt, double udt) { ts.Pass(dt, udt); }
 void ClearTweens(TweenSystem& ts) { ts.Clear(); }
-bool TweensPlaying(const TweenSystem& ts) {
-    for (const auto& sp : ts.slots)
-        if (sp->inUse && !sp->killed && sp->parent == TweenSystem::kNone && !sp->paused)
-            return true;
+namespace {
+
+using Rec = TweenSystem::TweenRec;
+
+// A tween of a node's property that changes nothing drawn now: the node is not active in the
+// tree, and nothing of the tween is called in every frame.
+bool NodeTweenUnseen(const Rec& r) {
+    using P = TweenSystem::Prop;
+    return r.prop != P::None && r.prop != P::Generic && r.prop != P::Sequence && r.node &&
+           TweenSystem::Alive(r) && !r.onUpdate && !r.node->ActiveInHierarchy();
+}
+
+// Seconds, on the tween's own clock, during which a playing tween changes nothing drawn and
+// calls nothing (0: it may in the next frame). A sequence counts as such when it runs straight
+// (linear, restarting) and its tweens are all unseen: until its next callback, the end of one of
+// its tweens or of its loop.
+double QuietFor(const TweenSystem& ts, const Rec& r) {
+    if (r.prop != TweenSystem::Prop::Sequence) {
+        if (!NodeTweenUnseen(r)) return 0;
+        return std::max(0.0, TweenSystem::FullLength(r) - r.elapsed);  // endless: never
+    }
+    if (r.onUpdate || !TweenSystem::Alive(r) || r.ease != Ease::Linear ||
+        r.loopType != LoopType::Restart || r.seqLength <= 0)
+        return 0;
+    for (const TweenSystem::SeqItem& it : r.items) {
+        if (it.child == TweenSystem::kNone) continue;
+        if (it.child >= ts.slots.size()) return 0;
+        const Rec& c = *ts.slots[it.child];
+        if (!c.inUse || c.prop == TweenSystem::Prop::Sequence || !NodeTweenUnseen(c)) return 0;
+    }
+    if (r.elapsed < r.delay) return r.delay - r.elapsed;
+    const double e = r.elapsed - r.delay;
+    if (r.loops > 0 && e >= r.seqLength * r.loops - TweenSystem::kEps) return 0;  // it ends
+    const double local = std::fmod(e, r.seqLength);
+    double next = r.seqLength - local;
+    for (const TweenSystem::SeqItem& it : r.items)
+        for (double b : {it.start, it.start + it.length})
+            if (b > local + TweenSystem::kEps) next = std::min(next, b - local);
+    return next;
+}
+
+}  // namespace
+
+bool TweensDue(const TweenSystem& ts, double* gameSeconds, double* realSeconds) {
+    double game = TweenSystem::kInf, real = TweenSystem::kInf;
+    for (const auto& sp : ts.slots) {
+        const Rec& r = *sp;
+        if (!r.inUse || r.killed || r.parent != TweenSystem::kNone || r.paused) continue;
+        const double quiet = QuietFor(ts, r);
+        if (quiet <= 0) return true;
+        double& until = r.ignoreTimeScale ? real : game;
+        until = std::min(until, quiet);
+    }
+    if (gameSeconds) *gameSeconds = game;
+    if (realSeconds) *realSeconds = real;
     return false;
 }
 

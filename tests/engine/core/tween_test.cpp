@@ -1,5 +1,8 @@
 // Tweens and sequences on the fixed step. A tween created between frames is first advanced in
 // the next frame, so after Step(k) it has played k/60 s.
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <stdexcept>
 
 #include "core_test_util.h"
@@ -439,3 +442,76 @@ TEST_F(TweenTest, TimeScaleAndIgnoreTimeScale) {
 }
 
 }  // namespace
+
+// A tween of a node that is not active in the tree changes nothing drawn: it keeps the idle loop
+// awake only for what it calls and for its end, not in every frame. What it calls still runs in
+// time, and the node's activation makes it a drawn tween again.
+TEST_F(TweenTest, TweensOfInactiveNodesWakeTheLoopOnlyForTheirCallbacksAndEnd) {
+    auto& pot = N("Pot");
+    pot.SetActive(false);
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        std::function<void(int* calls)> start;
+        double firstWake;  // seconds from the start until the loop must run a frame for it
+        double callAt;     // when its callback runs
+    };
+    const Case cases[] = {
+        {"a tween with its end",
+         [&](int* calls) {
+             engine::tween::ScaleX(&pot, -1, 0.5f).OnComplete([calls] { ++*calls; });
+         },
+         0.5, 0.5},
+        {"a turn, a pause and a turn back",
+         [&](int* calls) {
+             engine::tween::NewSequence()
+                 .Append(engine::tween::ScaleX(&pot, -1, 0.5f))
+                 .AppendInterval(0.75f)
+                 .Append(engine::tween::ScaleX(&pot, 1, 0.5f))
+                 .OnComplete([calls] { ++*calls; });
+         },
+         0.5, 1.75},
+        {"a callback inside",
+         [&](int* calls) {
+             engine::tween::NewSequence()
+                 .Append(engine::tween::ScaleX(&pot, -1, 1.0f))
+                 .InsertCallback(0.2f, [calls] { ++*calls; });
+         },
+         0.2, 0.2},
+        {"an endless loop",
+         [&](int*) { engine::tween::ScaleX(&pot, -1, 0.5f).SetLoops(-1, LoopType::Yoyo); }, kNever,
+         kNever},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::tween::KillAll();
+        int calls = 0;
+        c.start(&calls);
+        Step();  // the tween has played 1/60 s; the next frame starts at 2/60 s
+        const double due = Eng().SecondsUntilDue();
+        if (c.firstWake == kNever) {
+            EXPECT_EQ(due, kNever);
+            continue;
+        }
+        // Due in time, and not more than a frame early.
+        EXPECT_LE(due, c.firstWake - 1.0 / 60 + 1e-6);
+        EXPECT_GE(due, c.firstWake - 3.0 / 60 - 1e-6);
+        const int callFrame = int(std::lround(c.callAt * 60));
+        Step(callFrame - 2);
+        EXPECT_EQ(calls, 0);
+        Step();
+        EXPECT_EQ(calls, 1) << "what it calls runs in time";
+    }
+    // A generic tween may change anything; an active node is drawn.
+    engine::tween::KillAll();
+    float value = 0;
+    engine::tween::Float([&] { return value; }, [&](float v) { value = v; }, 1, 5);
+    Step();
+    EXPECT_EQ(Eng().SecondsUntilDue(), 0);
+    engine::tween::KillAll();
+    engine::tween::ScaleX(&pot, -1, 5).SetLoops(-1, LoopType::Yoyo);
+    Step();
+    EXPECT_GT(Eng().SecondsUntilDue(), 1);
+    pot.SetActive(true);
+    EXPECT_EQ(Eng().SecondsUntilDue(), 0);
+}
