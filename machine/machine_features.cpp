@@ -1,12 +1,12 @@
 #include "machine/machine_features.h"
 
 #include "features/rewards/general_animate_reward_manager.h"
-#include "machine/coin_view.h"
 #include "machine/machine_layout.h"
 #include "machine/machine_manager.h"
 #include "machine/shield_view.h"
 #include "machine/spin_result_message.h"
 #include "net/network_listener.h"
+#include "player/coin_view.h"
 #include "player/recharge_data_message.h"
 #include "player/recharge_manager.h"
 

@@ -10,7 +10,7 @@
 #include "features/champs/champ_manager.h"
 #include "features/champs/champs_text.h"
 #include "features/profiles/user_profile_manager.h"
-#include "machine/coin_view.h"
+#include "player/coin_view.h"
 #include "player/user_item_keys.h"
 #include "player/user_model.h"
 #include "shell/audio_manager.h"

@@ -9,7 +9,7 @@
 #include "features/champs/champ_view.h"
 #include "features/champs/champs_feature.h"
 #include "features/champs/champs_sounds.h"
-#include "machine/coin_view.h"
+#include "player/coin_view.h"
 #include "ui/layout_kit.h"
 #include "ui/palette.h"
 #include "ui/panel_kit.h"

@@ -1,4 +1,4 @@
-#include "machine/coin_view.h"
+#include "player/coin_view.h"
 
 #include "engine/widgets.h"
 #include "player/user_item_keys.h"
