@@ -69,6 +69,23 @@ RectF RectF::Intersect(const RectF& o) const {
     return RectF{x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
 }
 
+RectF RotatedBounds(const RectF& r, float degrees, Vec2f pivot) {
+    const float rad = degrees * 0.017453292519943295f;
+    const float c = std::cos(rad), s = std::sin(rad);
+    const float px = r.x + pivot.x, py = r.y + pivot.y;
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (float cx : {r.x, r.x + r.w})
+        for (float cy : {r.y, r.y + r.h}) {
+            const float dx = cx - px, dy = cy - py;
+            const float qx = px + dx * c - dy * s, qy = py + dx * s + dy * c;
+            x0 = std::min(x0, qx);
+            y0 = std::min(y0, qy);
+            x1 = std::max(x1, qx);
+            y1 = std::max(y1, qy);
+        }
+    return RectF{x0, y0, x1 - x0, y1 - y0};
+}
+
 Renderer::Renderer() = default;
 Renderer::~Renderer() { Close(); }
 
@@ -392,20 +409,10 @@ bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float d
     const SDL_Surface* pixels = sprites_->Pixels(texture);
     if (!pixels) return false;
     const float rad = degrees * 0.017453292519943295f;
-    const float c = std::cos(rad), s = std::sin(rad);
     const float px = dst.x + pivot.x, py = dst.y + pivot.y;
-    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-    for (float cx : {dst.x, dst.x + dst.w})
-        for (float cy : {dst.y, dst.y + dst.h}) {
-            const float dx = cx - px, dy = cy - py;
-            const float qx = px + dx * c - dy * s, qy = py + dx * s + dy * c;
-            x0 = std::min(x0, qx);
-            y0 = std::min(y0, qy);
-            x1 = std::max(x1, qx);
-            y1 = std::max(y1, qy);
-        }
-    RectF area{std::floor(x0), std::floor(y0), std::ceil(x1) - std::floor(x0),
-               std::ceil(y1) - std::floor(y0)};
+    const RectF turned = RotatedBounds(dst, degrees, pivot);
+    const float x0 = std::floor(turned.x), y0 = std::floor(turned.y);
+    RectF area{x0, y0, std::ceil(turned.x + turned.w) - x0, std::ceil(turned.y + turned.h) - y0};
     area = area.Intersect(clips_.empty() ? RectF{0, 0, float(kCanvasWidth), float(kCanvasHeight)}
                                          : CurrentClip());
     area = area.Intersect(RectF{0, 0, float(kCanvasWidth), float(kCanvasHeight)});

@@ -32,6 +32,10 @@ struct Vec2f {
     float x = 0, y = 0;
 };
 
+// The axis-aligned bounds of `rect` turned `degrees` clockwise around `pivot` (relative to the
+// rect's top left).
+RectF RotatedBounds(const RectF& rect, float degrees, Vec2f pivot);
+
 // The node tree's rect (same fields, canvas units) as the renderer's.
 inline RectF ToRectF(const Rect& r) { return RectF{r.x, r.y, r.w, r.h}; }
 

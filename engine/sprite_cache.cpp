@@ -379,8 +379,8 @@ SDL_Texture* SpriteCache::Keep(std::tuple<std::string, int, int> key, SDL_Surfac
     SDL_FreeSurface(surface);
     if (!texture) return nullptr;
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    opaque_[texture] =
-        Opaque{cover.w > 0 && cover.h > 0 ? cover : SDL_Rect{0, 0, 0, 0}, whole, reach};
+    shapes_[texture] =
+        Shape{cover.w > 0 && cover.h > 0 ? cover : SDL_Rect{0, 0, 0, 0}, whole, reach};
     textures_[std::move(key)] = Entry{texture, frame_};
     return texture;
 }
@@ -399,18 +399,18 @@ SDL_Texture* SpriteCache::Get(const std::string& name, int w, int h, Color tint)
 }
 
 bool SpriteCache::IsOpaque(SDL_Texture* texture) const {
-    auto it = opaque_.find(texture);
-    return it != opaque_.end() && it->second.whole;
+    auto it = shapes_.find(texture);
+    return it != shapes_.end() && it->second.whole;
 }
 
 SDL_Rect SpriteCache::OpaqueRect(SDL_Texture* texture) const {
-    auto it = opaque_.find(texture);
-    return it == opaque_.end() ? SDL_Rect{0, 0, 0, 0} : it->second.rect;
+    auto it = shapes_.find(texture);
+    return it == shapes_.end() ? SDL_Rect{0, 0, 0, 0} : it->second.rect;
 }
 
 float SpriteCache::Reach(SDL_Texture* texture) const {
-    auto it = opaque_.find(texture);
-    return it == opaque_.end() ? kUnknownReach : it->second.reach;
+    auto it = shapes_.find(texture);
+    return it == shapes_.end() ? kUnknownReach : it->second.reach;
 }
 
 SDL_Texture* SpriteCache::Find(const std::string& name, int w, int h, Color tint,
@@ -447,7 +447,7 @@ const SDL_Surface* SpriteCache::Pixels(SDL_Texture* texture) {
 }
 
 void SpriteCache::Forget(SDL_Texture* texture) {
-    opaque_.erase(texture);
+    shapes_.erase(texture);
     origins_.erase(texture);
     for (auto it = copies_.begin(); it != copies_.end(); ++it)
         if (it->texture == texture) {

@@ -108,12 +108,12 @@ private:
     RenderStats* stats_;
     std::map<std::string, Source> sources_;
     std::map<std::tuple<std::string, int, int>, Entry> textures_;
-    struct Opaque {
+    struct Shape {  // what a texture's pixels cover, found once when it is made
         SDL_Rect rect{0, 0, 0, 0};
         bool whole = false;
         float reach = kUnknownReach;
     };
-    std::unordered_map<SDL_Texture*, Opaque> opaque_;  // what each texture's pixels cover
+    std::unordered_map<SDL_Texture*, Shape> shapes_;
     std::map<SDL_Texture*, Origin> origins_;
     std::vector<Copy> copies_;  // most recently used last
     SDL_Texture* placeholder_ = nullptr;

@@ -55,23 +55,8 @@ DrawXform DrawTransform(const Node* n) {
 // The axis-aligned canvas area of a drawn rect after its rotation, widened by the pixel the
 // drawing pass may round to.
 RectF PaintedArea(const DrawXform& x) {
-    RectF r = x.rect;
-    if (std::fabs(x.degrees) > 0.01f) {
-        const float rad = x.degrees * 0.017453292519943295f;
-        const float c = std::cos(rad), s = std::sin(rad);
-        const float px = r.x + x.pivot.x, py = r.y + x.pivot.y;
-        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-        for (float cx : {r.x, r.x + r.w})
-            for (float cy : {r.y, r.y + r.h}) {
-                const float dx = cx - px, dy = cy - py;
-                const float qx = px + dx * c - dy * s, qy = py + dx * s + dy * c;
-                x0 = std::min(x0, qx);
-                y0 = std::min(y0, qy);
-                x1 = std::max(x1, qx);
-                y1 = std::max(y1, qy);
-            }
-        r = RectF{x0, y0, x1 - x0, y1 - y0};
-    }
+    const RectF r =
+        std::fabs(x.degrees) > 0.01f ? RotatedBounds(x.rect, x.degrees, x.pivot) : x.rect;
     return RectF{r.x - 2, r.y - 2, r.w + 4, r.h + 4};
 }
 

@@ -23,7 +23,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -31,7 +30,7 @@ ROOT = os.path.join(HERE, "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "tests", "tools"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "server"))
 
-from narvo_client import Client, register_through_panels, write_config  # noqa: E402
+from narvo_client import Client, RealClockClient, register_through_panels, write_config  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 SETTLE_SECONDS = 3.0
@@ -62,18 +61,6 @@ def status_mb(pid, key):
             if line.startswith(key):
                 return int(line.split()[1]) / 1024.0
     return 0.0
-
-
-class RealClockClient(Client):
-    """build/narvo on the real clock with automation: commands are answered between frames that
-    run on by themselves."""
-
-    def __init__(self, binary, config, data_dir, args, env):  # noqa: super() starts another mode
-        self.proc = subprocess.Popen(
-            [binary, "--automation", "--config", config, "--data-dir", data_dir, *args],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
-        self._stderr = []
-        threading.Thread(target=self._drain, daemon=True).start()
 
 
 def measure(binary, config, data_dir, args, env, seconds):

@@ -8,29 +8,14 @@ scene lets the loop sleep between frames.
 usage: idle_e2e.py NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
 """
 import os
-import subprocess
 import sys
-import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from narvo_client import (Client, check, mark_tutorial_seen, register_through_panels,  # noqa: E402
+from narvo_client import (Client, RealClockClient, check, register_through_panels,  # noqa: E402
                           run_against_server, write_config)
 
 IDLE_FRAMES = 600  # 10 s of game time
-
-
-class RealClockClient(Client):
-    """build/narvo headless on the real clock: frames run on by themselves between commands."""
-
-    def __init__(self, binary, config, data_dir):  # noqa: super() starts the fixed step
-        mark_tutorial_seen(data_dir)
-        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-        self.proc = subprocess.Popen(
-            [binary, "--headless", "--automation", "--config", config, "--data-dir", data_dir],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
-        self._stderr = []
-        threading.Thread(target=self._drain, daemon=True).start()
 
 
 def play(binary, server, tmp, artifacts):
@@ -66,7 +51,7 @@ def play(binary, server, tmp, artifacts):
         c.close()
 
     # The real clock: the signed-in device starts by itself into the game scene.
-    r = RealClockClient(binary, config, data)
+    r = RealClockClient(binary, config, data, ["--headless"])
     try:
         r.wait_for(lambda: r.scene() == "GameScene", "the game scene on the real clock")
         r.wait_for(lambda: not r.active("LoadingManager/LoadingPanel"), "the signed-in scene")

@@ -143,6 +143,22 @@ class Client:
                 self.proc.wait()
 
 
+class RealClockClient(Client):
+    """build/narvo on the real clock (no --fixed-step): frames run on by themselves between
+    commands. `args` are further flags (--headless, --renderer NAME); `env` the environment
+    (by default SDL's dummy video and audio drivers)."""
+
+    def __init__(self, binary, config_path, data_dir, args=(), env=None):  # noqa: not super()
+        mark_tutorial_seen(data_dir)
+        if env is None:
+            env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+        self.proc = subprocess.Popen(
+            [binary, "--automation", "--config", config_path, "--data-dir", data_dir, *args],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+        self._stderr = []
+        threading.Thread(target=self._drain, daemon=True).start()
+
+
 def write_config(server, directory):
     """A deployment configuration in `directory` that points the client at `server` (a running
     reference back end of narvo_harness); answers its path."""
