@@ -6,7 +6,9 @@
 #include <system_error>
 
 #include "engine/launch_options.h"
+#include "engine/log.h"
 #include "engine/node.h"
+#include "engine/platform.h"
 #include "engine/scene.h"
 #include "scenes/game_assets.h"
 #include "scenes/game_scene.h"
@@ -18,6 +20,10 @@ namespace Trelvani {
 namespace {
 
 constexpr const char* kDefaultConfig = "config/development.json";
+// A player's own configuration, in the user configuration directory.
+constexpr const char* kUserConfig = "config.json";
+// The installed default, below the installed tree's share directory.
+constexpr const char* kInstalledConfig = "config/production.json";
 
 std::filesystem::path ExecutableDir() {
     std::error_code ec;
@@ -30,6 +36,11 @@ std::filesystem::path ExecutableDir() {
 std::string ResolveConfigPath(const std::string& configOption) {
     if (!configOption.empty()) return configOption;
     std::error_code ec;
+    auto user = std::filesystem::path(engine::platform::UserConfigDir()) / kUserConfig;
+    if (std::filesystem::is_regular_file(user, ec)) return user.string();
+    // An installed game plays against the production back end its package ships.
+    if (std::string share = engine::platform::InstalledShareDir(); !share.empty())
+        return (std::filesystem::path(share) / kInstalledConfig).string();
     if (std::filesystem::is_regular_file(kDefaultConfig, ec)) return kDefaultConfig;
     for (auto dir = ExecutableDir(); !dir.empty(); dir = dir.parent_path()) {
         auto candidate = dir / kDefaultConfig;
@@ -41,7 +52,9 @@ std::string ResolveConfigPath(const std::string& configOption) {
 
 GameBoot InstallGame(const engine::LaunchOptions& options) {
     GameBoot boot;
-    MainConfigLoadResult loaded = LoadMainConfig(ResolveConfigPath(options.configFile));
+    const std::string configPath = ResolveConfigPath(options.configFile);
+    engine::log::Info("Configuration {}", configPath);
+    MainConfigLoadResult loaded = LoadMainConfig(configPath);
     if (!loaded.config) {
         boot.error = loaded.error;
         return boot;

@@ -17,8 +17,10 @@ struct GameBoot {
     std::string firstScene;
 };
 
-// With no configuration file named, "config/development.json" is looked up in the working
-// directory, then next to the executable and in its parent directories.
+// The configuration: the file named by --config; else the player's own config.json in the user
+// configuration directory ($XDG_CONFIG_HOME/narvo); else, in an installed tree, its
+// share/narvo/config/production.json; else (a build directory) "config/development.json" in the
+// working directory, then next to the executable and in its parent directories.
 GameBoot InstallGame(const engine::LaunchOptions& options);
 
 // The configuration file InstallGame reads for `configOption` (the --config value, empty when
