@@ -1,10 +1,10 @@
 # Install layout and the two Debian packages (CPack, DEB generator):
-#   narvo         the game: bin/narvo, share/narvo (assets, the production configuration,
+#   narvo         the game: games/narvo, share/narvo (assets, the production configuration,
 #                 screenshots), the desktop entry, the hicolor icons and the AppStream data
 #   narvo-server  the reference back end: bin/narvo-server, its service unit and
 #                 /etc/narvo/server.conf
 # `cmake --install build --prefix DIR` lays both out under DIR; `make package` builds the
-# packages into build/packages. The installed binaries find share/narvo beside their bin/.
+# packages into build/packages. The installed game finds share/narvo from its own location.
 include(GNUInstallDirs)
 
 set(NARVO_APP_ID id.narvo.slot)
@@ -74,7 +74,9 @@ file(WRITE ${_pkg_out}/conffiles "/etc/narvo/server.conf\n")
 add_custom_target(narvo_package_files ALL DEPENDS ${_art_outputs})
 
 # --- Install rules -------------------------------------------------------------------------------
-install(TARGETS narvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT client)
+# The game's binary goes where Debian keeps games (games/ beside bin/, on the players' PATH);
+# share/narvo is found from either.
+install(TARGETS narvo RUNTIME DESTINATION games COMPONENT client)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/narvo/assets
         COMPONENT client)
 install(FILES ${CMAKE_SOURCE_DIR}/config/production.json
@@ -113,6 +115,8 @@ set(CPACK_PACKAGE_VENDOR "Narvo")
 set(CPACK_PACKAGE_CONTACT "${NARVO_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX ${NARVO_PACKAGE_PREFIX})
+# Staged through DESTDIR, so the files under /etc and /lib land in the package too.
+set(CPACK_INSTALL_PREFIX ${NARVO_PACKAGE_PREFIX})
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_COMPONENTS_ALL client server)
@@ -120,7 +124,8 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_CLIENT_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://narvo.example/")
 set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME narvo)
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME narvo-server)

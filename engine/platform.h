@@ -20,8 +20,9 @@ bool SetDataDir(const std::string& dir);
 // $XDG_DATA_HOME/narvo when XDG_DATA_HOME is an absolute path, else $HOME/.local/share/narvo.
 std::string DefaultDataDir();
 // The installed game's read-only files (assets, default configuration): "share/narvo" beside
-// the "bin" directory that holds the running executable, when it has an assets/ folder; empty
-// when the executable does not run from an installed tree (a build directory).
+// the directory that holds the running executable (bin/ or games/ of the install prefix), when
+// it has an assets/ folder; empty when the executable does not run from an installed tree (a
+// build directory).
 std::string InstalledShareDir();
 // Where a player's own configuration lives: $XDG_CONFIG_HOME/narvo when XDG_CONFIG_HOME is an
 // absolute path, else $HOME/.config/narvo. Nothing is created.

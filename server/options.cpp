@@ -47,17 +47,21 @@ std::variant<std::vector<std::string>, std::string> ReadConfigFile(const std::st
         if (key.empty() || key.front() == '-' || key == "config" || key == "help" ||
             key == "version")
             return where + "not an option: " + key;
+        std::vector<std::string> lineArgs;
         if (known) {
             if (!hasValue || value == "true") {
-                args.push_back("--" + key);
+                lineArgs.push_back("--" + key);
             } else if (value != "false") {
                 return where + key + " takes true or false";
             }
         } else {
             if (!hasValue || value.empty()) return where + key + " needs a value";
-            args.push_back("--" + key);
-            args.push_back(value);
+            lineArgs = {"--" + key, value};
         }
+        // Each line on its own first, so a bad one is reported with its place in the file.
+        if (auto parsed = ParseOptions(lineArgs); auto* error = std::get_if<std::string>(&parsed))
+            return where + *error;
+        args.insert(args.end(), lineArgs.begin(), lineArgs.end());
     }
     if (in.bad()) return "cannot read the configuration file " + path;
     return args;
