@@ -10,6 +10,7 @@ user configuration file.
 usage: packaging_test.py CPACK BUILD_DIR VERSION [ARTIFACT_DIR]
 """
 import gzip
+import json
 import os
 import re
 import select
@@ -24,8 +25,7 @@ import zlib
 import narvo_harness as harness
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from narvo_client import (Client, Failure, check, register_through_panels,  # noqa: E402
-                          write_config)
+from narvo_client import Client, Failure, check, register_through_panels  # noqa: E402
 
 APP_ID = "id.narvo.slot"
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256, 512)
@@ -314,6 +314,33 @@ def check_client_alone(root, version, tmp, artifacts):
         shutil.copy(shot, os.path.join(artifacts, "unpacked_terms.png"))
 
 
+def check_user_config_errors(root, tmp):
+    """A broken file of the player's stops the start with its name (exit code 2); with --config
+    the player's file is not read at all."""
+    narvo = os.path.join(root, "usr/games/narvo")
+    xdg = os.path.join(tmp, "broken-user-config")
+    os.makedirs(os.path.join(xdg, "narvo"))
+    user = os.path.join(xdg, "narvo", "config.json")
+    production = os.path.join(root, "usr/share/narvo/config/production.json")
+    cases = [  # (text of the player's file, extra arguments, exit code, text in the error)
+        ("{\"_productionUrl\": ", [], 2, user + ": not a JSON object"),
+        ("[1, 2]", [], 2, user + ": not a JSON object"),
+        ("{\"_productionUrl\": 5}", [], 2, user + " over " + production),
+        ("{\"_productionUrl\": 5}", ["--config", production], 0, None),
+    ]
+    for text, extra, code, message in cases:
+        with open(user, "w") as f:
+            f.write(text)
+        done = subprocess.run([narvo, "--headless", "--frames", "0", "--data-dir",
+                               os.path.join(tmp, "broken-data"), *extra],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60,
+                              env=clean_env(XDG_CONFIG_HOME=xdg))
+        err = done.stderr.decode("utf-8", "replace")
+        check(done.returncode == code and (message is None or message in err),
+              "player's file %r with %r: exit %d (expected %d)\n%s" %
+              (text, extra, done.returncode, code, err))
+
+
 def play_spin(root, tmp, artifacts):
     """The back end from the unpacked root with its own configuration file, the game pointed
     at it by the player's configuration file, one spin through the panels."""
@@ -326,8 +353,14 @@ def play_spin(root, tmp, artifacts):
     xdg = os.path.join(tmp, "xdg-config")
     with harness.Server(os.path.join(root, "usr/bin/narvo-server"), server_dir, "--config", conf,
                         weak=False) as server:
+        # The player's file holds only what differs from the installed production
+        # configuration: the addresses of this back end.
         os.makedirs(os.path.join(xdg, "narvo"))
-        user_config = write_config(server, os.path.join(xdg, "narvo"))
+        user_config = os.path.join(xdg, "narvo", "config.json")
+        with open(user_config, "w") as f:
+            json.dump({"_productionUrl": server.base,
+                       "_productionWSUrl": "ws://127.0.0.1:%d/ws" % server.port,
+                       "avatarBaseUrl": server.base + "/avatars/"}, f)
         saved = dict(os.environ)
         os.environ.clear()
         os.environ.update(clean_env(XDG_CONFIG_HOME=xdg))
@@ -338,8 +371,10 @@ def play_spin(root, tmp, artifacts):
             os.environ.update(saved)
         try:
             c.wait(0.1)
-            check("Configuration %s" % user_config in c.logs(),
-                  "the player's configuration file is chosen: %r" % c.logs()[:3])
+            lines = [l for l in c.logs() if l.startswith("Configuration ")]
+            production = os.path.join(root, "usr/share/narvo/config/production.json")
+            check(lines == ["Configuration " + production, "Configuration " + user_config],
+                  "the player's file over the installed configuration: %r" % lines)
             register_through_panels(c, "pemainpaket", "rahasia1")
             c.wait_for(lambda: not c.active("LoadingManager/LoadingPanel"), "the signed-in connection")
             _, since = c.logs_since(0)
@@ -372,6 +407,7 @@ def main():
             validate(root, debs, tmp)
             check_server(root, version, tmp)
             check_client_alone(root, version, tmp, artifacts)
+            check_user_config_errors(root, tmp)
             play_spin(root, tmp, artifacts)
         except Failure as failure:
             print("FAIL:", failure)
