@@ -68,6 +68,19 @@ foreach(NARVO_DEB_NAME narvo narvo-server)
     DEPENDS ${_pkg_out}/${NARVO_DEB_NAME}/changelog VERBATIM)
   list(APPEND _art_outputs ${gz})
 endforeach()
+# Manual pages: the game in section 6, the service in section 8.
+foreach(page narvo.6 narvo-server.8)
+  configure_file(${_pkg_src}/${page}.in ${_pkg_out}/man/${page} @ONLY)
+  add_custom_command(
+    OUTPUT ${_pkg_out}/man/${page}.gz
+    COMMAND ${NARVO_GZIP} -9nkf ${_pkg_out}/man/${page}
+    DEPENDS ${_pkg_out}/man/${page} VERBATIM)
+  list(APPEND _art_outputs ${_pkg_out}/man/${page}.gz)
+endforeach()
+install(FILES ${_pkg_out}/man/narvo.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT client)
+install(FILES ${_pkg_out}/man/narvo-server.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8
+        COMPONENT server)
+
 # The server package's one configuration file, kept across upgrades.
 file(WRITE ${_pkg_out}/conffiles "/etc/narvo/server.conf\n")
 

@@ -173,11 +173,13 @@ def check_layout(root, files):
                   "/usr/share/narvo/config/production.json",
                   "/usr/share/applications/%s.desktop" % APP_ID,
                   "/usr/share/metainfo/%s.metainfo.xml" % APP_ID,
-                  "/usr/share/doc/narvo/copyright", "/usr/share/doc/narvo/changelog.gz"] +
+                  "/usr/share/doc/narvo/copyright", "/usr/share/doc/narvo/changelog.gz",
+                  "/usr/share/man/man6/narvo.6.gz"] +
                  ["/usr/share/icons/hicolor/%dx%d/apps/%s.png" % (s, s, APP_ID)
                   for s in ICON_SIZES],
         "narvo-server": ["/usr/bin/narvo-server", "/etc/narvo/server.conf",
                          "/lib/systemd/system/narvo-server.service",
+                         "/usr/share/man/man8/narvo-server.8.gz",
                          "/usr/share/doc/narvo-server/copyright",
                          "/usr/share/doc/narvo-server/changelog.gz"],
     }
