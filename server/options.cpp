@@ -16,7 +16,8 @@ bool ParseNumber(const std::string& text, T& out, T min, T max) {
     out = value;
     return true;
 }
-// Options that take no value; in a configuration file they stand alone or take true/false.
+// The options that take no value (the switches of ParseOptions); in a configuration file they
+// stand alone or take true/false.
 constexpr const char* kSwitches[] = {"weak-password-hash", "first-pot-magic-cash", "no-tips",
                                      "no-daily-reward"};
 
@@ -42,13 +43,13 @@ std::variant<std::vector<std::string>, std::string> ReadConfigFile(const std::st
         std::string key = Trim(line.substr(0, eq));
         bool hasValue = eq != std::string::npos;
         std::string value = hasValue ? Trim(line.substr(eq + 1)) : "";
-        bool known = std::any_of(std::begin(kSwitches), std::end(kSwitches),
-                                 [&](const char* s) { return key == s; });
+        bool isSwitch = std::any_of(std::begin(kSwitches), std::end(kSwitches),
+                                    [&](const char* s) { return key == s; });
         if (key.empty() || key.front() == '-' || key == "config" || key == "help" ||
             key == "version")
             return where + "not an option: " + key;
         std::vector<std::string> lineArgs;
-        if (known) {
+        if (isSwitch) {
             if (!hasValue || value == "true") {
                 lineArgs.push_back("--" + key);
             } else if (value != "false") {
