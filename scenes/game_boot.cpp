@@ -90,10 +90,13 @@ MainConfigLoadResult LoadLayeredConfig(const std::string& basePath, const std::s
 
 GameBoot InstallGame(const engine::LaunchOptions& options) {
     GameBoot boot;
-    // --config names the whole configuration. Without it the default (installed or build tree)
-    // is read, and a player's own file, when there is one, changes the keys it holds.
+    // --config names the whole configuration. Without it an installed game reads the default it
+    // ships, and a player's own file, when there is one, changes the keys it holds; a build tree
+    // reads its development configuration alone.
     const std::string configPath = ResolveConfigPath(options.configFile);
-    const std::string userPath = options.configFile.empty() ? UserConfigPath() : std::string();
+    const bool installed = !engine::platform::InstalledShareDir().empty();
+    const std::string userPath =
+        options.configFile.empty() && installed ? UserConfigPath() : std::string();
     engine::log::Info("Configuration {}", configPath);
     MainConfigLoadResult loaded;
     if (userPath.empty()) {

@@ -17,11 +17,11 @@ struct GameBoot {
     std::string firstScene;
 };
 
-// The configuration: the file named by --config; else the default one (in an installed tree its
-// share/narvo/config/production.json; in a build directory "config/development.json" in the
-// working directory, then next to the executable and in its parent directories), with the keys
-// of the player's own config.json in the user configuration directory ($XDG_CONFIG_HOME/narvo)
-// taking the place of the default's where that file exists.
+// The configuration: the file named by --config. Else, in an installed tree, its
+// share/narvo/config/production.json, with the keys of the player's own config.json in the user
+// configuration directory ($XDG_CONFIG_HOME/narvo) taking the place of the default's where that
+// file exists; in a build directory "config/development.json" in the working directory, then
+// next to the executable and in its parent directories.
 GameBoot InstallGame(const engine::LaunchOptions& options);
 
 // The configuration file InstallGame reads for `configOption` (the --config value, empty when

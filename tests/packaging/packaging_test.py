@@ -316,31 +316,35 @@ def check_client_alone(root, version, tmp, artifacts):
         shutil.copy(shot, os.path.join(artifacts, "unpacked_terms.png"))
 
 
-def check_user_config_errors(root, tmp):
-    """A broken file of the player's stops the start with its name (exit code 2); with --config
-    the player's file is not read at all."""
-    narvo = os.path.join(root, "usr/games/narvo")
+def check_user_config_errors(root, build_dir, tmp):
+    """A broken file of the player's stops the installed game's start with its name (exit code
+    2); with --config, and in the build tree, the player's file is not read at all."""
+    installed = os.path.join(root, "usr/games/narvo")
+    built = os.path.join(build_dir, "narvo")
     xdg = os.path.join(tmp, "broken-user-config")
     os.makedirs(os.path.join(xdg, "narvo"))
     user = os.path.join(xdg, "narvo", "config.json")
     production = os.path.join(root, "usr/share/narvo/config/production.json")
-    cases = [  # (text of the player's file, extra arguments, exit code, text in the error)
-        ("{\"_productionUrl\": ", [], 2, user + ": not a JSON object"),
-        ("[1, 2]", [], 2, user + ": not a JSON object"),
-        ("{\"_productionUrl\": 5}", [], 2, user + " over " + production),
-        ("{\"_productionUrl\": 5}", ["--config", production], 0, None),
+    cases = [  # (binary, text of the player's file, extra arguments, exit code, text in the error)
+        (installed, "{\"_productionUrl\": ", [], 2, user + ": not a JSON object"),
+        (installed, "[1, 2]", [], 2, user + ": not a JSON object"),
+        (installed, "{\"_productionUrl\": 5}", [], 2, user + " over " + production),
+        (installed, "{\"_productionUrl\": 5}", ["--config", production], 0, None),
+        (built, "{\"_productionUrl\": 5}", [], 0, None),
     ]
-    for text, extra, code, message in cases:
+    for binary, text, extra, code, message in cases:
         with open(user, "w") as f:
             f.write(text)
-        done = subprocess.run([narvo, "--headless", "--frames", "0", "--data-dir",
+        done = subprocess.run([binary, "--headless", "--frames", "0", "--data-dir",
                                os.path.join(tmp, "broken-data"), *extra],
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60,
-                              env=clean_env(XDG_CONFIG_HOME=xdg))
-        err = done.stderr.decode("utf-8", "replace")
-        check(done.returncode == code and (message is None or message in err),
-              "player's file %r with %r: exit %d (expected %d)\n%s" %
-              (text, extra, done.returncode, code, err))
+                              env=clean_env(XDG_CONFIG_HOME=xdg), cwd=build_dir)
+        log = (done.stdout + done.stderr).decode("utf-8", "replace")
+        check(done.returncode == code and (message is None or message in log),
+              "%s, player's file %r, %r: exit %d (expected %d)\n%s" %
+              (binary, text, extra, done.returncode, code, log))
+        if code == 0:
+            check("Configuration " + user not in log, "the player's file is not read:\n" + log)
 
 
 def play_spin(root, tmp, artifacts):
@@ -409,7 +413,7 @@ def main():
             validate(root, debs, tmp)
             check_server(root, version, tmp)
             check_client_alone(root, version, tmp, artifacts)
-            check_user_config_errors(root, tmp)
+            check_user_config_errors(root, build_dir, tmp)
             play_spin(root, tmp, artifacts)
         except Failure as failure:
             print("FAIL:", failure)
