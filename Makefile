@@ -1,4 +1,5 @@
-# Narvo: `make run` plays against the local reference back end, `make test` runs every test.
+# Narvo: `make run` plays against the local reference back end, `make test` runs every test,
+# `make package` builds the Debian packages into build/packages.
 BUILD_DIR ?= build
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -8,7 +9,7 @@ CMAKE_FLAGS += -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=
 endif
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build run test bench fuzz clean
+.PHONY: all deps configure build run test package bench fuzz clean
 
 all: build
 
@@ -29,6 +30,9 @@ run: build
 test: build
 	bash scripts/check-format
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+package: build
+	cd $(BUILD_DIR) && cpack --config CPackConfig.cmake -B $(abspath $(BUILD_DIR))/packages
 
 bench: build
 	bash scripts/run-bench $(BUILD_DIR)

@@ -72,6 +72,10 @@ int main(int argc, char** argv) {
         std::fputs(engine::LaunchUsage().c_str(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("narvo %s\n", engine::platform::VersionName().c_str());
+        return 0;
+    }
 
     // Data directory: --data-dir, else the platform default (XDG data home); created if missing.
     if (options.dataDirGiven) {

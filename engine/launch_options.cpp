@@ -17,8 +17,9 @@ std::string LaunchUsage() {
     return "usage: narvo [--config FILE] [--data-dir DIR] [--headless] [--fixed-step] [--frames "
            "N]\n"
            "             [--screenshot FILE] [--automation] [--pictures DIR] [--renderer NAME]\n"
-           "             [--help]\n"
-           "  --config FILE      deployment configuration to use instead of the built-in one\n"
+           "             [--help] [--version]\n"
+           "  --config FILE      deployment configuration (default: the installed production\n"
+           "                     one, changed by $XDG_CONFIG_HOME/narvo/config.json)\n"
            "  --data-dir DIR     where the client writes (default $XDG_DATA_HOME/narvo or\n"
            "                     ~/.local/share/narvo); created if missing\n"
            "  --headless         no window: SDL dummy video and audio, offscreen rendering\n"
@@ -31,7 +32,8 @@ std::string LaunchUsage() {
            "  --renderer NAME    SDL render driver of the window: software, opengl, opengles2,\n"
            "                     ... (default: the SDL_RENDER_DRIVER hint, else the hardware\n"
            "                     renderer, or software when OpenGL is a software rasterizer)\n"
-           "  --help             show this text\n";
+           "  --help             show this text\n"
+           "  --version          print the version and exit\n";
 }
 
 std::optional<LaunchOptions> ParseLaunchOptions(int argc, const char* const* argv,
@@ -85,6 +87,8 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, const char* const* arg
             o.automation = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
         } else {
             return fail("unknown argument '" + std::string(a) + "'");
         }

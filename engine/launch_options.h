@@ -2,6 +2,7 @@
 // The parsed command line of build/narvo, readable by every layer.
 //   narvo [--config FILE] [--data-dir DIR] [--headless] [--fixed-step] [--frames N]
 //         [--screenshot FILE] [--automation] [--pictures DIR] [--renderer NAME] [--help]
+//         [--version]
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ struct LaunchOptions {
     std::string picturesDir;     // --pictures DIR: the folder the picture picker lists
     std::string renderer;        // --renderer NAME: SDL render driver of the window ("" = choose)
     bool help = false;           // --help
+    bool version = false;        // --version
 };
 
 // Parses argv (argv[0] skipped). On an unknown flag or a missing/bad value returns nullopt and

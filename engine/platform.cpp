@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 
@@ -141,6 +142,22 @@ bool Launch(const std::string& program, const std::string& url) {
 }  // namespace
 
 std::string VersionName() { return NARVO_VERSION_NAME; }
+
+std::string InstalledShareDir() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return "";
+    fs::path share = exe.parent_path().parent_path() / "share" / "narvo";
+    if (!fs::is_directory(share / "assets", ec)) return "";
+    return share.lexically_normal().string();
+}
+
+std::string UserConfigDir() {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
+        return std::string(xdg) + "/narvo";
+    return HomeDir() + "/.config/narvo";
+}
 
 std::string DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')

@@ -19,6 +19,14 @@ std::string DataDir();
 bool SetDataDir(const std::string& dir);
 // $XDG_DATA_HOME/narvo when XDG_DATA_HOME is an absolute path, else $HOME/.local/share/narvo.
 std::string DefaultDataDir();
+// The installed game's read-only files (assets, default configuration): "share/narvo" beside
+// the directory that holds the running executable (bin/ or games/ of the install prefix), when
+// it has an assets/ folder; empty when the executable does not run from an installed tree (a
+// build directory).
+std::string InstalledShareDir();
+// Where a player's own configuration lives: $XDG_CONFIG_HOME/narvo when XDG_CONFIG_HOME is an
+// absolute path, else $HOME/.config/narvo. Nothing is created.
+std::string UserConfigDir();
 // Creates dir and missing parents with mode 0700. True when dir is a directory afterwards.
 bool MakeDirs(const std::string& dir);
 // Takes group and other permissions off an existing directory of ours (one log line when it

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "engine/platform.h"
 
 namespace engine {
 namespace {
@@ -24,6 +25,10 @@ std::string FindAssetsDir() {
     if (const char* env = std::getenv("NARVO_ASSETS_DIR"); env && *env) return env;
     namespace fs = std::filesystem;
     std::error_code ec;
+    // An installed game keeps its assets beside its executable's tree; only a build directory
+    // looks for the source tree's assets above it.
+    if (std::string share = platform::InstalledShareDir(); !share.empty())
+        return (fs::path(share) / "assets").string();
     if (char* base = SDL_GetBasePath()) {
         fs::path p = base;
         SDL_free(base);

@@ -33,8 +33,9 @@ public:
     SpriteCache(const SpriteCache&) = delete;
     SpriteCache& operator=(const SpriteCache&) = delete;
 
-    // The assets directory: set explicitly, else $NARVO_ASSETS_DIR, else the first "assets"
-    // directory found next to the executable or in one of its parents, else ./assets.
+    // The assets directory: set explicitly, else $NARVO_ASSETS_DIR, else the installed tree's
+    // share/narvo/assets (platform::InstalledShareDir), else the first "assets" directory found
+    // next to the executable or in one of its parents, else ./assets.
     static void SetAssetsDir(const std::string& dir);
     static std::string AssetsDir();
 

@@ -17,12 +17,17 @@ struct GameBoot {
     std::string firstScene;
 };
 
-// With no configuration file named, "config/development.json" is looked up in the working
-// directory, then next to the executable and in its parent directories.
+// The configuration: the file named by --config. Else, in an installed tree, its
+// share/narvo/config/production.json, with the keys of the player's own config.json in the user
+// configuration directory ($XDG_CONFIG_HOME/narvo) taking the place of the default's where that
+// file exists; in a build directory "config/development.json" in the working directory, then
+// next to the executable and in its parent directories.
 GameBoot InstallGame(const engine::LaunchOptions& options);
 
 // The configuration file InstallGame reads for `configOption` (the --config value, empty when
-// not given). Exposed for tests.
+// not given), before the player's own file. Exposed for tests.
 std::string ResolveConfigPath(const std::string& configOption);
+// The player's own configuration file, or empty when there is none.
+std::string UserConfigPath();
 
 }  // namespace Trelvani

@@ -168,6 +168,10 @@ int main(int argc, char** argv) {
         std::cout << UsageText();
         return 0;
     }
+    if (options.version) {
+        std::cout << "narvo-server " << NARVO_SERVER_VERSION << "\n";
+        return 0;
+    }
     auto logger = spdlog::stderr_color_mt("narvo-server");
     spdlog::set_default_logger(logger);
     spdlog::set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] %v");

@@ -1,6 +1,8 @@
 #include "server/options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <fstream>
 
 namespace narvo::server {
 
@@ -14,10 +16,60 @@ bool ParseNumber(const std::string& text, T& out, T min, T max) {
     out = value;
     return true;
 }
+// The options that take no value (the switches of ParseOptions); in a configuration file they
+// stand alone or take true/false.
+constexpr const char* kSwitches[] = {"weak-password-hash", "first-pot-magic-cash", "no-tips",
+                                     "no-daily-reward"};
+
+std::string Trim(const std::string& text) {
+    const char* space = " \t\r";
+    auto begin = text.find_first_not_of(space);
+    if (begin == std::string::npos) return "";
+    return text.substr(begin, text.find_last_not_of(space) - begin + 1);
+}
 }  // namespace
 
+std::variant<std::vector<std::string>, std::string> ReadConfigFile(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return "cannot read the configuration file " + path;
+    std::vector<std::string> args;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        line = Trim(line);
+        if (line.empty()) continue;
+        auto where = path + ":" + std::to_string(number) + ": ";
+        auto eq = line.find('=');
+        std::string key = Trim(line.substr(0, eq));
+        bool hasValue = eq != std::string::npos;
+        std::string value = hasValue ? Trim(line.substr(eq + 1)) : "";
+        bool isSwitch = std::any_of(std::begin(kSwitches), std::end(kSwitches),
+                                    [&](const char* s) { return key == s; });
+        if (key.empty() || key.front() == '-' || key == "config" || key == "help" ||
+            key == "version")
+            return where + "not an option: " + key;
+        std::vector<std::string> lineArgs;
+        if (isSwitch) {
+            if (!hasValue || value == "true") {
+                lineArgs.push_back("--" + key);
+            } else if (value != "false") {
+                return where + key + " takes true or false";
+            }
+        } else {
+            if (!hasValue || value.empty()) return where + key + " needs a value";
+            lineArgs = {"--" + key, value};
+        }
+        // Each line on its own first, so a bad one is reported with its place in the file.
+        if (auto parsed = ParseOptions(lineArgs); auto* error = std::get_if<std::string>(&parsed))
+            return where + *error;
+        args.insert(args.end(), lineArgs.begin(), lineArgs.end());
+    }
+    if (in.bad()) return "cannot read the configuration file " + path;
+    return args;
+}
+
 const char* UsageText() {
-    return "usage: narvo-server [--listen HOST:PORT] [--data-dir DIR] [--seed N]\n"
+    return "usage: narvo-server [--config FILE] [--listen HOST:PORT] [--data-dir DIR] [--seed N]\n"
            "                    [--threads N] [--start-energy N] [--start-stars N]\n"
            "                    [--recharge-seconds N] [--no-tips] [--no-daily-reward]\n"
            "                    [--champs-seconds N] [--event-seconds N]\n"
@@ -29,6 +81,10 @@ const char* UsageText() {
            "                    [--iap-public-key HEX] [--iap-validate-delay-ms N]\n"
            "                    [--max-connections N] [--max-connections-per-address N]\n"
            "                    [--auth-attempts-per-minute N]\n"
+           "                    [--version]\n"
+           "  --config FILE         read options from FILE, one \"key = value\" a line (the\n"
+           "                        keys are the option names; later options win)\n"
+           "  --version             print the version and exit\n"
            "  --listen HOST:PORT    address to serve on (default 127.0.0.1:8088; port 0 picks a "
            "free one)\n"
            "  --data-dir DIR        directory of the database file (default server-data)\n"
@@ -59,8 +115,10 @@ const char* UsageText() {
            "and per minute (default 60)\n";
 }
 
-std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args) {
+std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& commandLine) {
     Options o;
+    std::vector<std::string> args = commandLine;
+    bool configRead = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> std::optional<std::string> {
@@ -69,6 +127,19 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
         };
         if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--config") {
+            if (configRead) return "--config may be given once";
+            if (i + 1 >= args.size() || args[i + 1].empty()) return "--config needs a file";
+            auto read = ReadConfigFile(args[i + 1]);
+            if (auto* error = std::get_if<std::string>(&read)) return *error;
+            auto& fileArgs = std::get<std::vector<std::string>>(read);
+            // The file's options take the place of "--config FILE"; `a` is not used after this.
+            args.erase(args.begin() + i, args.begin() + i + 2);
+            args.insert(args.begin() + i, fileArgs.begin(), fileArgs.end());
+            configRead = true;
+            --i;
         } else if (a == "--weak-password-hash") {
             o.weakPasswordHash = true;
         } else if (a == "--listen") {

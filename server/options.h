@@ -38,10 +38,16 @@ struct Options {
     size_t maxConnections = 4096;
     int64_t authAttemptsPerMinute = 60;
     bool help = false;
+    bool version = false;
 };
 
-// The options, or the error text for a bad command line.
+// The options, or the error text for a bad command line. "--config FILE" reads FILE in its
+// place: one option a line, written "key = value" with the option's name as the key ("listen =
+// 127.0.0.1:8088"); a switch stands alone or takes "true" or "false"; "#" starts a comment. A
+// later option overrides an earlier one, so the command line after --config wins over the file.
 std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args);
 const char* UsageText();
+// The arguments a configuration file stands for, or why it cannot be read.
+std::variant<std::vector<std::string>, std::string> ReadConfigFile(const std::string& path);
 
 }  // namespace narvo::server

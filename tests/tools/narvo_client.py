@@ -29,12 +29,14 @@ def mark_tutorial_seen(data_dir):
 class Client:
     def __init__(self, binary, config_path, data_dir, extra_args=(), first_run_tutorial=False):
         """Unless `first_run_tutorial`, the data directory is one of a device that has seen the
-        tutorial (its welcome panel would cover the game scene of a new install)."""
+        tutorial (its welcome panel would cover the game scene of a new install). A
+        `config_path` of None runs the client without --config (its own choice of file)."""
         if not first_run_tutorial:
             mark_tutorial_seen(data_dir)
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+        config = ["--config", config_path] if config_path is not None else []
         self.proc = subprocess.Popen(
-            [binary, "--headless", "--fixed-step", "--automation", "--config", config_path,
+            [binary, "--headless", "--fixed-step", "--automation", *config,
              "--data-dir", data_dir, *extra_args],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
             env=env)

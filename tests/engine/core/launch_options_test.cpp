@@ -37,7 +37,9 @@ TEST(LaunchOptionsTest, Defaults) {
     EXPECT_EQ(o->frames, -1);
     EXPECT_FALSE(o->headless);
     EXPECT_FALSE(o->dataDirGiven);
+    EXPECT_FALSE(o->version);
     EXPECT_TRUE(Parse({"--help"})->help);
+    EXPECT_TRUE(Parse({"--version"})->version);
 }
 
 TEST(LaunchOptionsTest, BadCommandLines) {
