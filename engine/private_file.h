@@ -1,0 +1,16 @@
+#pragma once
+// The one writer of files that only this user may read (tokens, keys, sealed records).
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// Replaces the file at path with bytes, mode 0600, all or nothing: the bytes go to a temporary
+// file beside it (created new, mode 0600, a symbolic link never followed), are flushed to the
+// disk, and the temporary file is then renamed over path, so a reader sees the old content or
+// the new one, never a part. A path that is a symbolic link or not a regular file is refused
+// and left as it is. False on any failure, with errno telling why; the old file is then intact
+// and no temporary file is left.
+bool WritePrivateFile(const std::string& path, std::string_view bytes);
+
+}  // namespace engine
