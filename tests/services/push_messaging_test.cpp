@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "engine/log.h"
@@ -126,6 +127,66 @@ TEST_F(PushMessagingTest, UnavailableDependenciesLeaveThePushServiceOff) {
         EXPECT_TRUE(logged);
     }
     Trelvani::Push::InstallPushService(nullptr);
+}
+
+// A service that throws at one step: the error is logged, the steps after it in that operation
+// are skipped, and the game goes on.
+class ThrowingPushService final : public Trelvani::Push::PushService {
+public:
+    explicit ThrowingPushService(std::string step) : step_(std::move(step)) {}
+    void CheckAndFixDependencies(
+        std::function<void(Trelvani::Push::DependencyStatus)> done) override {
+        Maybe("check");
+        done(Trelvani::Push::DependencyStatus::Available);
+    }
+    std::string DefaultApp() const override {
+        Maybe("app");
+        return "throwing";
+    }
+    void GetToken(std::function<void(bool, const std::string&)>) override { ++tokenRequests; }
+    void Subscribe(const std::string&) override { Maybe("subscribe"); }
+    void Unsubscribe(const std::string&) override {}
+    int tokenRequests = 0;
+
+private:
+    void Maybe(const std::string& step) const {
+        if (step == step_) throw std::runtime_error("refused at " + step);
+    }
+    std::string step_;
+};
+
+TEST_F(PushMessagingTest, AThrowingServiceIsLoggedAndTheGameGoesOn) {
+    struct Case {
+        std::string step;
+        std::string line;
+        bool ok;
+        int tokenRequests;
+    };
+    const Case cases[] = {
+        {"check", "Push dependency check failed: refused at check", false, 0},
+        {"app", "Push set-up failed: refused at app", false, 0},
+        {"subscribe", "Push topic change failed: refused at subscribe", true, 1},
+    };
+    for (const auto& c : cases) {
+        auto service = std::make_unique<ThrowingPushService>(c.step);
+        ThrowingPushService* throwing = service.get();
+        Trelvani::Push::InstallPushService(std::move(service));
+        const std::size_t since = engine::log::NextIndex();
+        {
+            engine::Engine e;
+            e.SetFixedStep(true);
+            auto* manager =
+                e.Root().AddChild("PushMessagingManager").AddComponent<PushMessagingManager>();
+            for (int i = 0; i < 3; ++i) e.StepFrame();
+            EXPECT_EQ(manager->IsPushServiceOk(), c.ok) << c.step;
+            EXPECT_EQ(throwing->tokenRequests, c.tokenRequests) << c.step;
+            bool logged = false;
+            for (const auto& line : engine::log::LinesSince(since))
+                logged = logged || (line.text == c.line && line.level == engine::log::Level::Error);
+            EXPECT_TRUE(logged) << c.step;
+        }
+        Trelvani::Push::InstallPushService(nullptr);
+    }
 }
 
 }  // namespace
