@@ -36,12 +36,10 @@ TEST(GameClock, OffsetsAddToTheSystemClock) {
         const char* text;
         int64_t expected;
     } cases[] = {
-        {"21\n", 1'800'000'046},
-        {"-5", 1'800'000'020},
-        {"soon", 1'800'000'020},             // not a number: the last value stays
+        {"21\n", 1'800'000'046},           {"-5", 1'800'000'020},
+        {"soon", 1'800'000'020},            // not a number: the last value stays
         {"99999999999999", 1'800'000'020},  // beyond a century
-        {"3600", 1'800'003'625},
-        {"", 1'800'000'025},                // empty: nothing more
+        {"3600", 1'800'003'625},           {"", 1'800'000'025},  // empty: nothing more
     };
     for (const auto& c : cases) {
         WriteOffset(file, c.text);

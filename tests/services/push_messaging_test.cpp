@@ -90,6 +90,22 @@ TEST_F(PushMessagingTest, ASecondCopyDestroysItselfAndStartsNoSecondSetUp) {
     Trelvani::Push::InstallPushService(nullptr);
 }
 
+// Installs `service`, makes a push manager on a fresh engine, steps `frames` frames and hands the
+// manager to `check`; the service is uninstalled afterwards.
+template <typename Check>
+void WithManager(std::unique_ptr<Trelvani::Push::PushService> service, int frames, Check check) {
+    Trelvani::Push::InstallPushService(std::move(service));
+    {
+        engine::Engine e;
+        e.SetFixedStep(true);
+        auto* manager =
+            e.Root().AddChild("PushMessagingManager").AddComponent<PushMessagingManager>();
+        for (int i = 0; i < frames; ++i) e.StepFrame();
+        check(*manager);
+    }
+    Trelvani::Push::InstallPushService(nullptr);
+}
+
 // A service whose dependencies are not there: no token is asked for, no topic subscribed.
 class MissingPushService final : public Trelvani::Push::PushService {
 public:
@@ -108,25 +124,18 @@ public:
 TEST_F(PushMessagingTest, UnavailableDependenciesLeaveThePushServiceOff) {
     auto service = std::make_unique<MissingPushService>();
     MissingPushService* missing = service.get();
-    Trelvani::Push::InstallPushService(std::move(service));
     const std::size_t since = engine::log::NextIndex();
-    {
-        engine::Engine e;
-        e.SetFixedStep(true);
-        auto* manager =
-            e.Root().AddChild("PushMessagingManager").AddComponent<PushMessagingManager>();
-        e.StepFrame();
-        manager->SetupNotification(false);
-        EXPECT_FALSE(manager->IsPushServiceOk());
-        EXPECT_EQ(manager->NotifToken(), "");
+    WithManager(std::move(service), 1, [&](PushMessagingManager& manager) {
+        manager.SetupNotification(false);
+        EXPECT_FALSE(manager.IsPushServiceOk());
+        EXPECT_EQ(manager.NotifToken(), "");
         EXPECT_EQ(missing->tokenRequests, 0);
         EXPECT_EQ(missing->topicChanges, 0);
         bool logged = false;
         for (const auto& line : engine::log::LinesSince(since))
             logged = logged || line.text.find("UnavailableMissing") != std::string::npos;
         EXPECT_TRUE(logged);
-    }
-    Trelvani::Push::InstallPushService(nullptr);
+    });
 }
 
 // A service that throws at one step: the error is logged, the steps after it in that operation
@@ -170,22 +179,15 @@ TEST_F(PushMessagingTest, AThrowingServiceIsLoggedAndTheGameGoesOn) {
     for (const auto& c : cases) {
         auto service = std::make_unique<ThrowingPushService>(c.step);
         ThrowingPushService* throwing = service.get();
-        Trelvani::Push::InstallPushService(std::move(service));
         const std::size_t since = engine::log::NextIndex();
-        {
-            engine::Engine e;
-            e.SetFixedStep(true);
-            auto* manager =
-                e.Root().AddChild("PushMessagingManager").AddComponent<PushMessagingManager>();
-            for (int i = 0; i < 3; ++i) e.StepFrame();
-            EXPECT_EQ(manager->IsPushServiceOk(), c.ok) << c.step;
+        WithManager(std::move(service), 3, [&](PushMessagingManager& manager) {
+            EXPECT_EQ(manager.IsPushServiceOk(), c.ok) << c.step;
             EXPECT_EQ(throwing->tokenRequests, c.tokenRequests) << c.step;
             bool logged = false;
             for (const auto& line : engine::log::LinesSince(since))
                 logged = logged || (line.text == c.line && line.level == engine::log::Level::Error);
             EXPECT_TRUE(logged) << c.step;
-        }
-        Trelvani::Push::InstallPushService(nullptr);
+        });
     }
 }
 
