@@ -19,6 +19,7 @@
 #include "engine/private_file.h"
 #include "engine/scene.h"
 #include "engine/text.h"
+#include "engine/wall_clock.h"
 #include "ui/layout_kit.h"
 #include "ui/palette.h"
 #include "ui/panel_kit.h"
@@ -250,7 +251,7 @@ void LocalStoreService::InitiatePurchase(const std::string& productId) {
 std::string LocalStoreService::MakeReceipt(const Product& product,
                                            std::string& transactionID) const {
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
+                         engine::WallClock::Now().time_since_epoch())
                          .count();
     transactionID = RandomHex(32);
     std::string digits = RandomHex(8);
