@@ -20,8 +20,9 @@ struct Sequence {
     bool valid = false;
 };
 
-// The character starting at text[i] (i < text.size()).
-Sequence DecodeAt(std::string_view text, std::size_t i);
+// The character starting at text[i] (i < text.size()). Inline: text layout, the log's line
+// cleaner and the JSON writer call it once per character.
+inline Sequence DecodeAt(std::string_view text, std::size_t i);
 
 // Appends the UTF-8 form of cp (U+FFFD for surrogates and values above U+10FFFF).
 void Append(std::string& out, char32_t cp);
@@ -33,7 +34,28 @@ std::size_t CountCharacters(std::string_view text);
 std::size_t Utf16Length(std::string_view text);
 // Byte index of the start of the last character of a non-empty text.
 std::size_t LastCharacterStart(std::string_view text);
-// The text with every malformed byte replaced by U+FFFD.
-std::string Valid(std::string_view text);
+
+inline Sequence DecodeAt(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return {lead, 1, true};
+    std::size_t length = 0;
+    char32_t cp = 0, least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2, cp = lead & 0x1F, least = 0x80;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3, cp = lead & 0x0F, least = 0x800;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4, cp = lead & 0x07, least = 0x10000;
+    else
+        return {};
+    if (length > text.size() - i) return {};
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80) return {};
+        cp = (cp << 6) | (byte(k) & 0x3F);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
+    return {cp, length, true};
+}
 
 }  // namespace engine::utf8

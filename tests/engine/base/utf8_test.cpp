@@ -85,13 +85,4 @@ TEST(Utf8, CountsCharactersAndUtf16UnitsAndFindsTheLastCharacter) {
     }
 }
 
-TEST(Utf8, ValidReplacesEachMalformedByte) {
-    EXPECT_EQ(engine::utf8::Valid("ok \xC3\xA9"), "ok \xC3\xA9");
-    EXPECT_EQ(engine::utf8::Valid("a\xFF"
-                                  "b"),
-              "a\xEF\xBF\xBD"
-              "b");
-    EXPECT_EQ(engine::utf8::Valid("\xE2\x82"), "\xEF\xBF\xBD\xEF\xBF\xBD");
-}
-
 }  // namespace
