@@ -20,6 +20,7 @@
 
 #include "engine/guard.h"
 #include "engine/platform.h"
+#include "engine/private_file.h"
 #include "engine/utf8.h"
 
 namespace engine::log {
@@ -251,7 +252,7 @@ void Init(const std::string& dataDir) {
     const std::string path = dataDir + "/narvo.log";
     r.fileError.clear();
     r.fileErrorLogged = false;
-    platform::PrivateFile(path);
+    EnsurePrivateFile(path);
     try {
         auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path);
         file->set_formatter(std::make_unique<LineFormatter>(true));

@@ -1,5 +1,6 @@
 #pragma once
-// The one writer of files that only this user may read (tokens, keys, sealed records).
+// Files that only this user may read: the one writer of whole files (tokens, keys, sealed
+// records), and the guard of files that a library writes itself (the store's database, the log).
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,10 @@ namespace engine {
 // and left as it is. False on any failure, with errno telling why; the old file is then intact
 // and no temporary file is left.
 bool WritePrivateFile(const std::string& path, std::string_view bytes);
+
+// Makes sure the file at path exists with mode 0600 before a library opens it: created so when
+// missing (a symbolic link is not followed), its mode tightened when it has group or other
+// bits. False when it cannot be created or opened; the caller's own error path takes over.
+bool EnsurePrivateFile(const std::string& path);
 
 }  // namespace engine

@@ -116,4 +116,25 @@ TEST(PrivateFile, AFailedWriteLeavesTheOldContent) {
     EXPECT_FALSE(WritePrivateFile(tmp / "missing/file", "x"));
 }
 
+// What a library then opens and writes itself: made to exist with mode 0600, its content kept.
+TEST(PrivateFile, EnsureCreatesAndTightensAndRefusesLinks) {
+    TempDir tmp;
+    const mode_t old = umask(0);
+    EXPECT_TRUE(engine::EnsurePrivateFile(tmp / "new"));
+    WriteFile(tmp / "open", "kept");
+    chmod((tmp / "open").c_str(), 0666);
+    EXPECT_TRUE(engine::EnsurePrivateFile(tmp / "open"));
+    umask(old);
+    EXPECT_EQ(ModeOf(tmp / "new"), 0600u);
+    EXPECT_EQ(ModeOf(tmp / "open"), 0600u);
+    EXPECT_EQ(ReadFile(tmp / "open"), "kept");
+    EXPECT_FALSE(engine::EnsurePrivateFile(tmp / "missing/file"));
+
+    WriteFile(tmp / "target", "someone else's");
+    chmod((tmp / "target").c_str(), 0644);
+    fs::create_symlink(tmp / "target", tmp / "link");
+    EXPECT_FALSE(engine::EnsurePrivateFile(tmp / "link"));
+    EXPECT_EQ(ModeOf(tmp / "target"), 0644u);
+}
+
 }  // namespace
