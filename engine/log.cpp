@@ -19,7 +19,6 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/guard.h"
-#include "engine/platform.h"
 #include "engine/private_file.h"
 #include "engine/utf8.h"
 
