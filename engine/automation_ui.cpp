@@ -4,6 +4,7 @@
 #include "engine/input.h"
 #include "engine/node.h"
 #include "engine/scene.h"
+#include "engine/utf8.h"
 #include "engine/widgets.h"
 
 namespace engine::automation_ui {
@@ -146,14 +147,7 @@ json Type(const json& cmd) {
     // Typed as SDL text input, one character per event, through the focused field.
     const std::string text = t->get<std::string>();
     for (std::size_t i = 0; i < text.size();) {
-        std::size_t n = 1;
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0xf0)
-            n = 4;
-        else if (c >= 0xe0)
-            n = 3;
-        else if (c >= 0xc0)
-            n = 2;
+        const std::size_t n = utf8::DecodeAt(text, i).length;
         SDL_Event e{};
         e.type = SDL_TEXTINPUT;
         std::string ch = text.substr(i, n);

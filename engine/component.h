@@ -1,5 +1,5 @@
 #pragma once
-// Components: behaviour attached to a Node, with Unity's lifecycle.
+// Components: behaviour attached to a Node, called through a fixed lifecycle.
 //
 // Order, for a component on a node that is (or becomes) active in hierarchy inside the engine's
 // world (a scene root or a persistent root):
@@ -15,7 +15,7 @@
 //              OnDestroy when it was enabled.
 //   OnDestroy  last, when it or its node is destroyed (only if Awake ran).
 // During a scene build the lifecycle waits until the builder returns; then the whole tree gets
-// Awake/OnEnable in tree order, so builders can wire fields first (as a Unity scene does). To
+// Awake/OnEnable in tree order, so builders can wire every field first. To
 // wire fields of a runtime-built subtree before Awake, build it under an inactive node and
 // activate it afterwards.
 //
@@ -48,10 +48,10 @@ public:
 
     // The node this component is attached to (never null once added).
     Node* node() const { return node_; }
-    // The enabled flag (Unity's `enabled`); SetEnabled runs OnEnable/OnDisable as needed.
+    // The component's own enabled flag; SetEnabled runs OnEnable/OnDisable as needed.
     bool enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
-    // Enabled and its node active in hierarchy in the world (Unity's isActiveAndEnabled).
+    // Enabled, and its node active in hierarchy in the world.
     bool IsActiveAndEnabled() const;
     // True once Destroy was called on it (or its node); the object lives until the end of the
     // frame.

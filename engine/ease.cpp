@@ -1,4 +1,4 @@
-// Robert Penner's easing equations (as in DOTween).
+// Robert Penner's easing equations.
 #include "engine/ease.h"
 
 #include <algorithm>
@@ -26,7 +26,7 @@ float OutBounce(float t) {
 float InBounce(float t) { return 1 - OutBounce(1 - t); }
 
 float Elastic(float t, bool in) {
-    // amplitude 1, period 0.3 (DOTween's defaults)
+    // amplitude 1, period 0.3
     if (t <= 0) return 0;
     if (t >= 1) return 1;
     const float p = 0.3f, s = p / 4;

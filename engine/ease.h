@@ -1,5 +1,5 @@
 #pragma once
-// Ease curves (Robert Penner's equations, with DOTween's defaults: overshoot 1.70158 for Back,
+// Ease curves (Robert Penner's equations; overshoot 1.70158 for Back,
 // amplitude 1 / period 0.3 for Elastic). Evaluate maps progress 0..1 to eased progress (0 -> 0,
 // 1 -> 1; Back and Elastic overshoot in between).
 #include <cstdint>

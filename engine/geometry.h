@@ -14,7 +14,7 @@ struct Vec2 {
     constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
     constexpr Vec2 operator/(float s) const { return {x / s, y / s}; }
     constexpr Vec2 operator-() const { return {-x, -y}; }
-    // Component-wise product (Unity's Vector2.Scale).
+    // Component-wise product.
     constexpr Vec2 Scaled(Vec2 o) const { return {x * o.x, y * o.y}; }
     Vec2& operator+=(Vec2 o) {
         x += o.x;

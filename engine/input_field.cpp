@@ -5,38 +5,9 @@
 #include <cmath>
 
 #include "engine/node.h"
+#include "engine/utf8.h"
 
 namespace engine {
-
-namespace {
-
-std::size_t CodePoints(const std::string& s) {
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xc0) != 0x80) ++n;
-    return n;
-}
-std::string Utf8(char32_t c) {
-    std::string s;
-    if (c < 0x80) {
-        s += char(c);
-    } else if (c < 0x800) {
-        s += char(0xc0 | (c >> 6));
-        s += char(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        s += char(0xe0 | (c >> 12));
-        s += char(0x80 | ((c >> 6) & 0x3f));
-        s += char(0x80 | (c & 0x3f));
-    } else {
-        s += char(0xf0 | (c >> 18));
-        s += char(0x80 | ((c >> 12) & 0x3f));
-        s += char(0x80 | ((c >> 6) & 0x3f));
-        s += char(0x80 | (c & 0x3f));
-    }
-    return s;
-}
-
-}  // namespace
 
 void InputField::SetText(const std::string& text) {
     if (text == text_) return;
@@ -50,36 +21,28 @@ void InputField::SetTextWithoutNotify(const std::string& text) {
     Refresh();
 }
 
-void InputField::Insert(const std::string& utf8) {
-    std::string add;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x20 || c == 0x7f) continue;  // control characters are not text
-        add += char(c);
-    }
-    if (add.empty()) return;
+void InputField::Insert(const std::string& typed) {
+    // Control characters are not text; a malformed byte is dropped.
     std::string next = text_;
-    for (std::size_t i = 0; i < add.size();) {
-        std::size_t n = 1;
-        unsigned char c = static_cast<unsigned char>(add[i]);
-        if (c >= 0xf0)
-            n = 4;
-        else if (c >= 0xe0)
-            n = 3;
-        else if (c >= 0xc0)
-            n = 2;
-        if (characterLimit > 0 && int(CodePoints(next)) >= characterLimit) break;
-        next += add.substr(i, n);
-        i += n;
+    std::size_t count = utf8::CountCharacters(next);
+    bool added = false;
+    for (std::size_t i = 0; i < typed.size();) {
+        const auto sequence = utf8::DecodeAt(typed, i);
+        const char32_t c = sequence.codePoint;
+        if (sequence.valid && c >= 0x20 && c != 0x7f) {
+            if (characterLimit > 0 && int(count) >= characterLimit) break;
+            next.append(typed, i, sequence.length);
+            ++count;
+            added = true;
+        }
+        i += sequence.length;
     }
-    SetText(next);
+    if (added) SetText(next);
 }
 
 void InputField::Backspace() {
     if (text_.empty()) return;
-    std::size_t i = text_.size() - 1;
-    while (i > 0 && (static_cast<unsigned char>(text_[i]) & 0xc0) == 0x80) --i;
-    SetText(text_.substr(0, i));
+    SetText(text_.substr(0, utf8::LastCharacterStart(text_)));
 }
 
 void InputField::ActivateInputField() {
@@ -128,8 +91,9 @@ void InputField::OnDestroy() {
 
 std::string InputField::DisplayText() const {
     if (contentType != ContentType::Password) return text_;
-    std::string mask = Utf8(maskCharacter), shown;
-    for (std::size_t i = 0, n = CodePoints(text_); i < n; ++i) shown += mask;
+    const std::string mask = utf8::Encode(maskCharacter);
+    std::string shown;
+    for (std::size_t i = 0, n = utf8::CountCharacters(text_); i < n; ++i) shown += mask;
     return shown;
 }
 

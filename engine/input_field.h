@@ -33,7 +33,7 @@ public:
     void DeactivateInputField();
 
     // Editing, as SDL text-input and key events drive it.
-    void Insert(const std::string& utf8);
+    void Insert(const std::string& typed);
     void Backspace();
 
     void Update(float dt) override;

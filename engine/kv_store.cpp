@@ -11,6 +11,7 @@
 
 #include "engine/log.h"
 #include "engine/platform.h"
+#include "engine/private_file.h"
 
 namespace engine {
 
@@ -75,7 +76,7 @@ KeyValueStore& KeyValueStore::Default() {
 }
 
 bool KeyValueStore::Open(const std::string& file) {
-    if (file != ":memory:" && !platform::PrivateFile(file)) return false;
+    if (file != ":memory:" && !EnsurePrivateFile(file)) return false;
     int rc =
         sqlite3_open_v2(file.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);

@@ -19,44 +19,11 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/guard.h"
-#include "engine/platform.h"
+#include "engine/private_file.h"
+#include "engine/utf8.h"
 
 namespace engine::log {
 namespace {
-
-// Length of the valid UTF-8 sequence at s[i], or 0 when the bytes there are not one
-// (overlong forms, surrogates and code points above U+10FFFF are not).
-std::size_t Utf8SequenceAt(std::string_view s, std::size_t i, char32_t* cp) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-    const unsigned char c = b(0);
-    std::size_t n = 0;
-    char32_t v = 0;
-    if (c < 0x80) {
-        *cp = c;
-        return 1;
-    } else if (c >= 0xc2 && c <= 0xdf) {
-        n = 2;
-        v = c & 0x1f;
-    } else if (c >= 0xe0 && c <= 0xef) {
-        n = 3;
-        v = c & 0x0f;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-        n = 4;
-        v = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((b(k) & 0xc0) != 0x80) return 0;
-        v = (v << 6) | (b(k) & 0x3f);
-    }
-    if ((n == 3 && v < 0x800) || (n == 4 && v < 0x10000) || v > 0x10ffff ||
-        (v >= 0xd800 && v <= 0xdfff))
-        return 0;
-    *cp = v;
-    return n;
-}
 
 // Flush policy of the sinks: a warning or an error is written out at once; information lines are
 // buffered and written at the latest about a second later (at the next line or frame after that),
@@ -240,8 +207,9 @@ std::string SanitizeLine(std::string_view text, std::size_t totalBytes) {
     out.reserve(std::min(text.size(), kMaxLineBytes) + 16);
     std::size_t i = 0;
     while (i < text.size()) {
-        char32_t cp = 0;
-        const std::size_t n = Utf8SequenceAt(text, i, &cp);
+        const auto sequence = utf8::DecodeAt(text, i);
+        const char32_t cp = sequence.codePoint;
+        const std::size_t n = sequence.valid ? sequence.length : 0;
         char piece[8];
         std::string_view add;
         if (n == 0) {
@@ -283,7 +251,7 @@ void Init(const std::string& dataDir) {
     const std::string path = dataDir + "/narvo.log";
     r.fileError.clear();
     r.fileErrorLogged = false;
-    platform::PrivateFile(path);
+    EnsurePrivateFile(path);
     try {
         auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path);
         file->set_formatter(std::make_unique<LineFormatter>(true));

@@ -1,6 +1,6 @@
 #pragma once
-// Nodes: the named tree of the engine, with a rect transform folded in that follows Unity's
-// RectTransform (the game's layout numbers come from it).
+// Nodes: the named tree of the engine, each with a rect transform folded in (anchors, pivot,
+// anchored position, size, scale, rotation): the game's layout numbers are written in it.
 //
 // Layout, in the parent's local space (x right, y UP, origin at the parent's pivot):
 //   the parent's rect is [-parentPivot * parentSize, (1 - parentPivot) * parentSize];
@@ -10,7 +10,7 @@
 //   pivot position = reference + anchoredPosition;
 //   the node's rect around its pivot is [-pivot * size, (1 - pivot) * size], scaled by localScale
 //   (x, y; z is kept for the game but does not affect 2D layout) and rotated by localRotationZ
-//   degrees (counter-clockwise positive, as in Unity) about the pivot.
+//   degrees (counter-clockwise positive) about the pivot.
 // A node without a parent (scene roots, persistent roots, detached nodes) lays out in the canvas:
 // a 720 x 1280 rect whose bottom-left corner is the origin. Canvas coordinates (what WorldRect
 // and the automation use) have their origin at the top-left and y DOWN: canvas y = 1280 - world y.
@@ -44,8 +44,8 @@ public:
     Node* Parent() const { return parent_; }
     // The top-most ancestor (itself for a root).
     Node* Root();
-    // Creates a child (last sibling), active, with Unity's defaults for a new UI object
-    // (anchors and pivot centred, size 100 x 100).
+    // Creates a child (last sibling), active, with the defaults of a new node (anchors and
+    // pivot centred, size 100 x 100).
     Node& AddChild(std::string childName);
     // Creates a child at `index` among the siblings (clamped).
     Node& InsertChild(int index, std::string childName);
@@ -57,9 +57,10 @@ public:
     std::size_t ChildCount() const { return children_.size(); }
     // The i-th child or nullptr.
     Node* Child(std::size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
-    // Moves this node under `newParent` (at `index`, -1 = last), keeping its layout fields
-    // (Unity's SetParent(p, false)). Activity is re-evaluated (OnEnable/OnDisable as needed).
-    // Refused (false, warning) for a null parent, itself or a descendant.
+    // Moves this node under `newParent` (at `index`, -1 = last), keeping its layout fields as
+    // they are (so it lays out anew in the new parent). Activity is re-evaluated
+    // (OnEnable/OnDisable as needed). Refused (false, warning) for a null parent, itself or a
+    // descendant.
     bool SetParent(Node* newParent, int index = -1);
     // Position among the siblings (0 for a root).
     int SiblingIndex() const;
@@ -70,8 +71,8 @@ public:
     // True when `other` is this node or below it.
     bool IsAncestorOf(const Node* other) const;
 
-    // Relative lookup by path of child names, "A/B/C" (like Unity's Transform.Find; inactive
-    // nodes are found too; the first child with a name wins). Empty path = this node.
+    // Relative lookup by path of child names, "A/B/C" (inactive nodes are found too; the first
+    // child with a name wins). Empty path = this node.
     Node* Find(std::string_view path) const;
     // First node with this name in the subtree below this node (depth-first, pre-order).
     Node* FindDescendant(std::string_view childName) const;
@@ -81,7 +82,7 @@ public:
     // ---- Activity ----------------------------------------------------------------------------
     // Sets the node's own active flag; components get OnEnable/OnDisable (and Awake the first
     // time) when the node's activity in hierarchy changes. Routines of components that become
-    // inactive are stopped (Unity semantics).
+    // inactive are stopped.
     void SetActive(bool active);
     bool ActiveSelf() const { return activeSelf_; }
     // Active itself and all of its ancestors active.
@@ -142,7 +143,7 @@ public:
     }
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
-    // ---- Rect transform (Unity's RectTransform fields) ---------------------------------------
+    // ---- Rect transform ----------------------------------------------------------------------
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
@@ -159,22 +160,22 @@ public:
         anchorMin = min;
         anchorMax = max;
     }
-    // Unity's offsetMin (lower-left corner relative to the lower-left anchor) and offsetMax
-    // (upper-right corner relative to the upper-right anchor); setters keep the other corner.
+    // OffsetMin: the lower-left corner relative to the lower-left anchor; OffsetMax: the
+    // upper-right corner relative to the upper-right anchor. The setters keep the other corner.
     Vec2 OffsetMin() const;
     Vec2 OffsetMax() const;
     void SetOffsetMin(Vec2 v);
     void SetOffsetMax(Vec2 v);
-    // Unity's SetSizeWithCurrentAnchors: sets the size along x (axis 0) or y (axis 1).
+    // Sets the size along x (axis 0) or y (axis 1), keeping the anchors and the pivot's place.
     void SetSizeWithCurrentAnchors(int axis, float size);
 
-    // The node's size in parent units after anchors (Unity's rect.size; not scaled).
+    // The node's size in parent units after anchors (not scaled).
     Vec2 RectSize() const;
     // The node's rect in its own local space (origin at the pivot, y up): x,y = lower-left.
     Rect LocalRect() const;
     // The 4 corners in canvas coordinates (y down), in the order bottom-left, top-left,
-    // top-right, bottom-right of the node's own rect (Unity's GetWorldCorners order), after pivot,
-    // scale and rotation of the node and all ancestors.
+    // top-right, bottom-right of the node's own rect (clockwise from the bottom-left), after
+    // pivot, scale and rotation of the node and all ancestors.
     std::array<Vec2, 4> WorldCorners() const;
     // The axis-aligned bounding box of WorldCorners() in canvas units (x, y = top-left).
     Rect WorldRect() const;
@@ -182,7 +183,7 @@ public:
     Vec2 WorldPivot() const;
     // Sum of localRotationZ of the node and its ancestors (degrees, counter-clockwise positive).
     float WorldRotationZ() const;
-    // Product of localScale x/y of the node and its ancestors (Unity's lossyScale).
+    // Product of localScale x/y of the node and its ancestors.
     Vec2 LossyScale() const;
     // Product of alpha of the node and its ancestors.
     float WorldAlpha() const;

@@ -186,16 +186,6 @@ void TightenDir(const std::string& dir) {
                      std::strerror(errno));
 }
 
-bool PrivateFile(const std::string& path) {
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) fchmod(fd, 0600);
-    close(fd);
-    return true;
-}
-
 std::string DataDir() {
     std::string dir;
     {

@@ -32,10 +32,6 @@ bool MakeDirs(const std::string& dir);
 // Takes group and other permissions off an existing directory of ours (one log line when it
 // had them), so the data directory is 0700 however it was made.
 void TightenDir(const std::string& dir);
-// Makes sure the file at path exists with mode 0600: created so when missing (a symbolic link
-// is not followed), its mode tightened when it has group or other bits. False when it cannot
-// be created or opened; the caller's own error path takes over.
-bool PrivateFile(const std::string& path);
 
 // Hands an address to the system opener ("xdg-open", an argument vector, no shell) without
 // waiting for it, and records it in OpenedUrls(). Headless, it records only. Only absolute

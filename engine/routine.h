@@ -1,5 +1,5 @@
 #pragma once
-// Routines: frame-driven C++20 coroutines on the engine scheduler (Unity's coroutines).
+// Routines: frame-driven C++20 coroutines on the engine scheduler.
 //
 //   engine::Routine Blink(Node* n) {
 //       for (int i = 0; i < 3; ++i) {
@@ -9,7 +9,7 @@
 //   }
 //   handle = component->StartRoutine(Blink(node));
 //
-// Starting a routine runs its body at once, up to its first suspension (like StartCoroutine).
+// Starting a routine runs its body at once, up to its first suspension.
 // Awaitables, and when the scheduler resumes them (F = the frame in which the co_await runs;
 // "routine pass" = the phase right after the components' Update, see loop.h):
 //   NextFrame{}           routine pass of frame F+1.
@@ -22,7 +22,7 @@
 //                         pass itself, or outside a frame, the end-of-frame pass of the next frame.
 //   WaitUntil{pred}       pred is checked once per routine pass, starting in frame F+1; resumes in
 //                         the first pass where it returns true. WaitWhile{pred} the opposite.
-//   a Routine             runs it nested at once (like `yield return StartCoroutine(x)`), the
+//   a Routine             runs it nested at once (started right there), the
 //                         awaiting routine continues when it finishes; an exception thrown by the
 //                         nested routine propagates to the awaiting one.
 //   Pending<T>            the routine continues at once when the value is set, else in the first
@@ -32,7 +32,7 @@
 // Before the first frame, Time::time() is 0 and frameCount() 0 ("frame 0").
 //
 // Ownership: a routine started with an owner (Component::StartRoutine) is stopped when the owner
-// is destroyed, and - as in Unity - when the owner's node becomes inactive in hierarchy; starting
+// is destroyed, and when the owner's node becomes inactive in hierarchy; starting
 // one on a component whose node is inactive fails (empty handle, warning logged). Disabling the
 // component does not stop its routines. Stopping destroys the coroutine frames (all nested
 // frames too); a routine that stops itself (directly or by deactivating its node) is stopped at

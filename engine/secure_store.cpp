@@ -14,6 +14,7 @@
 
 #include "engine/log.h"
 #include "engine/platform.h"
+#include "engine/private_file.h"
 #include "engine/secret_service.h"
 
 namespace engine {
@@ -28,17 +29,6 @@ constexpr int kBase64Variant = sodium_base64_VARIANT_ORIGINAL;
 bool SodiumReady() {
     static const bool ready = sodium_init() >= 0;
     return ready;
-}
-
-bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 std::string Seal(std::string_view name, std::string_view text, const unsigned char* key) {
@@ -217,19 +207,13 @@ void SecureStore::LoadKey() {
     hasKey_ = true;
 }
 
-// Writes a new random key to a temporary file created with mode 0600, then renames it over the
-// key path, so a crash never leaves a half-written key.
+// The key file is written whole or not at all, so a crash never leaves a half-written key.
 bool SecureStore::CreateKey() {
     crypto_secretbox_keygen(key_.data());
-    std::string tmp = keyPath_ + ".tmp-" + std::to_string(getpid());
-    unlink(tmp.c_str());
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    bool ok = fd >= 0 && WriteAll(fd, key_.data(), key_.size()) && fsync(fd) == 0;
-    if (fd >= 0) ok = close(fd) == 0 && ok;
-    if (ok) ok = std::rename(tmp.c_str(), keyPath_.c_str()) == 0;
+    const bool ok = WritePrivateFile(
+        keyPath_, std::string_view(reinterpret_cast<const char*>(key_.data()), key_.size()));
     if (!ok) {
         log::Error("Secure store key file not written: {}", std::strerror(errno));
-        unlink(tmp.c_str());
         sodium_memzero(key_.data(), key_.size());
         hasKey_ = false;
         return false;

@@ -38,4 +38,19 @@ std::vector<float> RenderTones(const std::vector<Tone>& tones, int sampleRate = 
 AudioClip SynthClip(const std::string& name, const std::vector<Tone>& tones,
                     int sampleRate = 44100);
 
+// What a file of game sounds starts from: `using namespace engine::sound_set;` names the tone
+// types and the shared envelopes, and GameClip renders at the game sounds' one sample rate.
+namespace sound_set {
+using engine::Envelope;
+using engine::Tone;
+using engine::Wave;
+using engine::envelopes::kPluck;
+
+inline constexpr int kGameSampleRate = 22050;
+
+inline AudioClip GameClip(const std::string& name, const std::vector<Tone>& tones) {
+    return SynthClip(name, tones, kGameSampleRate);
+}
+}  // namespace sound_set
+
 }  // namespace engine

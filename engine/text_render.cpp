@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "engine/log.h"
+#include "engine/utf8.h"
 
 namespace engine {
 namespace {
@@ -49,14 +50,6 @@ void FindFonts() {
         g_bold = env && *env ? env : Search("DejaVuSans-Bold.ttf");
         if (g_bold.empty()) g_bold = g_regular;
     }
-}
-
-// Byte length of the UTF-8 sequence starting with c (1 for stray bytes).
-std::size_t Utf8Len(unsigned char c) {
-    if (c >= 0xf0 && c < 0xf8) return 4;
-    if (c >= 0xe0) return c < 0xf0 ? 3 : 1;
-    if (c >= 0xc0) return 2;
-    return 1;
 }
 
 struct Char {
@@ -196,19 +189,21 @@ TextLayout TextRasterizer::Layout(std::string_view text, const TextStyle& style,
     std::vector<Char> chars;
     for (auto& run : ParseRichText(text, style.color, style.richText)) {
         for (std::size_t i = 0; i < run.text.size() && !cut;) {
-            std::size_t n =
-                std::min(Utf8Len(static_cast<unsigned char>(run.text[i])), run.text.size() - i);
+            const auto sequence = utf8::DecodeAt(run.text, i);
             if (chars.size() == kMaxLayoutChars) {
-                chars.back() = {"\xe2\x80\xa6", run.color};
+                chars.back() = {std::string(utf8::kEllipsis), run.color};
                 cut = true;
                 break;
             }
-            chars.push_back({run.text.substr(i, n), run.color});
-            i += n;
+            // A malformed byte shows as U+FFFD, never as a piece of a character.
+            chars.push_back({sequence.valid ? run.text.substr(i, sequence.length)
+                                            : utf8::Encode(utf8::kReplacement),
+                             run.color});
+            i += sequence.length;
         }
         if (cut) break;
     }
-    if (textCut && !cut && !chars.empty()) chars.back().utf8 = "\xe2\x80\xa6";
+    if (textCut && !cut && !chars.empty()) chars.back().utf8 = utf8::kEllipsis;
     // Advance of every character, each distinct one measured once; kerning makes a measured
     // line at most a little narrower than the sum. The sums rule out candidate lines that are
     // far too wide without measuring them, so no more than about one line's width of text is

@@ -1,5 +1,5 @@
 #pragma once
-// Tweens in the spirit of DOTween, on the engine scheduler (game time), advanced once per frame
+// Tweens of node properties on the engine scheduler (game time), advanced once per frame
 // in the tween pass (after the routines, before LateUpdate).
 //
 //   engine::tween::AnchorPosY(node, 40, 0.3f).SetEase(engine::Ease::OutBack).SetLoops(-1,
@@ -141,7 +141,7 @@ namespace tween {
 Tween AnchorPosX(Node* node, float to, float duration);
 Tween AnchorPosY(Node* node, float to, float duration);
 Tween AnchorPos(Node* node, Vec2 to, float duration);
-// Uniform scale sets x, y and z (like DOTween's DOScale(float)).
+// Uniform scale sets x, y and z.
 Tween Scale(Node* node, float uniform, float duration);
 Tween Scale(Node* node, Vec3 to, float duration);
 Tween ScaleX(Node* node, float to, float duration);
@@ -160,7 +160,7 @@ Tween Virtual(float from, float to, float duration, std::function<void(float)> o
 // Calls cb after `seconds` (DOVirtual.DelayedCall).
 Tween DelayedCall(float seconds, std::function<void()> cb, const Object* owner = nullptr);
 
-// A new, empty sequence (plays from the frame in which it is created, like DOTween).
+// A new, empty sequence (plays from the frame in which it is created).
 Sequence NewSequence(const Object* owner = nullptr);
 
 // Kills every tween whose target is this node (DOKill); returns how many.

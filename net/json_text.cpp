@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "engine/utf8.h"
+
 namespace Trelvani::Networking {
 
 namespace {
@@ -16,42 +18,6 @@ void AppendUnit(std::string& out, uint32_t unit) {
                    kHex[(unit >> 4) & 0xF],
                    kHex[unit & 0xF]};
     out.append(buf, 6);
-}
-
-// Decodes one UTF-8 sequence at text[i]; returns the code point (U+FFFD when malformed) and
-// advances i past it (one byte when malformed).
-uint32_t DecodeUtf8(std::string_view text, std::size_t& i) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    int len = 0;
-    uint32_t cp = 0, min = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF)
-        len = 2, cp = b0 & 0x1F, min = 0x80;
-    else if (b0 >= 0xE0 && b0 <= 0xEF)
-        len = 3, cp = b0 & 0x0F, min = 0x800;
-    else if (b0 >= 0xF0 && b0 <= 0xF4)
-        len = 4, cp = b0 & 0x07, min = 0x10000;
-    else {
-        ++i;
-        return 0xFFFD;
-    }
-    if (i + len > text.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    for (int k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(text[i + k]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return 0xFFFD;
-    }
-    i += len;
-    return cp;
 }
 
 }  // namespace
@@ -93,7 +59,9 @@ void AppendJsonString(std::string& out, std::string_view text) {
             }
             continue;
         }
-        uint32_t cp = DecodeUtf8(text, i);
+        const auto sequence = engine::utf8::DecodeAt(text, i);
+        i += sequence.length;
+        uint32_t cp = sequence.codePoint;
         if (cp >= 0x10000) {
             cp -= 0x10000;
             AppendUnit(out, 0xD800 + (cp >> 10));

@@ -18,6 +18,7 @@
 #include "server/accounts.h"
 #include "server/avatar.h"
 #include "server/claim_codes.h"
+#include "server/game_clock.h"
 #include "server/magic_cash.h"
 #include "server/missions.h"
 #include "server/net_server.h"
@@ -43,12 +44,6 @@ size_t FileLimit() {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
     return limit.rlim_cur > 128 ? size_t(limit.rlim_cur - 64) : size_t(64);
-}
-
-int64_t UnixNow() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 int Run(const Options& options) {
@@ -83,8 +78,9 @@ int Run(const Options& options) {
     ConfigureMissions(MissionRules{.videoMax = options.missionVideoMax,
                                    .bajakMax = options.missionRaidMax,
                                    .spinMax = options.missionSpinMax});
+    const auto clock = MakeGameClock(options.clockOffsetSeconds, options.clockOffsetFile);
     Storage storage(
-        [&] { return std::make_unique<StorageContext>(dbFile, settings, seed, UnixNow); });
+        [&] { return std::make_unique<StorageContext>(dbFile, settings, seed, clock); });
     VersionSettings versions = storage.Call([&](StorageContext& ctx) {
         auto& store = ctx.Store();
         store.SetSettingDefault("minimumVersion", "1.0.0");

@@ -81,6 +81,7 @@ const char* UsageText() {
            "                    [--iap-public-key HEX] [--iap-validate-delay-ms N]\n"
            "                    [--max-connections N] [--max-connections-per-address N]\n"
            "                    [--auth-attempts-per-minute N]\n"
+           "                    [--clock-offset SECONDS] [--clock-offset-file FILE]\n"
            "                    [--version]\n"
            "  --config FILE         read options from FILE, one \"key = value\" a line (the\n"
            "                        keys are the option names; later options win)\n"
@@ -97,6 +98,10 @@ const char* UsageText() {
            "  --recharge-seconds N  seconds per energy refill of +5 (default 300)\n"
            "  --champs-seconds N    length of a champs period (default 900)\n"
            "  --event-seconds N     length of a prize event (default 604800, a week from Monday)\n"
+           "  --clock-offset SECONDS  seconds added to the game's clock (tests; may be negative)\n"
+           "  --clock-offset-file FILE  more seconds added: the number in FILE, read at every "
+           "look\n"
+           "                        (tests move the game's time by writing it)\n"
            "  --minimum-version V   oldest client version that may play (stored; default 1.0.0)\n"
            "  --latest-version V    newest client version (stored; default 1.0.0)\n"
            "  --weak-password-hash  cheapest argon2id cost: tests and benchmarks only\n"
@@ -206,6 +211,15 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             auto v = value();
             if (!v || !ParseNumber<int64_t>(*v, o.champsSeconds, 1, 7 * 86400))
                 return "--champs-seconds needs 1 to 604800";
+        } else if (a == "--clock-offset") {
+            auto v = value();
+            constexpr int64_t kCentury = int64_t(100) * 366 * 86400;
+            if (!v || !ParseNumber<int64_t>(*v, o.clockOffsetSeconds, -kCentury, kCentury))
+                return "--clock-offset needs seconds within a century";
+        } else if (a == "--clock-offset-file") {
+            auto v = value();
+            if (!v || v->empty()) return "--clock-offset-file needs a file";
+            o.clockOffsetFile = *v;
         } else if (a == "--event-seconds") {
             auto v = value();
             if (!v || !ParseNumber<int64_t>(*v, o.eventSeconds, 1, 28 * 86400))

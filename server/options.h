@@ -23,6 +23,8 @@ struct Options {
     int64_t rechargeSeconds = 300;
     int64_t champsSeconds = 900;
     int64_t eventSeconds = 7 * 86400;
+    int64_t clockOffsetSeconds = 0;  // added to the system clock
+    std::string clockOffsetFile;     // more seconds to add, read from this file when it changes
     bool weakPasswordHash = false;
     std::optional<std::string> minimumVersion;
     std::optional<std::string> latestVersion;

@@ -7,11 +7,10 @@
 #include "shell/audio_manager.h"
 
 namespace Trelvani {
-namespace {
 
-using engine::Envelope;
-using engine::Tone;
-using engine::Wave;
+using namespace engine::sound_set;
+
+namespace {
 
 float Midi(int note) { return 440.f * std::pow(2.f, float(note - 69) / 12.f); }
 
@@ -48,7 +47,7 @@ engine::AudioClip MakeMainBGMClip() {
     const std::vector<int> bass = {48, 52, 55, 52, 53, 57, 60, 57, 50, 53, 57, 53, 55, 59, 62, 55};
     AddVoice(tones, bass, beat, 0.9f, Wave::Sine, 0.28f, Envelope{0.01f, 0.1f, 0.7f, 0.05f});
     AddTicks(tones, 16, beat, 0.05f);
-    return engine::SynthClip("mainBGM", tones, 22050);
+    return GameClip("mainBGM", tones);
 }
 
 engine::AudioClip MakeArenaBGMClip() {
@@ -66,7 +65,7 @@ engine::AudioClip MakeArenaBGMClip() {
         for (int i = 0; i < 8; ++i) bass.push_back(roots[bar] + (i % 2 ? 12 : 0));
     AddVoice(tones, bass, eighth, 0.8f, Wave::Saw, 0.12f, Envelope{0.004f, 0.04f, 0.6f, 0.03f});
     AddTicks(tones, 16, beat, 0.08f);
-    return engine::SynthClip("arenaBGM", tones, 22050);
+    return GameClip("arenaBGM", tones);
 }
 
 engine::AudioClip MakeClickClip() {

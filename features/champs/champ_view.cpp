@@ -6,6 +6,7 @@
 #include "engine/layouts.h"
 #include "engine/log.h"
 #include "engine/node.h"
+#include "engine/wall_clock.h"
 #include "engine/widgets.h"
 #include "features/champs/champ_manager.h"
 #include "features/champs/champs_text.h"
@@ -204,8 +205,7 @@ void ChampView::ShowCountdown() {
 void ChampView::UpdateChampsUI(const ChampsResult& result) {
     SetText(_sessionText, "session #" + std::to_string(result.id));
     if (auto end = champs_text::ParseDateTime(result.endDate)) {
-        const std::int32_t seconds =
-            champs_text::SecondsBetween(std::chrono::system_clock::now(), *end);
+        const std::int32_t seconds = champs_text::SecondsBetween(engine::WallClock::Now(), *end);
         _timerTick = static_cast<float>(seconds);
         engine::log::Info("detiks " + std::to_string(seconds));
         SetText(_sessionEndText,

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "engine/utf8.h"
 #include "ui/int_extensions.h"
 
 namespace Trelvani::winner_text {
@@ -35,16 +36,9 @@ std::string DropFirstCharacters(std::string_view text, std::size_t count) {
     std::size_t i = 0;
     std::size_t units = 0;
     while (i < text.size() && units < count) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 1;
-        if (lead >= 0xF0)
-            length = 4;
-        else if (lead >= 0xE0)
-            length = 3;
-        else if (lead >= 0xC0)
-            length = 2;
-        units += length == 4 ? 2 : 1;  // outside the BMP a character is two UTF-16 units
-        i += length;
+        const auto sequence = engine::utf8::DecodeAt(text, i);
+        units += sequence.codePoint >= 0x10000 ? 2 : 1;  // outside the BMP: two UTF-16 units
+        i += sequence.length;
     }
     return i >= text.size() ? std::string() : std::string(text.substr(i));
 }

@@ -2,6 +2,7 @@
 
 #include "engine/log.h"
 #include "engine/platform.h"
+#include "engine/private_file.h"
 #include "services/analytics/analytics_service.h"
 
 namespace Trelvani {
@@ -11,7 +12,7 @@ void LocalAnalyticsService::LogEvent(const std::string& name,
     nlohmann::ordered_json line;
     line["event"] = name;
     line["params"] = params.is_object() ? params : nlohmann::ordered_json::object();
-    engine::platform::PrivateFile(path_);
+    engine::EnsurePrivateFile(path_);
     std::ofstream out(path_, std::ios::app | std::ios::binary);
     if (!out) {
         engine::log::Warning("Analytics: cannot open {}", path_);

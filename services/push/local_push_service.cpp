@@ -9,6 +9,7 @@
 
 #include "engine/log.h"
 #include "engine/platform.h"
+#include "engine/private_file.h"
 #include "engine/routine.h"
 
 namespace Trelvani::Push {
@@ -39,12 +40,7 @@ std::string LocalPushService::LoadOrCreateToken(const std::string& dir) {
     char hex[kTokenBytes * 2 + 1];
     sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
     std::string token(hex);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return {};
-    std::string line = token + "\n";
-    bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    ::close(fd);
-    return written ? token : std::string();
+    return engine::WritePrivateFile(path, token + "\n") ? token : std::string();
 }
 
 void LocalPushService::CheckAndFixDependencies(std::function<void(DependencyStatus)> done) {

@@ -1,7 +1,6 @@
 #include "services/push/push_messaging_manager.h"
 
-#include <exception>
-
+#include "engine/guard.h"
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/scene.h"
@@ -32,7 +31,7 @@ void PushMessagingManager::OnDestroy() {
 }
 
 void PushMessagingManager::EnsurePlayService(std::function<void()> callback) {
-    try {
+    engine::Guarded("Push dependency check", [&] {
         engine::Weak<PushMessagingManager> self(this);
         Push::Messaging().CheckAndFixDependencies(
             [self, callback = std::move(callback)](Push::DependencyStatus status) {
@@ -44,21 +43,17 @@ void PushMessagingManager::EnsurePlayService(std::function<void()> callback) {
                                       Push::Name(status));
                 }
             });
-    } catch (const std::exception& e) {
-        engine::log::Error(std::string("Push dependency check failed: ") + e.what());
-    }
+    });
 }
 
 void PushMessagingManager::SuccessCallback() {
-    try {
+    engine::Guarded("Push set-up", [this] {
         _app = Push::Messaging().DefaultApp();
         _isPushServiceOk = true;
         engine::log::Info("Push service dependencies are fine");
         InitializeMessaging();
         SetupNotification(true);
-    } catch (const std::exception& e) {
-        engine::log::Error(std::string("Push set-up failed: ") + e.what());
-    }
+    });
 }
 
 void PushMessagingManager::InitializeMessaging() {
@@ -85,7 +80,7 @@ void PushMessagingManager::OnMessageReceived(const Push::PushMessage& message) {
 
 void PushMessagingManager::SetupNotification(bool isNotificationSettingOn) {
     if (!_isPushServiceOk) return;
-    try {
+    engine::Guarded("Push topic change", [&] {
         if (isNotificationSettingOn) {
             engine::log::Info("Subscribe to general topic notification");
             Push::Messaging().Subscribe(kGeneralTopic);
@@ -93,9 +88,7 @@ void PushMessagingManager::SetupNotification(bool isNotificationSettingOn) {
             engine::log::Info("Unsubscribe to general topic notification");
             Push::Messaging().Unsubscribe(kGeneralTopic);
         }
-    } catch (const std::exception& e) {
-        engine::log::Error(std::string("Push topic change failed: ") + e.what());
-    }
+    });
 }
 
 }  // namespace Trelvani

@@ -7,8 +7,8 @@ namespace Trelvani {
 SocialPlatformManager* SocialPlatformManager::Instance = nullptr;
 
 void LocalSocialPlatformSdk::Init(std::function<void()> onInitComplete,
-                                  std::function<void(bool)> onHideUnity) {
-    (void)onHideUnity;  // the local SDK never covers the game
+                                  std::function<void(bool)> onGameCovered) {
+    (void)onGameCovered;  // the local platform never covers the game
     ++initCount_;
     initialized_ = true;
     if (onInitComplete) onInitComplete();

@@ -11,8 +11,10 @@ class SocialPlatformSdk {
 public:
     virtual ~SocialPlatformSdk() = default;
     virtual bool IsInitialized() const = 0;
+    // onInitComplete once the platform is ready; onGameCovered(true) while the platform's own
+    // screens cover the game (the game may pause), onGameCovered(false) when they are gone.
     virtual void Init(std::function<void()> onInitComplete,
-                      std::function<void(bool)> onHideUnity) = 0;
+                      std::function<void(bool)> onGameCovered) = 0;
     virtual void ActivateApp() = 0;
 };
 
@@ -20,7 +22,8 @@ public:
 class LocalSocialPlatformSdk : public SocialPlatformSdk {
 public:
     bool IsInitialized() const override { return initialized_; }
-    void Init(std::function<void()> onInitComplete, std::function<void(bool)> onHideUnity) override;
+    void Init(std::function<void()> onInitComplete,
+              std::function<void(bool)> onGameCovered) override;
     void ActivateApp() override { ++activations_; }
 
     int InitCount() const { return initCount_; }

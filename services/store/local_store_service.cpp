@@ -16,8 +16,10 @@
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/platform.h"
+#include "engine/private_file.h"
 #include "engine/scene.h"
 #include "engine/text.h"
+#include "engine/wall_clock.h"
 #include "ui/layout_kit.h"
 #include "ui/palette.h"
 #include "ui/panel_kit.h"
@@ -45,30 +47,6 @@ std::string Base64(const unsigned char* data, std::size_t size) {
     sodium_bin2base64(out.data(), out.size(), data, size, variant);
     out.resize(out.size() - 1);  // the terminating zero
     return out;
-}
-
-bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
-    const std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    ::fchmod(fd, 0600);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    if (!synced || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -155,7 +133,7 @@ bool LocalStoreService::SavePending() {
                           reinterpret_cast<const unsigned char*>(text.data()), text.size(), out,
                           fileKey_.data());
     sodium_memzero(text.data(), text.size());
-    if (!WriteFileAtomically(pendingPath_, sealed)) {
+    if (!engine::WritePrivateFile(pendingPath_, sealed)) {
         engine::log::Error("Local store: the pending purchases could not be written to {}",
                            pendingPath_);
         return false;
@@ -273,7 +251,7 @@ void LocalStoreService::InitiatePurchase(const std::string& productId) {
 std::string LocalStoreService::MakeReceipt(const Product& product,
                                            std::string& transactionID) const {
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
+                         engine::WallClock::Now().time_since_epoch())
                          .count();
     transactionID = RandomHex(32);
     std::string digits = RandomHex(8);

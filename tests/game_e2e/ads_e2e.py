@@ -5,17 +5,15 @@ becomes usable; an ad watched to the end (the countdown waited out, then closed)
 and its reward arrives; a skipped ad claims nothing; at 20 videos the button hides. The device's
 push token reaches the back end once after sign-in, and the same token again in a second run.
 
-usage: ads_e2e.py NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
+usage: python3 -m game_e2e.ads_e2e NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
 """
 import os
 import sqlite3
 import sys
 
-import narvo_harness as harness
+from narvo_client import Client, check, register_through_panels, write_config
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from narvo_client import (Client, check, register_through_panels, run_against_server,  # noqa: E402
-                          write_config)
+from game_e2e.e2e import run_against_server
 
 USERNAME = "kapten_video"
 PASSWORD = "rahasia1"

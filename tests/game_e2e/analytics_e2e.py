@@ -6,17 +6,15 @@ directory's analytics file then holds the registration and the three menu openin
 object per line with the parameter keys in their order and no password or token. A restart signs
 in with the stored credentials and adds the login event.
 
-usage: analytics_e2e.py NARVO_BINARY NARVO_SERVER
+usage: python3 -m game_e2e.analytics_e2e NARVO_BINARY NARVO_SERVER
 """
 import json
 import os
 import sys
 
-import narvo_harness as harness
+from narvo_client import Client, check, register_through_panels, write_config
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from narvo_client import (Client, check, register_through_panels, run_against_server,  # noqa: E402
-                          write_config)
+from game_e2e.e2e import run_against_server
 
 USERNAME = "pelautanalitik"
 PASSWORD = "rahasia7"

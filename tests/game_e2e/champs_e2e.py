@@ -4,7 +4,8 @@ short champs period and the real client headless on the fixed step, driven over 
 channel. A new player opens the champs panel from its icon: six hero cards in three rows of two,
 the countdown, the session number. The dearest hero costs more coins than a new player holds, so
 choosing it shows the fixed coin popup; choosing each of the others takes its price from the
-coins and counts the bet on its card. Once the period has ended, the next opening shows the
+coins and counts the bet on its card. Once the period has ended (the back end's clock moved past
+its end, no waiting), the next opening shows the
 result panel once, with the win panel and the star reward; the claim raises the stars. The
 panel's short leaderboard and the event panel's full ranking show the player under the main
 prize heading. With the event ended (the back end restarted with one-second events) the event
@@ -12,19 +13,19 @@ panel opens the winner panel with the player's claim code: the one the back end 
 player's own "/winner" request, which reaches no log line of the client or the back end and is
 kept sealed in the back end's database.
 
-usage: champs_e2e.py NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
+usage: python3 -m game_e2e.champs_e2e NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
 """
 import os
 import re
 import sqlite3
 import sys
 import tempfile
-import time
 
 import narvo_harness as harness
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from narvo_client import Client, Failure, check, register_through_panels, write_config  # noqa: E402
+from narvo_client import Client, Failure, check, register_through_panels, write_config
+
+from game_e2e.e2e import ServerClock, arguments
 
 USERNAME = "champs_e2e"
 PASSWORD = "rahasia1"
@@ -56,7 +57,7 @@ def close_champs(c):
     c.wait_for(lambda: not c.active("ChampManager/ChampView/Panel"), "the champs panel closing")
 
 
-def first_run(binary, config, data, artifacts):
+def first_run(binary, config, data, artifacts, clock):
     c = Client(binary, config, data)
     try:
         register_through_panels(c, USERNAME, PASSWORD)
@@ -109,11 +110,12 @@ def first_run(binary, config, data, artifacts):
         check(c.text_of("TopBar/CoinText") == "650", "the top bar follows the coins")
         close_champs(c)
 
-        # The period ends on the back end's clock; the client only counts down.
+        # The period ends on the back end's clock, moved on past the end the countdown showed;
+        # the client only counts down.
         lines = c.logs()
         seconds = [int(l.split()[1]) for l in lines if re.fullmatch(r"detiks -?\d+", l)]
         check(seconds, "the countdown's log line: %r" % lines[-20:])
-        time.sleep(max(0, seconds[-1]) + 1.5)
+        clock.advance(max(0, seconds[-1]) + 2)
 
         stars_before = c.text_of("StarPoin/StarText")
         check(stars_before == "0", "no stars before the claim: %r" % stars_before)
@@ -245,8 +247,7 @@ def check_winner_panel(text, lines, console, code):
 
 
 def main():
-    binary, server_binary = sys.argv[1], sys.argv[2]
-    artifacts = sys.argv[3] if len(sys.argv) > 3 else None
+    binary, server_binary, artifacts = arguments()
     if artifacts:
         artifacts = os.path.join(artifacts, "champs")
     with tempfile.TemporaryDirectory(prefix="narvo-champs-e2e-") as tmp:
@@ -258,11 +259,13 @@ def main():
         try:
             # The back end writes its log lines to this file (its stderr).
             sys.stderr = open(server_log, "w")
+            # Both runs share the moved clock, so game time never goes back.
+            clock = ServerClock(tmp)
             common = ["--seed", SEED, "--no-tips", "--no-daily-reward",
-                      "--champs-seconds", str(PERIOD_SECONDS)]
+                      "--champs-seconds", str(PERIOD_SECONDS), *clock.args()]
             with harness.Server(server_binary, server_dir, *common) as server:
                 config = write_config(server, tmp)
-                first_run(binary, config, data, artifacts)
+                first_run(binary, config, data, artifacts, clock)
             # One-second events: the week of the player's win has ended.
             with harness.Server(server_binary, server_dir, *common, "--event-seconds", "1") as server:
                 config = write_config(server, tmp)

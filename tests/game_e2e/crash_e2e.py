@@ -6,15 +6,15 @@ exit). The next start shows no terms panel, signs in with the stored credentials
 effects still off. The data directory, made open to others before the first start, is 0700
 afterwards and every file the client keeps there is 0600.
 
-usage: crash_e2e.py NARVO_BINARY NARVO_SERVER
+usage: python3 -m game_e2e.crash_e2e NARVO_BINARY NARVO_SERVER
 """
 import os
 import stat
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from narvo_client import (Client, check, register_through_panels, run_against_server,  # noqa: E402
-                          write_config)
+from narvo_client import Client, check, register_through_panels, write_config
+
+from game_e2e.e2e import run_against_server
 
 USERNAME = "nahkodakilat"
 PASSWORD = "rahasia9"

@@ -5,16 +5,16 @@ scene, taps spin; the reels land on the slot names the server sent and the coin 
 server's count, read back over an independent WebSocket connection. A screenshot of the game
 scene is kept as a test artifact.
 
-usage: game_e2e.py NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
+usage: python3 -m game_e2e.game_e2e NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
 """
 import os
 import sys
 
 import narvo_harness as harness
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from narvo_client import (Client, check, register_through_panels, run_against_server,  # noqa: E402
-                          write_config)
+from narvo_client import Client, check, register_through_panels, write_config
+
+from game_e2e.e2e import run_against_server
 
 # Reel positions (vertical normalized scroll positions) of the slot items.
 REEL_POSITIONS = {"coin": 0.19, "steal": 0.97, "compas": 0.81, "flag": 0.65, "teropong": 0.5, "shield": 0.35}

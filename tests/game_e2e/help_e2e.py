@@ -6,17 +6,15 @@ last page, and next there closes the pages and shows the closing panel, which a 
 second start on the same data directory shows no welcome panel. Help from the side menu opens at
 page 1 and wraps both ways; its close button hides it.
 
-usage: help_e2e.py NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
+usage: python3 -m game_e2e.help_e2e NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
 """
 import os
 import sqlite3
 import sys
 
-import narvo_harness as harness
+from narvo_client import Client, check, register_through_panels, write_config
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from narvo_client import (Client, check, register_through_panels, run_against_server,  # noqa: E402
-                          write_config)
+from game_e2e.e2e import run_against_server
 
 USERNAME = "murid_baru"
 PASSWORD = "rahasia1"

@@ -5,15 +5,15 @@ moves (the slowly turning wheel, the chasing lamps), and those frames draw only 
 of the canvas; an automation screenshot always draws a fresh frame. On the real clock the same
 scene lets the loop sleep between frames.
 
-usage: idle_e2e.py NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
+usage: python3 -m game_e2e.idle_e2e NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
 """
 import os
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from narvo_client import (Client, RealClockClient, check, register_through_panels,  # noqa: E402
-                          run_against_server, write_config)
+from narvo_client import Client, RealClockClient, check, register_through_panels, write_config
+
+from game_e2e.e2e import run_against_server
 
 IDLE_FRAMES = 600  # 10 s of game time
 

@@ -11,7 +11,7 @@ hammer the button only shows the popup. The mission panel refuses a claim before
 spin missions are done, counts the player's spins and raid, and pays its prize once. The claim
 code appears in no log line of either side and in no file of either data directory.
 
-usage: magic_e2e.py NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
+usage: python3 -m game_e2e.magic_e2e NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
 """
 import json
 import os
@@ -21,8 +21,9 @@ import tempfile
 
 import narvo_harness as harness
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from narvo_client import Client, Failure, check, register_through_panels, write_config  # noqa: E402
+from narvo_client import Client, Failure, check, register_through_panels, write_config
+
+from game_e2e.e2e import arguments
 
 USERNAME = "kapten_pot"
 TARGET = "korban_pot"
@@ -241,8 +242,7 @@ def scan_for(code, directory):
 
 
 def main():
-    binary, server_binary = sys.argv[1], sys.argv[2]
-    artifacts = sys.argv[3] if len(sys.argv) > 3 else None
+    binary, server_binary, artifacts = arguments()
     with tempfile.TemporaryDirectory(prefix="narvo-magic-e2e-") as tmp:
         server_dir = os.path.join(tmp, "server")
         os.makedirs(server_dir)

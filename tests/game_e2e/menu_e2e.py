@@ -7,7 +7,7 @@ connection; the player's notification list then shows the server's row naming th
 opening it again adds no duplicate. A tap on the coin counter shows its tooltip and the next tap
 hides it.
 
-usage: menu_e2e.py NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
+usage: python3 -m game_e2e.menu_e2e NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
 """
 import os
 import sqlite3
@@ -15,9 +15,9 @@ import sys
 
 import narvo_harness as harness
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from narvo_client import (Client, check, register_through_panels, run_against_server,  # noqa: E402
-                          write_config)
+from narvo_client import Client, check, register_through_panels, write_config
+
+from game_e2e.e2e import run_against_server
 
 USERNAME = "kapten_menu"
 PASSWORD = "rahasia1"

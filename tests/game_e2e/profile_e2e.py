@@ -4,7 +4,7 @@ fixed step, driven over its automation channel. A new player opens their profile
 avatar and sees the server's profile; a submit changes it on the server; a picture from the
 pictures folder (after the consent panel) is uploaded as a JPEG that the server then serves.
 
-usage: profile_e2e.py NARVO_BINARY NARVO_SERVER
+usage: python3 -m game_e2e.profile_e2e NARVO_BINARY NARVO_SERVER
 """
 import os
 import struct
@@ -14,9 +14,9 @@ import zlib
 
 import narvo_harness as harness
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from narvo_client import (Client, check, register_through_panels, run_against_server,  # noqa: E402
-                          write_config)
+from narvo_client import Client, check, register_through_panels, write_config
+
+from game_e2e.e2e import run_against_server
 
 USERNAME = "kaptenhook"
 PASSWORD = "rahasia1"

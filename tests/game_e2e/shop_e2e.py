@@ -8,7 +8,7 @@ purchase is being validated (the back end waits before answering) hands the purc
 again on its next start: validated once, credited once. No receipt or purchase token reaches a
 log line.
 
-usage: shop_e2e.py NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
+usage: python3 -m game_e2e.shop_e2e NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
 """
 import glob
 import json
@@ -19,9 +19,9 @@ import sys
 
 import narvo_harness as harness
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from narvo_client import (Client, check, register_through_panels, run_against_server,  # noqa: E402
-                          write_config)
+from narvo_client import Client, check, register_through_panels, write_config
+
+from game_e2e.e2e import run_against_server
 
 USERNAME = "kapten_toko"
 PASSWORD = "rahasia1"

@@ -6,16 +6,14 @@ a reward sound. The settings panel (opened from the top bar's gear) switches the
 the next spin is silent; the music switch stops and restarts the theme. After a restart of the
 client on the same data directory the effects are still off.
 
-usage: sound_e2e.py NARVO_BINARY NARVO_SERVER
+usage: python3 -m game_e2e.sound_e2e NARVO_BINARY NARVO_SERVER
 """
 import os
 import sys
 
-import narvo_harness as harness
+from narvo_client import Client, check, register_through_panels, write_config
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from narvo_client import (Client, check, register_through_panels, run_against_server,  # noqa: E402
-                          write_config)
+from game_e2e.e2e import run_against_server
 
 USERNAME = "juraganbunyi"
 PASSWORD = "rahasia1"

@@ -6,16 +6,16 @@ for the tip once. The star counter shows the server's stars with thousands separ
 follows them as the player spins. The side menu's "para-bintang" opens the star owners, which
 list "pirta" once however often it opens. A second start of the client shows the tip again.
 
-usage: stars_e2e.py NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
+usage: python3 -m game_e2e.stars_e2e NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
 """
 import os
 import sys
 
 import narvo_harness as harness
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from narvo_client import (Client, check, register_through_panels, run_against_server,  # noqa: E402
-                          write_config)
+from narvo_client import Client, check, register_through_panels, write_config
+
+from game_e2e.e2e import run_against_server
 
 USERNAME = "bintang_e2e"
 PASSWORD = "rahasia1"

@@ -9,15 +9,15 @@ exactly once; the announced reward panel it brings closes on a tap anywhere. On 
 (the server's record of the last login day moved back) the next daily reward shows once and is
 paid once; the follow button stays hidden.
 
-usage: userrewards_e2e.py NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
+usage: python3 -m game_e2e.userrewards_e2e NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
 """
 import os
 import sqlite3
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from narvo_client import (Client, check, register_through_panels, run_against_server,  # noqa: E402
-                          write_config)
+from narvo_client import Client, check, register_through_panels, write_config
+
+from game_e2e.e2e import run_against_server
 
 USERNAME = "kapten_hadiah"
 PASSWORD = "rahasia1"

@@ -12,6 +12,7 @@
 #include "engine/kv_store.h"
 #include "engine/log.h"
 #include "engine/node.h"
+#include "engine/wall_clock.h"
 #include "engine/widgets.h"
 #include "features/champs/champ_manager.h"
 #include "features/champs/champ_view.h"
@@ -124,22 +125,30 @@ TEST(Champs, CountdownFromTheEndDate) {
     auto* view = w.Get<ChampView>(kChampView);
     const std::string ends =
         std::string(kChampView) + "/Panel/PanelContainer/Window/SessionEndText";
-    const auto now = system_clock::now();
+    // The panel reckons against the engine's wall clock, pinned here to one instant.
+    const auto now = system_clock::time_point(seconds(1798971330));  // 2027-01-03T10:15:30Z
+    engine::WallClock::Set(now);
+    struct ClockReset {
+        ~ClockReset() { engine::WallClock::Reset(); }
+    } reset;
     view->UpdateChampsUI(Heroes(0, IsoUtc(now + seconds(125))));
-    EXPECT_NEAR(view->_timerTick, 124.5f, 1.5f);
-    EXPECT_TRUE(TextAt(w, ends) == "Berakhir dalam : 02:04" ||
-                TextAt(w, ends) == "Berakhir dalam : 02:05")
-        << TextAt(w, ends);
+    EXPECT_FLOAT_EQ(view->_timerTick, 125.0f);
+    EXPECT_EQ(TextAt(w, ends), "Berakhir dalam : 02:05");
     EXPECT_EQ(TextAt(w, std::string(kChampView) + "/Panel/PanelContainer/Window/SessionText"),
               "session #7");
-    const float before = view->_timerTick;
     w.Step(60);
-    EXPECT_NEAR(view->_timerTick, before - 1.0f, 0.05f);
+    EXPECT_NEAR(view->_timerTick, 124.0f, 0.05f);
+
+    // The clock moved on: the same end date is nearer.
+    engine::WallClock::Set(now + seconds(65));
+    view->UpdateChampsUI(Heroes(0, IsoUtc(now + seconds(125))));
+    EXPECT_FLOAT_EQ(view->_timerTick, 60.0f);
+    EXPECT_EQ(TextAt(w, ends), "Berakhir dalam : 01:00");
 
     // Past its end the countdown goes on below zero and shows 00:00.
     view->UpdateChampsUI(Heroes(0, IsoUtc(now - seconds(30))));
+    EXPECT_FLOAT_EQ(view->_timerTick, -95.0f);
     w.Step(3);
-    EXPECT_LT(view->_timerTick, -29);
     EXPECT_EQ(TextAt(w, ends), "Berakhir dalam : 00:00");
 
     // Not a date: the countdown keeps its value and goes on.

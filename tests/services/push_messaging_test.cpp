@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "engine/log.h"
@@ -89,6 +90,22 @@ TEST_F(PushMessagingTest, ASecondCopyDestroysItselfAndStartsNoSecondSetUp) {
     Trelvani::Push::InstallPushService(nullptr);
 }
 
+// Installs `service`, makes a push manager on a fresh engine, steps `frames` frames and hands the
+// manager to `check`; the service is uninstalled afterwards.
+template <typename Check>
+void WithManager(std::unique_ptr<Trelvani::Push::PushService> service, int frames, Check check) {
+    Trelvani::Push::InstallPushService(std::move(service));
+    {
+        engine::Engine e;
+        e.SetFixedStep(true);
+        auto* manager =
+            e.Root().AddChild("PushMessagingManager").AddComponent<PushMessagingManager>();
+        for (int i = 0; i < frames; ++i) e.StepFrame();
+        check(*manager);
+    }
+    Trelvani::Push::InstallPushService(nullptr);
+}
+
 // A service whose dependencies are not there: no token is asked for, no topic subscribed.
 class MissingPushService final : public Trelvani::Push::PushService {
 public:
@@ -107,25 +124,71 @@ public:
 TEST_F(PushMessagingTest, UnavailableDependenciesLeaveThePushServiceOff) {
     auto service = std::make_unique<MissingPushService>();
     MissingPushService* missing = service.get();
-    Trelvani::Push::InstallPushService(std::move(service));
     const std::size_t since = engine::log::NextIndex();
-    {
-        engine::Engine e;
-        e.SetFixedStep(true);
-        auto* manager =
-            e.Root().AddChild("PushMessagingManager").AddComponent<PushMessagingManager>();
-        e.StepFrame();
-        manager->SetupNotification(false);
-        EXPECT_FALSE(manager->IsPushServiceOk());
-        EXPECT_EQ(manager->NotifToken(), "");
+    WithManager(std::move(service), 1, [&](PushMessagingManager& manager) {
+        manager.SetupNotification(false);
+        EXPECT_FALSE(manager.IsPushServiceOk());
+        EXPECT_EQ(manager.NotifToken(), "");
         EXPECT_EQ(missing->tokenRequests, 0);
         EXPECT_EQ(missing->topicChanges, 0);
         bool logged = false;
         for (const auto& line : engine::log::LinesSince(since))
             logged = logged || line.text.find("UnavailableMissing") != std::string::npos;
         EXPECT_TRUE(logged);
+    });
+}
+
+// A service that throws at one step: the error is logged, the steps after it in that operation
+// are skipped, and the game goes on.
+class ThrowingPushService final : public Trelvani::Push::PushService {
+public:
+    explicit ThrowingPushService(std::string step) : step_(std::move(step)) {}
+    void CheckAndFixDependencies(
+        std::function<void(Trelvani::Push::DependencyStatus)> done) override {
+        Maybe("check");
+        done(Trelvani::Push::DependencyStatus::Available);
     }
-    Trelvani::Push::InstallPushService(nullptr);
+    std::string DefaultApp() const override {
+        Maybe("app");
+        return "throwing";
+    }
+    void GetToken(std::function<void(bool, const std::string&)>) override { ++tokenRequests; }
+    void Subscribe(const std::string&) override { Maybe("subscribe"); }
+    void Unsubscribe(const std::string&) override {}
+    int tokenRequests = 0;
+
+private:
+    void Maybe(const std::string& step) const {
+        if (step == step_) throw std::runtime_error("refused at " + step);
+    }
+    std::string step_;
+};
+
+TEST_F(PushMessagingTest, AThrowingServiceIsLoggedAndTheGameGoesOn) {
+    struct Case {
+        std::string step;
+        std::string line;
+        bool ok;
+        int tokenRequests;
+    };
+    const Case cases[] = {
+        {"check", "Push dependency check failed: refused at check", false, 0},
+        {"app", "Push set-up failed: refused at app", false, 0},
+        {"subscribe", "Push topic change failed: refused at subscribe", true, 1},
+    };
+    for (const auto& c : cases) {
+        auto service = std::make_unique<ThrowingPushService>(c.step);
+        ThrowingPushService* throwing = service.get();
+        const std::size_t since = engine::log::NextIndex();
+        WithManager(std::move(service), 3, [&](PushMessagingManager& manager) {
+            EXPECT_EQ(manager.IsPushServiceOk(), c.ok) << c.step;
+            EXPECT_EQ(throwing->tokenRequests, c.tokenRequests) << c.step;
+            bool logged = false;
+            for (const auto& line : engine::log::LinesSince(since))
+                logged = logged || (line.text == c.line && line.level == engine::log::Level::Error);
+            EXPECT_TRUE(logged) << c.step;
+        });
+    }
 }
 
 }  // namespace

@@ -190,27 +190,3 @@ def register_through_panels(c, username, password):
     c.type("RegisterView/RepeatPasswordField", password)
     c.tap("RegisterView/RegisterButton")
     c.wait_for(lambda: c.scene() == "GameScene", "the game scene")
-
-
-def run_against_server(name, server_args, play):
-    """The main of an end-to-end script run as SCRIPT NARVO NARVO_SERVER [ARTIFACTS]: starts the
-    reference back end with `server_args` in a temporary directory, calls
-    play(binary, server, tmp, artifacts) and answers the exit code (1 on a failed check)."""
-    import sys
-    import tempfile
-
-    import narvo_harness as harness
-
-    binary, server_binary = sys.argv[1], sys.argv[2]
-    artifacts = sys.argv[3] if len(sys.argv) > 3 else None
-    with tempfile.TemporaryDirectory(prefix="narvo-%s-e2e-" % name) as tmp:
-        server_dir = os.path.join(tmp, "server")
-        os.makedirs(server_dir)
-        with harness.Server(server_binary, server_dir, *server_args) as server:
-            try:
-                play(binary, server, tmp, artifacts)
-            except Failure as failure:
-                print("FAIL:", failure)
-                return 1
-    print("ok")
-    return 0

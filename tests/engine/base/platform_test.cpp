@@ -55,20 +55,6 @@ TEST(Platform, SetDataDirTightensAnOpenDirectory) {
     EXPECT_EQ(ModeOf(dir), 0700u);
 }
 
-TEST(Platform, PrivateFileCreatesAndTightens) {
-    TempDir tmp;
-    const mode_t old = umask(0);
-    EXPECT_TRUE(platform::PrivateFile(tmp / "new"));
-    engine::testing::WriteFile(tmp / "open", "kept");
-    chmod((tmp / "open").c_str(), 0666);
-    EXPECT_TRUE(platform::PrivateFile(tmp / "open"));
-    umask(old);
-    EXPECT_EQ(ModeOf(tmp / "new"), 0600u);
-    EXPECT_EQ(ModeOf(tmp / "open"), 0600u);
-    EXPECT_EQ(engine::testing::ReadFile(tmp / "open"), "kept");
-    EXPECT_FALSE(platform::PrivateFile(tmp / "missing/file"));
-}
-
 TEST(Platform, SetDataDirOnAFileFailsWithALogLine) {
     TempDir tmp;
     engine::testing::WriteFile(tmp / "file", "x");

@@ -1,5 +1,5 @@
 // World rects in canvas units (720 x 1280, origin top-left, y down) for anchors, pivot, scale
-// and rotation, following Unity's RectTransform.
+// and rotation of the rect transform.
 #include <cmath>
 
 #include "core_test_util.h"
@@ -140,7 +140,7 @@ TEST_F(RectTest, SizesOffsetsAndGroupValues) {
     EXPECT_FLOAT_EQ(n.WorldAlpha(), 0.25f);
     EXPECT_EQ(n.LossyScale(), (Vec2{1, 3}));
     EXPECT_FLOAT_EQ(n.WorldRotationZ(), 15);
-    // A new child has Unity's defaults.
+    // A new child has the defaults of a new node.
     auto& d = Root().AddChild("D");
     EXPECT_EQ(d.sizeDelta, (Vec2{100, 100}));
     EXPECT_EQ(d.pivot, (Vec2{0.5f, 0.5f}));

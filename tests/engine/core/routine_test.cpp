@@ -227,7 +227,7 @@ TEST_F(RoutineTest, StoppedWhenTheNodeBecomesInactiveAndRefusedOnInactiveNodes) 
         for (;;) co_await engine::NextFrame{};
     }());
     EXPECT_TRUE(engine::IsRoutineRunning(h));
-    owner->SetEnabled(false);  // disabling the component keeps its routines (Unity)
+    owner->SetEnabled(false);  // disabling the component keeps its routines
     EXPECT_TRUE(engine::IsRoutineRunning(h));
     owner->node()->SetActive(false);
     EXPECT_FALSE(engine::IsRoutineRunning(h));

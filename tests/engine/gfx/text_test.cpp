@@ -120,6 +120,14 @@ TEST_F(TextLayoutTest, ALabelLaysOutABoundedText) {
     EXPECT_EQ(shortBytes, 100u);
 }
 
+TEST_F(TextLayoutTest, AMalformedByteShowsAsTheReplacementCharacter) {
+    EXPECT_EQ(Lines("a\xFF"
+                    "b \xE2\x82 \xC3\xA9",
+                    0),
+              (std::vector<std::string>{"a\xEF\xBF\xBD"
+                                        "b \xEF\xBF\xBD\xEF\xBF\xBD \xC3\xA9"}));
+}
+
 TEST_F(TextLayoutTest, WithoutWrapLinesRunOn) {
     style_.wrap = false;
     EXPECT_EQ(Lines("satu dua tiga", 10), (std::vector<std::string>{"satu dua tiga"}));

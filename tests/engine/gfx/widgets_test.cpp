@@ -266,6 +266,43 @@ TEST_F(WidgetTest, ToggleAndInputFieldThroughSdlEvents) {
     EXPECT_FALSE(field->textComponent->richText);
 }
 
+// Typing takes whole characters only: control characters and malformed bytes are dropped, the
+// limit counts characters, and a backspace removes the last character whole.
+TEST_F(WidgetTest, InputFieldTakesWholeCharacters) {
+    struct Case {
+        const char* name;
+        std::string start;
+        std::string typed;
+        int limit;
+        std::string expected;
+    } cases[] = {
+        {"control characters", "", "a\x01\tb\x7f", 0, "ab"},
+        {"stray byte", "x",
+         "\xFF"
+         "y",
+         0, "xy"},
+        {"truncated sequence", "", "\xE2\x82", 0, ""},
+        {"limit counts characters", "a", "\xC3\xA9\xF0\x9F\x98\x80zz", 3,
+         "a\xC3\xA9\xF0\x9F\x98\x80"},
+        {"full field", "abc", "d", 3, "abc"},
+    };
+    Node& f = Box(Root(), "Field", 0, 200, 400, 80);
+    auto* field = f.AddComponent<InputField>();
+    for (const auto& c : cases) {
+        field->characterLimit = c.limit;
+        field->SetText(c.start);
+        field->Insert(c.typed);
+        EXPECT_EQ(field->GetText(), c.expected) << c.name;
+    }
+    field->characterLimit = 0;
+    field->SetText("a\xF0\x9F\x98\x80");
+    field->Backspace();
+    EXPECT_EQ(field->GetText(), "a");
+    field->SetText("a\x80\x80");  // set from outside, malformed: one byte per press
+    field->Backspace();
+    EXPECT_EQ(field->GetText(), "a\x80");
+}
+
 }  // namespace
 }  // namespace engine
 

@@ -1,0 +1,58 @@
+"""What the end-to-end scenarios share besides the automation client (narvo_client): their
+command line, the main that runs one against a fresh back end, and the back end's movable
+clock."""
+import os
+import sys
+import tempfile
+
+import narvo_harness as harness
+from narvo_client import Failure
+
+
+def arguments():
+    """(NARVO, NARVO_SERVER, ARTIFACTS or None) from the command line."""
+    if len(sys.argv) < 3:
+        sys.exit("usage: python3 -m game_e2e.<name> NARVO_BINARY NARVO_SERVER [ARTIFACT_DIR]")
+    return sys.argv[1], sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else None
+
+
+def run_against_server(name, server_args, play):
+    """The main of a scenario: starts the reference back end with `server_args` in a temporary
+    directory, calls play(binary, server, tmp, artifacts) and answers the exit code (1 on a
+    failed check)."""
+    binary, server_binary, artifacts = arguments()
+    with tempfile.TemporaryDirectory(prefix="narvo-%s-e2e-" % name) as tmp:
+        server_dir = os.path.join(tmp, "server")
+        os.makedirs(server_dir)
+        with harness.Server(server_binary, server_dir, *server_args) as server:
+            try:
+                play(binary, server, tmp, artifacts)
+            except Failure as failure:
+                print("FAIL:", failure)
+                return 1
+    print("ok")
+    return 0
+
+
+class ServerClock:
+    """The back end's game time, moved by the scenario: pass `args()` to the back end's command
+    line, then `advance(seconds)` moves every game rule's clock on at once (the back end reads
+    the offset file at every look at its clock)."""
+
+    def __init__(self, directory):
+        self.path = os.path.join(directory, "clock-offset")
+        self.seconds = 0
+        self._write()
+
+    def args(self):
+        return ["--clock-offset-file", self.path]
+
+    def advance(self, seconds):
+        self.seconds += int(seconds)
+        self._write()
+
+    def _write(self):
+        tmp = self.path + ".new"
+        with open(tmp, "w") as f:
+            f.write("%d\n" % self.seconds)
+        os.replace(tmp, self.path)
