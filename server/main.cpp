@@ -18,6 +18,7 @@
 #include "server/accounts.h"
 #include "server/avatar.h"
 #include "server/claim_codes.h"
+#include "server/iap.h"
 #include "server/magic_cash.h"
 #include "server/missions.h"
 #include "server/net_server.h"
@@ -51,7 +52,43 @@ int64_t UnixNow() {
         .count();
 }
 
+// The published development receipt key lets anyone sign a purchase. It is said loudly on every
+// start, and refused on an address other than loopback unless the operator asked for it.
+void CheckReceiptKey(const Options& options, const IapPublicKey& key,
+                     const asio::ip::tcp::endpoint& at) {
+    if (key != *ParseIapPublicKey(kDevelopmentIapPublicKey)) return;
+    const bool loopback = at.address().is_loopback();
+    if (!loopback && !options.devReceiptKey) {
+        throw std::runtime_error(
+            "store receipts would be checked with the published development key on " +
+            at.address().to_string() +
+            ": give the store's key with --iap-public-key HEX (or --dev-receipt-key for a "
+            "development server)");
+    }
+    spdlog::warn("**************************************************************************");
+    spdlog::warn("WARNING: store receipts are checked with the published development key.");
+    spdlog::warn("Anyone can sign a purchase with it. Give the store's key with");
+    spdlog::warn("--iap-public-key HEX before this server takes real players.");
+    spdlog::warn("**************************************************************************");
+}
+
+asio::ip::tcp::endpoint ResolveListen(const Options& options) {
+    asio::io_context lookup;
+    asio::ip::tcp::resolver resolver(lookup);
+    auto results = resolver.resolve(
+        options.host, std::to_string(options.port),
+        asio::ip::resolver_base::passive | asio::ip::resolver_base::numeric_service);
+    if (results.empty()) throw std::runtime_error("cannot resolve listen address");
+    return results.begin()->endpoint();
+}
+
 int Run(const Options& options) {
+    // Before anything touches the disk: a refused start leaves nothing behind.
+    const asio::ip::tcp::endpoint at = ResolveListen(options);
+    auto iapKey = ParseIapPublicKey(options.iapPublicKey.empty() ? kDevelopmentIapPublicKey
+                                                                 : options.iapPublicKey);
+    if (!iapKey) throw std::runtime_error("--iap-public-key is not a key");
+    CheckReceiptKey(options, *iapKey, at);
     RaiseFileLimit();
     // A directory of our own making is private; an existing one is left as it is.
     if (std::filesystem::create_directories(options.dataDir)) {
@@ -108,19 +145,10 @@ int Run(const Options& options) {
     attempts.perAddress = attempts.perAddressPerMinute = double(options.authAttemptsPerMinute);
     rest.SetAttemptLimits(attempts);
     if (options.tips) rest.SetTipPictures(MakeTipPictures());
-    auto iapKey = ParseIapPublicKey(options.iapPublicKey.empty() ? kDevelopmentIapPublicKey
-                                                                 : options.iapPublicKey);
-    if (!iapKey) throw std::runtime_error("--iap-public-key is not a key");
     rest.SetIapSettings(*iapKey, options.iapValidateDelayMs);
     rest.SetChamps(ChampsSettings{options.champsSeconds}, EventSettings{options.eventSeconds},
                    seed);
 
-    asio::ip::tcp::resolver resolver(ioc);
-    auto results = resolver.resolve(
-        options.host, std::to_string(options.port),
-        asio::ip::resolver_base::passive | asio::ip::resolver_base::numeric_service);
-    if (results.empty()) throw std::runtime_error("cannot resolve listen address");
-    asio::ip::tcp::endpoint at = results.begin()->endpoint();
     std::string hostText =
         at.address().is_v6() ? "[" + at.address().to_string() + "]" : at.address().to_string();
 

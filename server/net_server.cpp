@@ -270,9 +270,12 @@ private:
     void OnHeader(beast::error_code ec, size_t) {
         if (ec == http::error::header_limit) return HeaderTooLarge();
         if (ec == http::error::body_limit) return TooLarge();
+        if (IsFramingError(ec)) return BadFraming();
         if (ec) return Close(ec);
         start_ = Clock::now();
         auto& req = parser_->get();
+        // The parser takes a repeated equal length as one; it is refused all the same.
+        if (req.count(http::field::content_length) > 1) return BadFraming();
         const size_t limit = TargetPath(SV(req.target())) == "/avatar/change-avatar"
                                  ? kMaxAvatarRequestBytes
                                  : kMaxMessageBytes;
@@ -284,6 +287,7 @@ private:
 
     void OnRequest(beast::error_code ec, size_t) {
         if (ec == http::error::body_limit) return TooLarge();
+        if (IsFramingError(ec)) return BadFraming();
         if (ec) return Close(ec);
         auto& req = parser_->get();
         if (websocket::is_upgrade(req)) return Upgrade();
@@ -342,6 +346,23 @@ private:
         auto& req = parser_->get();
         Reply(std::string(req.method_string()), std::string(TargetPath(SV(req.target()))),
               {413, "application/json", JsonRefusal("permintaan terlalu besar")}, false, true);
+    }
+
+    // A request the parser refused (two lengths, a length beside a transfer coding, a negative
+    // length, a line not ended by CR LF, a broken chunk): where it ends is unknown, so it is
+    // answered 400, what follows is read and dropped, and the connection closes.
+    static bool IsFramingError(const beast::error_code& ec) {
+        if (!ec ||
+            ec.category() != beast::http::make_error_code(http::error::bad_method).category())
+            return false;
+        // The peer went away (before or inside a request): nothing to answer.
+        return ec != http::error::end_of_stream && ec != http::error::partial_message;
+    }
+
+    void BadFraming() {
+        start_ = Clock::now();
+        Reply("-", "-", {400, "application/json", JsonRefusal("permintaan HTTP tidak valid")},
+              false, true);
     }
 
     // A header block over the limit: its target may be unknown, so the log line names none.

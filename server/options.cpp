@@ -26,7 +26,8 @@ const char* UsageText() {
            "                    [--start-hammers N] [--first-pot-magic-cash]\n"
            "                    [--mission-video-max N] [--mission-raid-max N] [--mission-spin-max "
            "N]\n"
-           "                    [--iap-public-key HEX] [--iap-validate-delay-ms N]\n"
+           "                    [--iap-public-key HEX] [--dev-receipt-key] "
+           "[--iap-validate-delay-ms N]\n"
            "                    [--max-connections N] [--max-connections-per-address N]\n"
            "                    [--auth-attempts-per-minute N]\n"
            "  --listen HOST:PORT    address to serve on (default 127.0.0.1:8088; port 0 picks a "
@@ -51,6 +52,8 @@ const char* UsageText() {
            "  --mission-video-max N, --mission-raid-max N, --mission-spin-max N\n"
            "                        targets of the daily missions (defaults 3, 5, 20)\n"
            "  --iap-public-key HEX  Ed25519 key of store receipts (default: the development key)\n"
+           "  --dev-receipt-key     allow the development receipt key on an address other than "
+           "loopback\n"
            "  --iap-validate-delay-ms N  wait before each purchase validation (tests)\n"
            "  --max-connections N   open connections in all (default 4096, below the descriptor "
            "limit)\n"
@@ -71,6 +74,8 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             o.help = true;
         } else if (a == "--weak-password-hash") {
             o.weakPasswordHash = true;
+        } else if (a == "--dev-receipt-key") {
+            o.devReceiptKey = true;
         } else if (a == "--listen") {
             auto v = value();
             if (!v) return "--listen needs HOST:PORT";

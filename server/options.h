@@ -33,6 +33,8 @@ struct Options {
     int64_t missionRaidMax = 5;
     int64_t missionSpinMax = 20;
     std::string iapPublicKey;  // 64 hex digits; empty: the development key
+    // The development receipt key on an address other than loopback: refused unless given.
+    bool devReceiptKey = false;
     int64_t iapValidateDelayMs = 0;
     size_t maxConnectionsPerAddress = 256;
     size_t maxConnections = 4096;
