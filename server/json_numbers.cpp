@@ -18,8 +18,7 @@ JsonInteger ReadInteger(const nlohmann::json& value) {
         if (!std::isfinite(v)) return {State::OutOfRange, 0};
         if (std::trunc(v) != v) return {State::NotInteger, 0};
         // -2^63 is exact as a double; 2^63 is the first value above the range.
-        if (v < -9223372036854775808.0 || v >= 9223372036854775808.0)
-            return {State::OutOfRange, 0};
+        if (v < -9223372036854775808.0 || v >= 9223372036854775808.0) return {State::OutOfRange, 0};
         return {State::Ok, static_cast<int64_t>(v)};
     }
     return {State::NotInteger, 0};

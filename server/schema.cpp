@@ -175,7 +175,8 @@ void SealEventPrizes(Database& db) {
     std::vector<std::tuple<int64_t, int64_t, int64_t, std::string, std::string>> rows;
     {
         auto q = db.Prepare("SELECT event_index, player_id, rank, code, detail FROM event_prizes");
-        while (q->Step()) rows.emplace_back(q->Int(0), q->Int(1), q->Int(2), q->Text(3), q->Text(4));
+        while (q->Step())
+            rows.emplace_back(q->Int(0), q->Int(1), q->Int(2), q->Text(3), q->Text(4));
     }
     for (auto& [index, playerId, rank, code, detail] : rows) {
         auto q = db.Prepare(

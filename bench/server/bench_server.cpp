@@ -26,10 +26,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -185,8 +185,7 @@ asio::awaitable<void> LoadClient(tcp::endpoint at, std::string user, std::string
         shared.answers.fetch_add(1, std::memory_order_relaxed);
         {
             std::lock_guard lock(shared.mutex);
-            shared.latenciesUs.insert(shared.latenciesUs.end(), latencies.begin(),
-                                      latencies.end());
+            shared.latenciesUs.insert(shared.latenciesUs.end(), latencies.begin(), latencies.end());
         }
         co_await ws.async_close(websocket::close_code::normal, use_awaitable);
     } catch (const std::exception&) {
@@ -316,8 +315,8 @@ int main(int argc, char** argv) {
                         spins.perSecond);
             std::printf("  spins/s relative to the baseline:          %10.2f\n",
                         spins.perSecond / baseline.perSecond);
-            std::printf("  round trip p99: fetch-game-data %.2f ms, spin %.2f ms\n",
-                        baseline.p99Ms, spins.p99Ms);
+            std::printf("  round trip p99: fetch-game-data %.2f ms, spin %.2f ms\n", baseline.p99Ms,
+                        spins.p99Ms);
             std::printf("  spin results received %llu, spins committed %lld, errors %d\n",
                         static_cast<unsigned long long>(spins.answers),
                         static_cast<long long>(committed), spins.errors + baseline.errors);
