@@ -143,6 +143,8 @@ int Run(const Options& options) {
     RestApi rest(storage, hasher, versions, std::move(defaultAvatar));
     AttemptLimits attempts;
     attempts.perAddress = attempts.perAddressPerMinute = double(options.authAttemptsPerMinute);
+    attempts.perNameAndAddress = double(options.loginFailuresPerName);
+    attempts.perName = 10.0 * double(options.loginFailuresPerName);
     rest.SetAttemptLimits(attempts);
     if (options.tips) rest.SetTipPictures(MakeTipPictures());
     rest.SetIapSettings(*iapKey, options.iapValidateDelayMs);

@@ -29,7 +29,7 @@ const char* UsageText() {
            "                    [--iap-public-key HEX] [--dev-receipt-key] "
            "[--iap-validate-delay-ms N]\n"
            "                    [--max-connections N] [--max-connections-per-address N]\n"
-           "                    [--auth-attempts-per-minute N]\n"
+           "                    [--auth-attempts-per-minute N] [--login-failures-per-name N]\n"
            "  --listen HOST:PORT    address to serve on (default 127.0.0.1:8088; port 0 picks a "
            "free one)\n"
            "  --data-dir DIR        directory of the database file (default server-data)\n"
@@ -59,7 +59,11 @@ const char* UsageText() {
            "limit)\n"
            "  --max-connections-per-address N  open connections per peer address (default 256)\n"
            "  --auth-attempts-per-minute N     logins and registrations per address, as a burst "
-           "and per minute (default 60)\n";
+           "and per minute (default 60)\n"
+           "  --login-failures-per-name N      failed logins of one user name from one address, "
+           "as a burst\n"
+           "                        (default 10, two a minute back; ten times as many from all "
+           "addresses)\n";
 }
 
 std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args) {
@@ -168,6 +172,10 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             auto v = value();
             if (!v || !ParseNumber<size_t>(*v, o.maxConnectionsPerAddress, 1, 1'000'000))
                 return "--max-connections-per-address needs 1 to 1000000";
+        } else if (a == "--login-failures-per-name") {
+            auto v = value();
+            if (!v || !ParseNumber<int64_t>(*v, o.loginFailuresPerName, 1, 1'000'000))
+                return "--login-failures-per-name needs 1 to 1000000";
         } else if (a == "--auth-attempts-per-minute") {
             auto v = value();
             if (!v || !ParseNumber<int64_t>(*v, o.authAttemptsPerMinute, 1, 1'000'000'000))

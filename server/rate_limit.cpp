@@ -52,6 +52,13 @@ void RateLimiter::Give(std::string_view key) {
     b.tokens = std::min(capacity_, b.tokens + 1.0);
 }
 
+bool RateLimiter::Full(std::string_view key) {
+    std::lock_guard lock(mutex_);
+    auto it = buckets_.find(std::string(key));
+    if (it == buckets_.end()) return true;
+    return Refill(key, clock_()).tokens >= capacity_;
+}
+
 size_t RateLimiter::Keys() const {
     std::lock_guard lock(mutex_);
     return buckets_.size();

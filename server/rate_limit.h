@@ -23,6 +23,8 @@ public:
     bool Take(std::string_view key);
     // Gives one token back (an attempt that turned out to be a good one).
     void Give(std::string_view key);
+    // True when the key holds all its tokens (it has taken none lately, or they came back).
+    bool Full(std::string_view key);
     size_t Keys() const;
 
 private:
