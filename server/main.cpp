@@ -140,6 +140,8 @@ int Run(const Options& options) {
     asio::thread_pool blocking(2);
     // Password hashing apart from the other requests, so a flood of logins slows only logins.
     asio::thread_pool hashing(2);
+    // Avatar pictures apart as well: decoding a large one takes a while.
+    asio::thread_pool avatars(2);
     RestApi rest(storage, hasher, versions, std::move(defaultAvatar));
     AttemptLimits attempts;
     attempts.perAddress = attempts.perAddressPerMinute = double(options.authAttemptsPerMinute);
@@ -156,6 +158,8 @@ int Run(const Options& options) {
 
     NetShared shared{storage, rest, blocking, ""};
     shared.hashing = &hashing;
+    shared.avatars = &avatars;
+    shared.avatarUploadsPerAccount = options.avatarUploadsPerAccount;
     shared.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
     shared.maxConnections = std::min(options.maxConnections, FileLimit());
     NetServer server(ioc, shared);
@@ -181,6 +185,7 @@ int Run(const Options& options) {
     for (auto& t : pool) t.join();
     blocking.join();
     hashing.join();
+    avatars.join();
     storage.Stop();
     spdlog::info("stopped");
     return 0;

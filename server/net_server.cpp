@@ -241,10 +241,12 @@ private:
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
     HttpSession(tcp::socket&& socket, NetShared& shared, ConnectionLimits& hashing,
-                std::shared_ptr<ConnectionLimits::Ticket> ticket, std::string peer)
+                ConnectionLimits& avatarUploads, std::shared_ptr<ConnectionLimits::Ticket> ticket,
+                std::string peer)
         : stream_(std::move(socket)),
           shared_(shared),
           hashing_(hashing),
+          avatarUploads_(avatarUploads),
           ticket_(std::move(ticket)),
           peer_(std::move(peer)) {}
 
@@ -311,11 +313,11 @@ private:
         auto request = std::make_shared<RestRequest>(std::move(rest));
         // Logins and registrations hash a password: on their own pool, a few per address at a
         // time, after the attempt limits; the refusals are answered at once.
-        std::shared_ptr<ConnectionLimits::Ticket> hashSlot;
+        std::shared_ptr<ConnectionLimits::Ticket> slot;
         asio::thread_pool* pool = &shared_.blocking;
         if (request->method == "POST" && RestApi::IsAccountPath(request->path)) {
-            hashSlot = hashing_.Admit(peer_);
-            if (!hashSlot) {
+            slot = hashing_.Admit(peer_);
+            if (!slot) {
                 return Reply(request->method, request->path,
                              RestApi::AccountRefusal(request->path, kServerBusy), keepAlive);
             }
@@ -323,15 +325,29 @@ private:
                 return Reply(request->method, request->path, *refusal, keepAlive);
             }
             if (shared_.hashing) pool = shared_.hashing;
+        } else if (request->method == "POST" && request->path == "/avatar/change-avatar") {
+            // Decoding and encoding pictures on their own pool, a few per account at a time, so
+            // one account's uploads never hold up the other requests. Counted by the account
+            // the request names; its credentials are checked on the pool.
+            slot = avatarUploads_.Admit(
+                NormalizeUsername(request->username.value_or("").substr(0, 64)));
+            if (!slot) {
+                spdlog::warn("avatar upload refused: too many at once");
+                nlohmann::json body = {
+                    {"success", false}, {"imageUrl", ""}, {"message", kAvatarBusy}};
+                return Reply(request->method, request->path, {429, "application/json", body.dump()},
+                             keepAlive);
+            }
+            if (shared_.avatars) pool = shared_.avatars;
         }
-        asio::post(*pool, [self, request, keepAlive, head, hashSlot]() mutable {
+        asio::post(*pool, [self, request, keepAlive, head, slot]() mutable {
             RestResponse response;
             try {
                 response = self->shared_.rest.Handle(*request);
             } catch (...) {
                 response = RestApi::FailureResponse(std::current_exception());
             }
-            hashSlot.reset();
+            slot.reset();
             if (head) response.body.clear();
             asio::post(self->stream_.get_executor(),
                        [self, request, response = std::move(response), keepAlive] {
@@ -458,6 +474,7 @@ private:
     std::vector<char> drain_;
     size_t drained_ = 0;
     ConnectionLimits& hashing_;
+    ConnectionLimits& avatarUploads_;
     std::shared_ptr<ConnectionLimits::Ticket> ticket_;
     std::string peer_;
 };
@@ -480,6 +497,8 @@ tcp::endpoint NetServer::Listen(const tcp::endpoint& at) {
 void NetServer::Start() {
     limits_ = std::make_unique<ConnectionLimits>(shared_.maxConnectionsPerAddress,
                                                  shared_.maxConnections);
+    avatarUploads_ =
+        std::make_unique<ConnectionLimits>(shared_.avatarUploadsPerAccount, kMaxAvatarUploads);
     Accept();
 }
 
@@ -529,8 +548,8 @@ void NetServer::Admit(tcp::socket socket) {
         return;
     }
     socket.set_option(tcp::no_delay(true), ec);
-    std::make_shared<HttpSession>(std::move(socket), shared_, hashing_, std::move(ticket),
-                                  std::move(peer))
+    std::make_shared<HttpSession>(std::move(socket), shared_, hashing_, *avatarUploads_,
+                                  std::move(ticket), std::move(peer))
         ->Run();
 }
 

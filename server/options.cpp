@@ -30,6 +30,7 @@ const char* UsageText() {
            "[--iap-validate-delay-ms N]\n"
            "                    [--max-connections N] [--max-connections-per-address N]\n"
            "                    [--auth-attempts-per-minute N] [--login-failures-per-name N]\n"
+           "                    [--avatar-uploads-per-account N]\n"
            "  --listen HOST:PORT    address to serve on (default 127.0.0.1:8088; port 0 picks a "
            "free one)\n"
            "  --data-dir DIR        directory of the database file (default server-data)\n"
@@ -63,7 +64,8 @@ const char* UsageText() {
            "  --login-failures-per-name N      failed logins of one user name from one address, "
            "as a burst\n"
            "                        (default 10, two a minute back; ten times as many from all "
-           "addresses)\n";
+           "addresses)\n"
+           "  --avatar-uploads-per-account N  avatar uploads of one account at once (default 2)\n";
 }
 
 std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args) {
@@ -172,6 +174,10 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             auto v = value();
             if (!v || !ParseNumber<size_t>(*v, o.maxConnectionsPerAddress, 1, 1'000'000))
                 return "--max-connections-per-address needs 1 to 1000000";
+        } else if (a == "--avatar-uploads-per-account") {
+            auto v = value();
+            if (!v || !ParseNumber<size_t>(*v, o.avatarUploadsPerAccount, 1, 1000))
+                return "--avatar-uploads-per-account needs 1 to 1000";
         } else if (a == "--login-failures-per-name") {
             auto v = value();
             if (!v || !ParseNumber<int64_t>(*v, o.loginFailuresPerName, 1, 1'000'000))

@@ -39,7 +39,9 @@ struct Options {
     size_t maxConnectionsPerAddress = 256;
     size_t maxConnections = 4096;
     int64_t authAttemptsPerMinute = 60;
-    int64_t loginFailuresPerName = 10;  // per name and address; ten times that per name
+    int64_t loginFailuresPerName = 10;
+    size_t avatarUploadsPerAccount =
+        2;  // at once  // per name and address; ten times that per name
     bool help = false;
 };
 

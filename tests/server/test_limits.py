@@ -2,9 +2,10 @@
 player's password, one account uploading avatars in parallel, and a few addresses holding
 connections open."""
 
-import concurrent.futures
 import json
 import socket
+import struct
+import threading
 import time
 import unittest
 
@@ -13,6 +14,25 @@ from test_hostile import multipart, raw_exchange, responses
 
 WRONG = "username atau password salah"
 TOO_MANY = "terlalu banyak percobaan, coba lagi beberapa menit lagi"
+
+
+def flat_jpeg(width, height):
+    """A real baseline JPEG of three channels of one shade each: every 8x8 block is 'no change,
+    end of block' (two one-bit codes), so a large picture is small on the wire but costs a full
+    decode."""
+    def segment(marker, payload):
+        return b"\xff" + bytes([marker]) + struct.pack(">H", len(payload) + 2) + payload
+    # One code of length one in each table: DC category 0 is "0", AC end of block is "0".
+    table = bytes([1] + [0] * 15)
+    blocks = 3 * ((width + 7) // 8) * ((height + 7) // 8)
+    components = b"".join(bytes([c, 0x11, 0]) for c in (1, 2, 3))
+    return (b"\xff\xd8" +
+            segment(0xDB, b"\x00" + bytes([1] * 64)) +
+            segment(0xC0, b"\x08" + struct.pack(">HH", height, width) + b"\x03" + components) +
+            segment(0xC4, b"\x00" + table + b"\x00") +
+            segment(0xC4, b"\x10" + table + b"\x00") +
+            segment(0xDA, b"\x03" + b"".join(bytes([c, 0]) for c in (1, 2, 3)) + b"\x00\x3f\x00") +
+            bytes((blocks * 2 + 7) // 8) + b"\xff\xd9")
 
 
 def post_from(server, source, path, body, headers=b""):
@@ -54,6 +74,62 @@ class LoginLimitTest(unittest.TestCase):
             self.assertEqual(login_from(server, "127.0.0.3", "rahasia1"), TOO_MANY)
             self.assertEqual(login_from(server, "127.0.0.1", "rahasia1"), "ok")
             self.assertEqual(login_from(server, "127.0.0.30", "rahasia1"), "ok")
+
+
+
+class AvatarLimitTest(unittest.TestCase):
+    def test_one_accounts_uploads_do_not_hold_up_other_requests(self):
+        with h.temp_dir() as data, h.Server(h.server_binary(), data) as server:
+            token = h.register(server, "pengunggah")
+            other = h.register(server, "pemain_lain")
+            picture = flat_jpeg(4096, 4096)
+            body, ctype = multipart("pengunggah", token, picture)
+            # The picture is one the back end takes.
+            status, answer = h.request(server, "/avatar/change-avatar", raw=body, content_type=ctype,
+                                       headers={"username": "pengunggah", "token": token})
+            self.assertEqual((status, answer["message"]), (200, "Avatar berhasil diganti"))
+
+            request = (b"POST /avatar/change-avatar HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                       b"username: pengunggah\r\ntoken: " + token.encode() + b"\r\nContent-Type: " +
+                       ctype.encode() + b"\r\nContent-Length: " + str(len(body)).encode() + b"\r\n\r\n" + body)
+            sent = threading.Barrier(17)
+            done = []  # (status, answer, when) of each upload
+
+            def upload():
+                sock = socket.create_connection(("127.0.0.1", server.port), timeout=60)
+                sock.sendall(request)
+                sent.wait()
+                raw = b""
+                while not responses(raw):
+                    chunk = sock.recv(65536)
+                    if not chunk:
+                        break
+                    raw += chunk
+                when = time.monotonic()
+                sock.close()
+                status, answer = responses(raw)[0]
+                done.append((status, json.loads(answer), when))
+
+            threads = [threading.Thread(target=upload) for _ in range(16)]
+            for t in threads:
+                t.start()
+            # Every upload is on the wire; then another player asks something.
+            sent.wait()
+            status, _ = h.request(server, "/champs", {}, headers={"username": "pemain_lain", "token": other})
+            answered = time.monotonic()
+            for t in threads:
+                t.join()
+            self.assertEqual(status, 200)
+            accepted = [when for s, a, when in done if s == 200 and a["success"]]
+            refused = [a for s, a, _ in done if s == 429]
+            self.assertEqual(len(accepted) + len(refused), 16, done)
+            self.assertGreaterEqual(len(accepted), 1)
+            self.assertGreaterEqual(len(refused), 1)
+            for a in refused:
+                self.assertEqual(a, {"success": False, "imageUrl": "",
+                                     "message": "unggahan avatar sebelumnya masih diproses, coba lagi sebentar lagi"})
+            # The other player's answer did not wait for the pictures being decoded.
+            self.assertLess(answered, min(accepted))
 
 
 if __name__ == "__main__":
