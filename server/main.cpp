@@ -162,6 +162,10 @@ int Run(const Options& options) {
     shared.avatarUploadsPerAccount = options.avatarUploadsPerAccount;
     shared.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
     shared.maxConnections = std::min(options.maxConnections, FileLimit());
+    shared.reservedConnections = std::min(
+        options.reservedConnections.value_or(shared.maxConnections / 8), shared.maxConnections);
+    shared.websocketsPerAccount = options.websocketsPerAccount;
+    shared.idleSeconds = static_cast<int>(options.idleSeconds);
     NetServer server(ioc, shared);
     auto bound = server.Listen(at);
     server.Shared().fallbackHost = hostText + ":" + std::to_string(bound.port());

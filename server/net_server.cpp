@@ -59,6 +59,7 @@ public:
           ticket_(std::move(ticket)) {}
 
     ~WsSession() {
+        if (registered_) shared_.accounts->Remove(connection_.playerId, accountEntry_);
         spdlog::info("WS /ws 101 {} closed after {:.1f} s", connection_.username,
                      std::chrono::duration<double>(Clock::now() - opened_).count());
     }
@@ -89,8 +90,28 @@ private:
         }
         opened_ = Clock::now();
         spdlog::info("WS /ws 101 {} connected", connection_.username);
+        // One account holds a few connections at most: past them its oldest one is closed.
+        std::vector<std::function<void()>> evicted;
+        std::weak_ptr<WsSession> weak = shared_from_this();
+        accountEntry_ = shared_.accounts->Add(
+            connection_.playerId,
+            [weak] {
+                if (auto self = weak.lock())
+                    asio::post(self->ws_.get_executor(), [self] { self->Evict(); });
+            },
+            evicted);
+        registered_ = true;
+        for (auto& close : evicted) close();
         Send(std::make_shared<Frame>(WebsocketAuthedFrame("authed")));
         Read();
+    }
+
+    void Evict() {
+        if (closed_) return;
+        spdlog::info("WS /ws {} closed: the account opened newer connections",
+                     connection_.username);
+        closed_ = true;
+        beast::get_lowest_layer(ws_).close();
     }
 
     void Read() {
@@ -234,11 +255,15 @@ private:
     int pending_ = 0;
     Clock::time_point opened_ = Clock::now();
     std::shared_ptr<ConnectionLimits::Ticket> ticket_;
+    uint64_t accountEntry_ = 0;
+    bool registered_ = false;
 };
 
 // ---- HTTP -------------------------------------------------------------------------------------
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
+    static constexpr int kBodySeconds = 60;
+
 public:
     HttpSession(tcp::socket&& socket, NetShared& shared, ConnectionLimits& hashing,
                 ConnectionLimits& avatarUploads, std::shared_ptr<ConnectionLimits::Ticket> ticket,
@@ -263,7 +288,8 @@ private:
         // (OnHeader), so that it is answered 413 rather than failing the header read. (Not
         // boost::none: Boost 1.74 compares a declared length against the empty limit as larger.)
         parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-        stream_.expires_after(std::chrono::seconds(30));
+        // Until a whole header has come: a connection that only holds a place is let go soon.
+        stream_.expires_after(std::chrono::seconds(shared_.idleSeconds));
         http::async_read_header(
             stream_, buffer_, *parser_,
             beast::bind_front_handler(&HttpSession::OnHeader, shared_from_this()));
@@ -283,6 +309,8 @@ private:
                                  : kMaxMessageBytes;
         if (auto length = parser_->content_length(); length && *length > limit) return TooLarge();
         parser_->body_limit(limit);
+        // The body is on its way: as long as a slow upload needs.
+        stream_.expires_after(std::chrono::seconds(kBodySeconds));
         http::async_read(stream_, buffer_, *parser_,
                          beast::bind_front_handler(&HttpSession::OnRequest, shared_from_this()));
     }
@@ -495,8 +523,10 @@ tcp::endpoint NetServer::Listen(const tcp::endpoint& at) {
 }
 
 void NetServer::Start() {
-    limits_ = std::make_unique<ConnectionLimits>(shared_.maxConnectionsPerAddress,
-                                                 shared_.maxConnections);
+    limits_ =
+        std::make_unique<ConnectionLimits>(shared_.maxConnectionsPerAddress, shared_.maxConnections,
+                                           shared_.reservedConnections, true);
+    shared_.accounts = std::make_shared<AccountConnections>(shared_.websocketsPerAccount);
     avatarUploads_ =
         std::make_unique<ConnectionLimits>(shared_.avatarUploadsPerAccount, kMaxAvatarUploads);
     Accept();

@@ -33,6 +33,12 @@ struct NetShared {
     size_t avatarUploadsPerAccount = 2;
     size_t maxConnectionsPerAddress = 256;
     size_t maxConnections = 4096;
+    // The last places of the connection table, kept for addresses with few connections.
+    size_t reservedConnections = 512;
+    size_t websocketsPerAccount = 4;
+    // A connection that has not sent a whole request header within this time is closed.
+    int idleSeconds = 30;
+    std::shared_ptr<AccountConnections> accounts = nullptr;  // made by Start()
 };
 
 // Avatar uploads waiting for or in the avatar pool, in total. Beyond it, or beyond the account's

@@ -29,6 +29,8 @@ const char* UsageText() {
            "                    [--iap-public-key HEX] [--dev-receipt-key] "
            "[--iap-validate-delay-ms N]\n"
            "                    [--max-connections N] [--max-connections-per-address N]\n"
+           "                    [--reserved-connections N] [--websockets-per-account N]\n"
+           "                    [--idle-seconds N]\n"
            "                    [--auth-attempts-per-minute N] [--login-failures-per-name N]\n"
            "                    [--avatar-uploads-per-account N]\n"
            "  --listen HOST:PORT    address to serve on (default 127.0.0.1:8088; port 0 picks a "
@@ -58,7 +60,14 @@ const char* UsageText() {
            "  --iap-validate-delay-ms N  wait before each purchase validation (tests)\n"
            "  --max-connections N   open connections in all (default 4096, below the descriptor "
            "limit)\n"
-           "  --max-connections-per-address N  open connections per peer address (default 256)\n"
+           "  --max-connections-per-address N  open connections per peer address (default 256;\n"
+           "                        fewer as the table fills: half the free places at most)\n"
+           "  --reserved-connections N  last places kept for addresses with fewer than 4\n"
+           "                        connections (default an eighth of --max-connections)\n"
+           "  --websockets-per-account N  signed-in WebSockets of one account; a newer one closes\n"
+           "                        the oldest (default 4)\n"
+           "  --idle-seconds N      time for a connection to send a whole request header "
+           "(default 30)\n"
            "  --auth-attempts-per-minute N     logins and registrations per address, as a burst "
            "and per minute (default 60)\n"
            "  --login-failures-per-name N      failed logins of one user name from one address, "
@@ -182,6 +191,20 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             auto v = value();
             if (!v || !ParseNumber<int64_t>(*v, o.loginFailuresPerName, 1, 1'000'000))
                 return "--login-failures-per-name needs 1 to 1000000";
+        } else if (a == "--reserved-connections") {
+            auto v = value();
+            size_t reserved = 0;
+            if (!v || !ParseNumber<size_t>(*v, reserved, 0, 1'000'000))
+                return "--reserved-connections needs 0 to 1000000";
+            o.reservedConnections = reserved;
+        } else if (a == "--websockets-per-account") {
+            auto v = value();
+            if (!v || !ParseNumber<size_t>(*v, o.websocketsPerAccount, 1, 1000))
+                return "--websockets-per-account needs 1 to 1000";
+        } else if (a == "--idle-seconds") {
+            auto v = value();
+            if (!v || !ParseNumber<int64_t>(*v, o.idleSeconds, 1, 3600))
+                return "--idle-seconds needs 1 to 3600";
         } else if (a == "--auth-attempts-per-minute") {
             auto v = value();
             if (!v || !ParseNumber<int64_t>(*v, o.authAttemptsPerMinute, 1, 1'000'000'000))

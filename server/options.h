@@ -38,6 +38,9 @@ struct Options {
     int64_t iapValidateDelayMs = 0;
     size_t maxConnectionsPerAddress = 256;
     size_t maxConnections = 4096;
+    std::optional<size_t> reservedConnections;  // default: an eighth of maxConnections
+    size_t websocketsPerAccount = 4;
+    int64_t idleSeconds = 30;
     int64_t authAttemptsPerMinute = 60;
     int64_t loginFailuresPerName = 10;
     size_t avatarUploadsPerAccount =

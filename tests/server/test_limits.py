@@ -132,5 +132,86 @@ class AvatarLimitTest(unittest.TestCase):
             self.assertLess(answered, min(accepted))
 
 
+
+def open_idle(source, port):
+    """A connection from `source` that sends nothing."""
+    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    sock.bind((source, 0))
+    sock.settimeout(10)
+    sock.connect(("127.0.0.1", port))
+    return sock
+
+
+def dropped(sock, within):
+    """True when the server closes `sock` within `within` seconds."""
+    sock.settimeout(within)
+    try:
+        return sock.recv(1) == b""
+    except socket.timeout:
+        return False
+    except ConnectionResetError:
+        return True
+
+
+class ConnectionShareTest(unittest.TestCase):
+    """The connection table at a small scale: 200 places, 32 per address, the last 100 kept for
+    addresses with fewer than four connections, a header due within 2 s, two WebSockets per
+    account."""
+
+    OPTIONS = ("--max-connections", "200", "--max-connections-per-address", "32",
+               "--reserved-connections", "100", "--idle-seconds", "2", "--websockets-per-account", "2")
+
+    def test_a_few_addresses_cannot_fill_the_table(self):
+        with h.temp_dir() as data, h.Server(h.server_binary(), data, *self.OPTIONS) as server:
+            # Seventeen addresses try 32 connections each (544 for 200 places).
+            held = []
+            for n in range(2, 19):
+                for _ in range(32):
+                    held.append(open_idle("127.0.0.%d" % n, server.port))
+            time.sleep(0.3)
+            kept = [s for s in held if not dropped(s, 0.01)]
+            print("connections of the seventeen addresses kept open: %d of %d" % (len(kept), len(held)))
+            self.assertLess(len(kept), 200)
+            # A new player on a new address signs up and plays while they are held.
+            status, answer = post_from(server, "127.0.0.40", "/account/register",
+                                       {"username": "pemain_baru", "password": "rahasia1"})
+            self.assertTrue(answer["success"], answer)
+
+            async def play():
+                ws = await h.websockets.connect(h.ws_url(server, "pemain_baru", answer["token"]),
+                                                local_addr=("127.0.0.40", 0), ping_interval=None)
+                c = h.Client(ws)
+                await c.expect(h.TAG_WEBSOCKET_AUTHED)
+                data = await c.game_data()
+                await ws.close()
+                return data
+
+            self.assertEqual(h.run(play())["coin"], 5000)
+            # Connections that never send a request are let go.
+            self.assertTrue(all(dropped(s, 10) for s in kept))
+            for s in held:
+                s.close()
+
+    def test_one_account_keeps_only_its_newest_websockets(self):
+        with h.temp_dir() as data, h.Server(h.server_binary(), data, *self.OPTIONS) as server:
+            token = h.register(server, "banyak_koneksi")
+
+            async def scenario():
+                clients = [await h.connect(server, "banyak_koneksi", token) for _ in range(5)]
+                states = []
+                for c in clients:
+                    try:
+                        await c.send("fetch-game-data")
+                        await c.expect(h.TAG_PLAYER_GAME_DATA, timeout=5)
+                        states.append("open")
+                    except h.websockets.ConnectionClosed:
+                        states.append("closed")
+                for c in clients:
+                    await c.ws.close()
+                return states
+
+            self.assertEqual(h.run(scenario()), ["closed", "closed", "closed", "open", "open"])
+
+
 if __name__ == "__main__":
     unittest.main(argv=[__file__])
