@@ -267,8 +267,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
     HttpSession(tcp::socket&& socket, NetShared& shared, ConnectionLimits& hashing,
                 ConnectionLimits& avatarUploads, std::shared_ptr<ConnectionLimits::Ticket> ticket,
-                std::string peer)
-        : stream_(std::move(socket)),
+                std::string peer, int idleSeconds)
+        : idleSeconds_(idleSeconds),
+          stream_(std::move(socket)),
           shared_(shared),
           hashing_(hashing),
           avatarUploads_(avatarUploads),
@@ -289,7 +290,7 @@ private:
         // boost::none: Boost 1.74 compares a declared length against the empty limit as larger.)
         parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
         // Until a whole header has come: a connection that only holds a place is let go soon.
-        stream_.expires_after(std::chrono::seconds(shared_.idleSeconds));
+        stream_.expires_after(std::chrono::seconds(idleSeconds_));
         http::async_read_header(
             stream_, buffer_, *parser_,
             beast::bind_front_handler(&HttpSession::OnHeader, shared_from_this()));
@@ -494,6 +495,7 @@ private:
         stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
     }
 
+    int idleSeconds_;
     beast::tcp_stream stream_;
     NetShared& shared_;
     beast::flat_buffer buffer_;
@@ -578,8 +580,11 @@ void NetServer::Admit(tcp::socket socket) {
         return;
     }
     socket.set_option(tcp::no_delay(true), ec);
+    // In a crowded table, a connection taken in has a sixth of the usual time for its headers.
+    const int idle =
+        limits_->Crowded() ? std::max(1, shared_.idleSeconds / 6) : shared_.idleSeconds;
     std::make_shared<HttpSession>(std::move(socket), shared_, hashing_, *avatarUploads_,
-                                  std::move(ticket), std::move(peer))
+                                  std::move(ticket), std::move(peer), idle)
         ->Run();
 }
 

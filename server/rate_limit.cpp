@@ -94,6 +94,11 @@ void ConnectionLimits::Release(const std::string& address) {
     if (--it->second == 0) open_.erase(it);
 }
 
+bool ConnectionLimits::Crowded() const {
+    std::lock_guard lock(mutex_);
+    return openTotal_ >= total_ - reserved_;
+}
+
 size_t ConnectionLimits::Open() const {
     std::lock_guard lock(mutex_);
     return openTotal_;

@@ -79,6 +79,8 @@ public:
     // Nullptr when the address or the server is at its limit.
     std::shared_ptr<Ticket> Admit(const std::string& address);
     size_t Open() const;
+    // True once the table is into its reserved places.
+    bool Crowded() const;
 
 private:
     void Release(const std::string& address);

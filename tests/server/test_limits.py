@@ -192,6 +192,23 @@ class ConnectionShareTest(unittest.TestCase):
             for s in held:
                 s.close()
 
+    def test_a_crowded_table_waits_less_for_headers(self):
+        options = list(self.OPTIONS)
+        options[options.index("--idle-seconds") + 1] = "12"
+        with h.temp_dir() as data, h.Server(h.server_binary(), data, *options) as server:
+            held = [open_idle("127.0.0.%d" % n, server.port) for n in range(2, 19) for _ in range(32)]
+            time.sleep(0.3)
+            early = held[0]
+            # Taken in while the table is into its reserved places: a sixth of the 12 s.
+            late = open_idle("127.0.0.60", server.port)
+            started = time.monotonic()
+            self.assertTrue(dropped(late, 8))
+            waited = time.monotonic() - started
+            self.assertFalse(dropped(early, 0.01), "a connection taken in earlier has its 12 s")
+            self.assertTrue(1 < waited < 8, "taken in, then let go after its wait: %.1f s" % waited)
+            for s in held + [late]:
+                s.close()
+
     def test_one_account_keeps_only_its_newest_websockets(self):
         with h.temp_dir() as data, h.Server(h.server_binary(), data, *self.OPTIONS) as server:
             token = h.register(server, "banyak_koneksi")
