@@ -39,7 +39,7 @@ struct World {
         });
         rest = std::make_unique<RestApi>(*storage, hasher, VersionSettings{}, MakeDefaultAvatar());
         // Generous limits: the fuzzer is one address making every attempt.
-        rest->SetAttemptLimits({1e12, 1e12, 1e12, 1e12});
+        rest->SetAttemptLimits({1e12, 1e12, 1e12, 1e12, 1e12, 1e12});
         RestRequest reg;
         reg.method = "POST";
         reg.path = "/account/register";

@@ -56,33 +56,6 @@ std::string IsoUtc(int64_t unixSeconds) {
 Champs::Champs(ChampsSettings settings, uint64_t seed)
     : settings_(settings), rng_(seed ^ 0x6368616d7073ULL) {}
 
-void Champs::Migrate(StorageContext& ctx) {
-    ctx.Db().Exec(R"(
-CREATE TABLE IF NOT EXISTS champ_periods (
-    id INTEGER PRIMARY KEY,
-    start_at INTEGER NOT NULL,
-    end_at INTEGER NOT NULL,
-    winner_hero INTEGER
-);
-CREATE TABLE IF NOT EXISTS champ_bets (
-    period_id INTEGER NOT NULL REFERENCES champ_periods(id),
-    player_id INTEGER NOT NULL REFERENCES players(id),
-    hero_id INTEGER NOT NULL,
-    amount INTEGER NOT NULL,
-    PRIMARY KEY (period_id, player_id, hero_id)
-);
-CREATE TABLE IF NOT EXISTS champ_rewards (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    period_id INTEGER NOT NULL REFERENCES champ_periods(id),
-    player_id INTEGER NOT NULL REFERENCES players(id),
-    quantity INTEGER NOT NULL,
-    claimed INTEGER NOT NULL DEFAULT 0,
-    UNIQUE (period_id, player_id)
-);
-CREATE INDEX IF NOT EXISTS champ_rewards_period ON champ_rewards(period_id);
-)");
-}
-
 int64_t Champs::Advance(StorageContext& ctx) {
     const int64_t now = ctx.GameRules().Now();
     Database& db = ctx.Db();

@@ -40,9 +40,6 @@ class Champs {
 public:
     Champs(ChampsSettings settings, uint64_t seed);
 
-    // Creates the tables on first use; safe to run on every start.
-    static void Migrate(StorageContext& ctx);
-
     // The "/champs" answer for a player: the running period, its heroes with their counters.
     nlohmann::json Current(StorageContext& ctx, int64_t playerId);
     // One bet on `heroId` in the running period: {success, message}.

@@ -76,7 +76,7 @@ void ConfigureClaimCodes(const std::filesystem::path& directory) {
     sodium_memzero(key.data(), key.size());
 }
 
-std::vector<uint8_t> SealClaimCode(std::string_view code) {
+std::vector<uint8_t> SealSecret(std::string_view code) {
     KeyState& s = State();
     std::lock_guard lock(s.mutex);
     const Key& key = ReadyKey(s);
@@ -88,7 +88,7 @@ std::vector<uint8_t> SealClaimCode(std::string_view code) {
     return out;
 }
 
-std::string UnsealClaimCode(std::span<const uint8_t> sealed) {
+std::string UnsealSecret(std::span<const uint8_t> sealed) {
     constexpr size_t overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
     if (sealed.size() < overhead) return {};
     KeyState& s = State();
@@ -101,6 +101,22 @@ std::string UnsealClaimCode(std::span<const uint8_t> sealed) {
                                    key.data()) != 0)
         return {};
     return code;
+}
+
+std::vector<uint8_t> SecretDigest(SecretKind kind, std::string_view text) {
+    static_assert(crypto_kdf_KEYBYTES == crypto_secretbox_KEYBYTES);
+    std::array<uint8_t, crypto_generichash_KEYBYTES> subkey{};
+    {
+        KeyState& s = State();
+        std::lock_guard lock(s.mutex);
+        crypto_kdf_derive_from_key(subkey.data(), subkey.size(), kind, "narvodig",
+                                   ReadyKey(s).data());
+    }
+    std::vector<uint8_t> out(32);
+    crypto_generichash(out.data(), out.size(), reinterpret_cast<const unsigned char*>(text.data()),
+                       text.size(), subkey.data(), subkey.size());
+    sodium_memzero(subkey.data(), subkey.size());
+    return out;
 }
 
 }  // namespace narvo::server

@@ -1,7 +1,9 @@
 #pragma once
-// Claim codes at rest. Every prize that hands a player a claim code (magic cash, the prize
-// event) stores it sealed with libsodium secretbox under one key, kept in its own file
-// "claim-code.key" (mode 0600) beside the database. A code never reaches the disk in the clear.
+// Secrets at rest, under one key kept in its own file "claim-code.key" (mode 0600) beside the
+// database. Every prize that hands a player a claim code (magic cash, the prize event) stores it
+// sealed with libsodium secretbox, and so do push tokens; purchase tokens and order ids, needed
+// only to recognise them again, are stored as keyed BLAKE2b digests under keys derived from it.
+// None of them reaches the disk in the clear.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -19,9 +21,16 @@ inline constexpr std::string_view kClaimCodeKeyFile = "claim-code.key";
 // first seal uses a key for this process only.
 void ConfigureClaimCodes(const std::filesystem::path& directory);
 
-// Nonce, then the sealed code with its tag.
-std::vector<uint8_t> SealClaimCode(std::string_view code);
-// The code, or empty when the bytes do not open under the key.
-std::string UnsealClaimCode(std::span<const uint8_t> sealed);
+// Nonce, then the sealed text with its tag.
+std::vector<uint8_t> SealSecret(std::string_view text);
+// The text, or empty when the bytes do not open under the key.
+std::string UnsealSecret(std::span<const uint8_t> sealed);
+inline std::vector<uint8_t> SealClaimCode(std::string_view code) { return SealSecret(code); }
+inline std::string UnsealClaimCode(std::span<const uint8_t> sealed) { return UnsealSecret(sealed); }
+
+// What a digest is of: each kind has its own derived key, so equal texts of two kinds differ.
+enum SecretKind : uint64_t { kPurchaseTokenDigest = 1, kOrderIdDigest = 2 };
+// 32 bytes: the same text and kind give the same digest under the same key file.
+std::vector<uint8_t> SecretDigest(SecretKind kind, std::string_view text);
 
 }  // namespace narvo::server

@@ -1,5 +1,7 @@
 #include "server/commands.h"
 
+#include <spdlog/spdlog.h>
+
 #include "server/accounts.h"
 #include "server/magic_cash.h"
 #include "server/missions.h"
@@ -151,9 +153,18 @@ std::vector<Frame> RunCommand(StorageContext& ctx, const Connection& c, const Co
     }
     if (cid == "submit-profile") return SubmitProfile(ctx, c, command.data);
     if (cid == "update-fcm") {
-        std::string token = StringField(command.data, "token");
+        // Only a text replaces the stored push token: a number, null or a missing field is
+        // refused and the token kept.
+        auto it = command.data.find("token");
+        if (it == command.data.end() || !it->is_string()) {
+            spdlog::warn("update-fcm from {} without a text token ignored", c.username);
+            return {};
+        }
+        const std::string& token = it->get_ref<const std::string&>();
         if (token.size() <= kMaxFcmTokenBytes && !HasControlCharacters(token)) {
             ctx.Store().SaveFcmToken(c.playerId, token);
+        } else {
+            spdlog::warn("update-fcm from {} with an unusable token ignored", c.username);
         }
         return {};
     }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/claim_codes.h"
 #include "server/game_rules.h"
 #include "server/shop.h"
 #include "server/vip.h"
@@ -30,17 +31,6 @@ bool Plain(std::string_view s, size_t max) {
 }
 
 }  // namespace
-
-void EnsureIapTables(Database& db) {
-    db.Exec(R"sql(
-CREATE TABLE IF NOT EXISTS iap_purchases (
-  purchase_token TEXT PRIMARY KEY NOT NULL,
-  player_id      INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
-  product_id     TEXT NOT NULL,
-  order_id       TEXT NOT NULL,
-  credited_at    INTEGER NOT NULL
-))sql");
-}
 
 std::optional<IapPublicKey> ParseIapPublicKey(std::string_view hex) {
     IapPublicKey key{};
@@ -88,13 +78,15 @@ IapCheck CheckIapBody(std::string_view text, const IapPublicKey& key) {
 }
 
 IapResult CreditPurchase(StorageContext& ctx, int64_t playerId, const IapPurchase& purchase) {
-    EnsureIapTables(ctx.Db());
+    // Only keyed digests reach the database: enough to know a token again, nothing to read.
+    const std::vector<uint8_t> tokenDigest =
+        SecretDigest(kPurchaseTokenDigest, purchase.purchaseToken);
     const ShopGoods* goods = FindGoods(purchase.productId);
     if (!goods) return {false, std::string(kIapUnknownProduct), ""};
     {
         auto q = ctx.Db().Prepare(
-            "SELECT player_id, product_id FROM iap_purchases WHERE purchase_token = ?1");
-        q->Bind(1, purchase.purchaseToken);
+            "SELECT player_id, product_id FROM iap_purchases WHERE purchase_digest = ?1");
+        q->BindBlob(1, tokenDigest);
         if (q->Step()) {
             if (q->Int(0) == playerId && q->Text(1) == purchase.productId)
                 return {true, std::string(kIapAlreadyCredited), purchase.productId};
@@ -121,12 +113,12 @@ IapResult CreditPurchase(StorageContext& ctx, int64_t playerId, const IapPurchas
     ctx.Store().SaveCounters(*player);
     if (goods->vipDays > 0) ExtendVip(ctx, playerId, goods->vipDays);
     auto q = ctx.Db().Prepare(
-        "INSERT INTO iap_purchases (purchase_token, player_id, product_id, order_id, credited_at) "
-        "VALUES (?1, ?2, ?3, ?4, ?5)");
-    q->Bind(1, purchase.purchaseToken)
+        "INSERT INTO iap_purchases (purchase_digest, player_id, product_id, order_digest, "
+        "credited_at) VALUES (?1, ?2, ?3, ?4, ?5)");
+    q->BindBlob(1, tokenDigest)
         .Bind(2, playerId)
         .Bind(3, purchase.productId)
-        .Bind(4, purchase.orderId)
+        .BindBlob(4, SecretDigest(kOrderIdDigest, purchase.orderId))
         .Bind(5, ctx.GameRules().Now());
     q->Run();
     return {true, std::string(kIapCredited), purchase.productId};

@@ -59,6 +59,4 @@ struct IapResult {
 // Credits a checked purchase to the player (one storage job, one transaction).
 IapResult CreditPurchase(StorageContext& ctx, int64_t playerId, const IapPurchase& purchase);
 
-void EnsureIapTables(Database& db);
-
 }  // namespace narvo::server

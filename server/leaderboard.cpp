@@ -69,60 +69,6 @@ std::string EventPeriodText(int64_t startUnix, int64_t endUnix) {
     return DayText(startUnix, true) + " - " + DayText(endUnix, true) + " UTC";
 }
 
-void EventLeaderboard::Migrate(StorageContext& ctx) {
-    Database& db = ctx.Db();
-    db.Exec(R"(
-CREATE TABLE IF NOT EXISTS event_awards (
-    event_index INTEGER NOT NULL,
-    player_id INTEGER NOT NULL REFERENCES players(id),
-    rank INTEGER NOT NULL,
-    sealed_code BLOB NOT NULL,
-    detail TEXT NOT NULL,
-    PRIMARY KEY (event_index, player_id)
-);
-)");
-    // Databases from before the codes were sealed keep them in the clear in event_prizes: seal
-    // each one into event_awards (players keep the code they were given), then drop the old
-    // table with its freed pages overwritten.
-    bool oldTable = false;
-    {
-        auto q = db.Prepare(
-            "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'event_prizes'");
-        oldTable = q->Step();
-    }
-    if (!oldTable) return;
-    // A savepoint of its own: atomic both inside the storage thread's transaction and alone.
-    db.Exec("PRAGMA secure_delete = ON");
-    db.Exec("SAVEPOINT seal_event_codes");
-    try {
-        std::vector<std::tuple<int64_t, int64_t, int64_t, std::string, std::string>> rows;
-        {
-            auto q =
-                db.Prepare("SELECT event_index, player_id, rank, code, detail FROM event_prizes");
-            while (q->Step())
-                rows.emplace_back(q->Int(0), q->Int(1), q->Int(2), q->Text(3), q->Text(4));
-        }
-        for (auto& [index, playerId, rank, code, detail] : rows) {
-            auto q = db.Prepare(
-                "INSERT OR IGNORE INTO event_awards (event_index, player_id, rank, sealed_code, "
-                "detail) VALUES (?1, ?2, ?3, ?4, ?5)");
-            q->Bind(1, index).Bind(2, playerId).Bind(3, rank).BindBlob(4, SealClaimCode(code));
-            q->Bind(5, detail);
-            q->Run();
-            sodium_memzero(code.data(), code.size());
-        }
-        db.Exec("DROP TABLE event_prizes");
-        db.Exec("RELEASE seal_event_codes");
-    } catch (...) {
-        db.Exec("ROLLBACK TO seal_event_codes");
-        db.Exec("RELEASE seal_event_codes");
-        db.Exec("PRAGMA secure_delete = OFF");
-        throw;
-    }
-    db.Exec("PRAGMA secure_delete = OFF");
-    spdlog::info("event prize codes moved to sealed storage");
-}
-
 int64_t EventLeaderboard::EventIndex(int64_t unixSeconds) const {
     const int64_t offset = unixSeconds - kEventAnchor;
     const int64_t length = settings_.eventSeconds;

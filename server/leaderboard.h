@@ -36,8 +36,6 @@ class EventLeaderboard {
 public:
     explicit EventLeaderboard(EventSettings settings) : settings_(settings) {}
 
-    static void Migrate(StorageContext& ctx);
-
     // The running event with its ranking, at most `limit` rows (0: all).
     nlohmann::json Board(StorageContext& ctx, Champs& champs, size_t limit,
                          const std::string& imageUrl);

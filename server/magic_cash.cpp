@@ -72,30 +72,6 @@ std::string NewClaimCode() {
     return code;
 }
 
-void EnsureTables(Database& db) {
-    db.Exec(R"sql(
-CREATE TABLE IF NOT EXISTS magic_cash_pool (
-  id     INTEGER PRIMARY KEY CHECK (id = 1),
-  amount INTEGER NOT NULL
-);
-CREATE TABLE IF NOT EXISTS magic_cash_prizes (
-  id          INTEGER PRIMARY KEY,
-  player_id   INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
-  amount      INTEGER NOT NULL,
-  sealed_code BLOB NOT NULL,
-  won_at      INTEGER NOT NULL,
-  seen        INTEGER NOT NULL DEFAULT 0
-);
-CREATE INDEX IF NOT EXISTS magic_cash_prizes_player ON magic_cash_prizes (player_id, id);
-CREATE TABLE IF NOT EXISTS magic_pot_openings (
-  id        INTEGER PRIMARY KEY,
-  player_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
-  item_name TEXT NOT NULL,
-  amount    INTEGER NOT NULL,
-  opened_at INTEGER NOT NULL
-))sql");
-}
-
 int64_t Pool(Database& db) {
     auto q = db.Prepare("SELECT amount FROM magic_cash_pool WHERE id = 1");
     return q->Step() ? q->Int(0) : kMagicCashStartPool;
@@ -215,7 +191,6 @@ std::string PrizeStatus(int64_t wonAt, bool seen, int64_t now) {
 std::vector<Frame> OpenMagicPot(StorageContext& ctx, int64_t playerId) {
     State& s = Ready();
     Database& db = ctx.Db();
-    EnsureTables(db);
     // Through the game first, so the energy refill due by now is applied as on every read.
     ctx.GameRules().GameData(playerId);
     auto player = ctx.Store().Find(playerId);
@@ -263,7 +238,6 @@ std::vector<Frame> OpenMagicPot(StorageContext& ctx, int64_t playerId) {
 
 std::vector<Frame> FetchMagicCash(StorageContext& ctx) {
     Database& db = ctx.Db();
-    EnsureTables(db);
     flatbuffers::FlatBufferBuilder fbb(1024);
     std::vector<flatbuffers::Offset<NM::MagicCashWinnerLogs>> winners;
     {
@@ -314,7 +288,6 @@ std::vector<Frame> FetchMagicCash(StorageContext& ctx) {
 std::vector<Frame> FetchHadiahku(StorageContext& ctx, int64_t playerId,
                                  const std::string& username) {
     Database& db = ctx.Db();
-    EnsureTables(db);
     const int64_t now = ctx.GameRules().Now();
     flatbuffers::FlatBufferBuilder fbb(1024);
     std::vector<flatbuffers::Offset<NM::Hadiahku>> entries;

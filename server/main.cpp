@@ -19,6 +19,7 @@
 #include "server/avatar.h"
 #include "server/claim_codes.h"
 #include "server/game_clock.h"
+#include "server/iap.h"
 #include "server/magic_cash.h"
 #include "server/missions.h"
 #include "server/net_server.h"
@@ -46,7 +47,43 @@ size_t FileLimit() {
     return limit.rlim_cur > 128 ? size_t(limit.rlim_cur - 64) : size_t(64);
 }
 
+// The published development receipt key lets anyone sign a purchase. It is said loudly on every
+// start, and refused on an address other than loopback unless the operator asked for it.
+void CheckReceiptKey(const Options& options, const IapPublicKey& key,
+                     const asio::ip::tcp::endpoint& at) {
+    if (key != *ParseIapPublicKey(kDevelopmentIapPublicKey)) return;
+    const bool loopback = at.address().is_loopback();
+    if (!loopback && !options.devReceiptKey) {
+        throw std::runtime_error(
+            "store receipts would be checked with the published development key on " +
+            at.address().to_string() +
+            ": give the store's key with --iap-public-key HEX (or --dev-receipt-key for a "
+            "development server)");
+    }
+    spdlog::warn("**************************************************************************");
+    spdlog::warn("WARNING: store receipts are checked with the published development key.");
+    spdlog::warn("Anyone can sign a purchase with it. Give the store's key with");
+    spdlog::warn("--iap-public-key HEX before this server takes real players.");
+    spdlog::warn("**************************************************************************");
+}
+
+asio::ip::tcp::endpoint ResolveListen(const Options& options) {
+    asio::io_context lookup;
+    asio::ip::tcp::resolver resolver(lookup);
+    auto results = resolver.resolve(
+        options.host, std::to_string(options.port),
+        asio::ip::resolver_base::passive | asio::ip::resolver_base::numeric_service);
+    if (results.empty()) throw std::runtime_error("cannot resolve listen address");
+    return results.begin()->endpoint();
+}
+
 int Run(const Options& options) {
+    // Before anything touches the disk: a refused start leaves nothing behind.
+    const asio::ip::tcp::endpoint at = ResolveListen(options);
+    auto iapKey = ParseIapPublicKey(options.iapPublicKey.empty() ? kDevelopmentIapPublicKey
+                                                                 : options.iapPublicKey);
+    if (!iapKey) throw std::runtime_error("--iap-public-key is not a key");
+    CheckReceiptKey(options, *iapKey, at);
     RaiseFileLimit();
     // A directory of our own making is private; an existing one is left as it is.
     if (std::filesystem::create_directories(options.dataDir)) {
@@ -99,31 +136,32 @@ int Run(const Options& options) {
     asio::thread_pool blocking(2);
     // Password hashing apart from the other requests, so a flood of logins slows only logins.
     asio::thread_pool hashing(2);
+    // Avatar pictures apart as well: decoding a large one takes a while.
+    asio::thread_pool avatars(2);
     RestApi rest(storage, hasher, versions, std::move(defaultAvatar));
     AttemptLimits attempts;
     attempts.perAddress = attempts.perAddressPerMinute = double(options.authAttemptsPerMinute);
+    attempts.perNameAndAddress = double(options.loginFailuresPerName);
+    attempts.perName = 10.0 * double(options.loginFailuresPerName);
     rest.SetAttemptLimits(attempts);
     if (options.tips) rest.SetTipPictures(MakeTipPictures());
-    auto iapKey = ParseIapPublicKey(options.iapPublicKey.empty() ? kDevelopmentIapPublicKey
-                                                                 : options.iapPublicKey);
-    if (!iapKey) throw std::runtime_error("--iap-public-key is not a key");
     rest.SetIapSettings(*iapKey, options.iapValidateDelayMs);
     rest.SetChamps(ChampsSettings{options.champsSeconds}, EventSettings{options.eventSeconds},
                    seed);
 
-    asio::ip::tcp::resolver resolver(ioc);
-    auto results = resolver.resolve(
-        options.host, std::to_string(options.port),
-        asio::ip::resolver_base::passive | asio::ip::resolver_base::numeric_service);
-    if (results.empty()) throw std::runtime_error("cannot resolve listen address");
-    asio::ip::tcp::endpoint at = results.begin()->endpoint();
     std::string hostText =
         at.address().is_v6() ? "[" + at.address().to_string() + "]" : at.address().to_string();
 
     NetShared shared{storage, rest, blocking, ""};
     shared.hashing = &hashing;
+    shared.avatars = &avatars;
+    shared.avatarUploadsPerAccount = options.avatarUploadsPerAccount;
     shared.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
     shared.maxConnections = std::min(options.maxConnections, FileLimit());
+    shared.reservedConnections = std::min(
+        options.reservedConnections.value_or(shared.maxConnections / 8), shared.maxConnections);
+    shared.websocketsPerAccount = options.websocketsPerAccount;
+    shared.idleSeconds = static_cast<int>(options.idleSeconds);
     NetServer server(ioc, shared);
     auto bound = server.Listen(at);
     server.Shared().fallbackHost = hostText + ":" + std::to_string(bound.port());
@@ -147,6 +185,7 @@ int Run(const Options& options) {
     for (auto& t : pool) t.join();
     blocking.join();
     hashing.join();
+    avatars.join();
     storage.Stop();
     spdlog::info("stopped");
     return 0;

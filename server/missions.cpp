@@ -30,22 +30,10 @@ struct MissionDay {
     bool claimed = false;
 };
 
-void EnsureTable(Database& db) {
-    db.Exec(R"sql(
-CREATE TABLE IF NOT EXISTS mission_days (
-  player_id INTEGER PRIMARY KEY REFERENCES players(id) ON DELETE CASCADE,
-  day       INTEGER NOT NULL,
-  spin      INTEGER NOT NULL DEFAULT 0,
-  bajak     INTEGER NOT NULL DEFAULT 0,
-  claimed   INTEGER NOT NULL DEFAULT 0
-))sql");
-}
-
 int64_t Today(StorageContext& ctx) { return ctx.GameRules().Now() / kSecondsPerDay; }
 
 // Today's row; a row of an earlier day counts as a fresh one.
 MissionDay Load(StorageContext& ctx, int64_t playerId) {
-    EnsureTable(ctx.Db());
     auto q =
         ctx.Db().Prepare("SELECT day, spin, bajak, claimed FROM mission_days WHERE player_id = ?1");
     q->Bind(1, playerId);

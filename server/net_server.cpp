@@ -59,6 +59,7 @@ public:
           ticket_(std::move(ticket)) {}
 
     ~WsSession() {
+        if (registered_) shared_.accounts->Remove(connection_.playerId, accountEntry_);
         spdlog::info("WS /ws 101 {} closed after {:.1f} s", connection_.username,
                      std::chrono::duration<double>(Clock::now() - opened_).count());
     }
@@ -89,8 +90,28 @@ private:
         }
         opened_ = Clock::now();
         spdlog::info("WS /ws 101 {} connected", connection_.username);
+        // One account holds a few connections at most: past them its oldest one is closed.
+        std::vector<std::function<void()>> evicted;
+        std::weak_ptr<WsSession> weak = shared_from_this();
+        accountEntry_ = shared_.accounts->Add(
+            connection_.playerId,
+            [weak] {
+                if (auto self = weak.lock())
+                    asio::post(self->ws_.get_executor(), [self] { self->Evict(); });
+            },
+            evicted);
+        registered_ = true;
+        for (auto& close : evicted) close();
         Send(std::make_shared<Frame>(WebsocketAuthedFrame("authed")));
         Read();
+    }
+
+    void Evict() {
+        if (closed_) return;
+        spdlog::info("WS /ws {} closed: the account opened newer connections",
+                     connection_.username);
+        closed_ = true;
+        beast::get_lowest_layer(ws_).close();
     }
 
     void Read() {
@@ -234,17 +255,24 @@ private:
     int pending_ = 0;
     Clock::time_point opened_ = Clock::now();
     std::shared_ptr<ConnectionLimits::Ticket> ticket_;
+    uint64_t accountEntry_ = 0;
+    bool registered_ = false;
 };
 
 // ---- HTTP -------------------------------------------------------------------------------------
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
+    static constexpr int kBodySeconds = 60;
+
 public:
     HttpSession(tcp::socket&& socket, NetShared& shared, ConnectionLimits& hashing,
-                std::shared_ptr<ConnectionLimits::Ticket> ticket, std::string peer)
-        : stream_(std::move(socket)),
+                ConnectionLimits& avatarUploads, std::shared_ptr<ConnectionLimits::Ticket> ticket,
+                std::string peer, int idleSeconds)
+        : idleSeconds_(idleSeconds),
+          stream_(std::move(socket)),
           shared_(shared),
           hashing_(hashing),
+          avatarUploads_(avatarUploads),
           ticket_(std::move(ticket)),
           peer_(std::move(peer)) {}
 
@@ -261,7 +289,8 @@ private:
         // (OnHeader), so that it is answered 413 rather than failing the header read. (Not
         // boost::none: Boost 1.74 compares a declared length against the empty limit as larger.)
         parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-        stream_.expires_after(std::chrono::seconds(30));
+        // Until a whole header has come: a connection that only holds a place is let go soon.
+        stream_.expires_after(std::chrono::seconds(idleSeconds_));
         http::async_read_header(
             stream_, buffer_, *parser_,
             beast::bind_front_handler(&HttpSession::OnHeader, shared_from_this()));
@@ -270,20 +299,26 @@ private:
     void OnHeader(beast::error_code ec, size_t) {
         if (ec == http::error::header_limit) return HeaderTooLarge();
         if (ec == http::error::body_limit) return TooLarge();
+        if (IsFramingError(ec)) return BadFraming();
         if (ec) return Close(ec);
         start_ = Clock::now();
         auto& req = parser_->get();
+        // The parser takes a repeated equal length as one; it is refused all the same.
+        if (req.count(http::field::content_length) > 1) return BadFraming();
         const size_t limit = TargetPath(SV(req.target())) == "/avatar/change-avatar"
                                  ? kMaxAvatarRequestBytes
                                  : kMaxMessageBytes;
         if (auto length = parser_->content_length(); length && *length > limit) return TooLarge();
         parser_->body_limit(limit);
+        // The body is on its way: as long as a slow upload needs.
+        stream_.expires_after(std::chrono::seconds(kBodySeconds));
         http::async_read(stream_, buffer_, *parser_,
                          beast::bind_front_handler(&HttpSession::OnRequest, shared_from_this()));
     }
 
     void OnRequest(beast::error_code ec, size_t) {
         if (ec == http::error::body_limit) return TooLarge();
+        if (IsFramingError(ec)) return BadFraming();
         if (ec) return Close(ec);
         auto& req = parser_->get();
         if (websocket::is_upgrade(req)) return Upgrade();
@@ -307,11 +342,11 @@ private:
         auto request = std::make_shared<RestRequest>(std::move(rest));
         // Logins and registrations hash a password: on their own pool, a few per address at a
         // time, after the attempt limits; the refusals are answered at once.
-        std::shared_ptr<ConnectionLimits::Ticket> hashSlot;
+        std::shared_ptr<ConnectionLimits::Ticket> slot;
         asio::thread_pool* pool = &shared_.blocking;
         if (request->method == "POST" && RestApi::IsAccountPath(request->path)) {
-            hashSlot = hashing_.Admit(peer_);
-            if (!hashSlot) {
+            slot = hashing_.Admit(peer_);
+            if (!slot) {
                 return Reply(request->method, request->path,
                              RestApi::AccountRefusal(request->path, kServerBusy), keepAlive);
             }
@@ -319,15 +354,29 @@ private:
                 return Reply(request->method, request->path, *refusal, keepAlive);
             }
             if (shared_.hashing) pool = shared_.hashing;
+        } else if (request->method == "POST" && request->path == "/avatar/change-avatar") {
+            // Decoding and encoding pictures on their own pool, a few per account at a time, so
+            // one account's uploads never hold up the other requests. Counted by the account
+            // the request names; its credentials are checked on the pool.
+            slot = avatarUploads_.Admit(
+                NormalizeUsername(request->username.value_or("").substr(0, 64)));
+            if (!slot) {
+                spdlog::warn("avatar upload refused: too many at once");
+                nlohmann::json body = {
+                    {"success", false}, {"imageUrl", ""}, {"message", kAvatarBusy}};
+                return Reply(request->method, request->path, {429, "application/json", body.dump()},
+                             keepAlive);
+            }
+            if (shared_.avatars) pool = shared_.avatars;
         }
-        asio::post(*pool, [self, request, keepAlive, head, hashSlot]() mutable {
+        asio::post(*pool, [self, request, keepAlive, head, slot]() mutable {
             RestResponse response;
             try {
                 response = self->shared_.rest.Handle(*request);
             } catch (...) {
                 response = RestApi::FailureResponse(std::current_exception());
             }
-            hashSlot.reset();
+            slot.reset();
             if (head) response.body.clear();
             asio::post(self->stream_.get_executor(),
                        [self, request, response = std::move(response), keepAlive] {
@@ -342,6 +391,23 @@ private:
         auto& req = parser_->get();
         Reply(std::string(req.method_string()), std::string(TargetPath(SV(req.target()))),
               {413, "application/json", JsonRefusal("permintaan terlalu besar")}, false, true);
+    }
+
+    // A request the parser refused (two lengths, a length beside a transfer coding, a negative
+    // length, a line not ended by CR LF, a broken chunk): where it ends is unknown, so it is
+    // answered 400, what follows is read and dropped, and the connection closes.
+    static bool IsFramingError(const beast::error_code& ec) {
+        if (!ec ||
+            ec.category() != beast::http::make_error_code(http::error::bad_method).category())
+            return false;
+        // The peer went away (before or inside a request): nothing to answer.
+        return ec != http::error::end_of_stream && ec != http::error::partial_message;
+    }
+
+    void BadFraming() {
+        start_ = Clock::now();
+        Reply("-", "-", {400, "application/json", JsonRefusal("permintaan HTTP tidak valid")},
+              false, true);
     }
 
     // A header block over the limit: its target may be unknown, so the log line names none.
@@ -429,6 +495,7 @@ private:
         stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
     }
 
+    int idleSeconds_;
     beast::tcp_stream stream_;
     NetShared& shared_;
     beast::flat_buffer buffer_;
@@ -437,6 +504,7 @@ private:
     std::vector<char> drain_;
     size_t drained_ = 0;
     ConnectionLimits& hashing_;
+    ConnectionLimits& avatarUploads_;
     std::shared_ptr<ConnectionLimits::Ticket> ticket_;
     std::string peer_;
 };
@@ -457,8 +525,12 @@ tcp::endpoint NetServer::Listen(const tcp::endpoint& at) {
 }
 
 void NetServer::Start() {
-    limits_ = std::make_unique<ConnectionLimits>(shared_.maxConnectionsPerAddress,
-                                                 shared_.maxConnections);
+    limits_ =
+        std::make_unique<ConnectionLimits>(shared_.maxConnectionsPerAddress, shared_.maxConnections,
+                                           shared_.reservedConnections, true);
+    shared_.accounts = std::make_shared<AccountConnections>(shared_.websocketsPerAccount);
+    avatarUploads_ =
+        std::make_unique<ConnectionLimits>(shared_.avatarUploadsPerAccount, kMaxAvatarUploads);
     Accept();
 }
 
@@ -508,8 +580,11 @@ void NetServer::Admit(tcp::socket socket) {
         return;
     }
     socket.set_option(tcp::no_delay(true), ec);
-    std::make_shared<HttpSession>(std::move(socket), shared_, hashing_, std::move(ticket),
-                                  std::move(peer))
+    // In a crowded table, a connection taken in has a sixth of the usual time for its headers.
+    const int idle =
+        limits_->Crowded() ? std::max(1, shared_.idleSeconds / 6) : shared_.idleSeconds;
+    std::make_shared<HttpSession>(std::move(socket), shared_, hashing_, *avatarUploads_,
+                                  std::move(ticket), std::move(peer), idle)
         ->Run();
 }
 

@@ -27,9 +27,25 @@ struct NetShared {
     // Logins and registrations (password hashing) run here, apart from the other requests;
     // null: on `blocking`.
     boost::asio::thread_pool* hashing = nullptr;
+    // Avatar uploads (picture decoding and encoding) run here, apart from the other requests;
+    // null: on `blocking`.
+    boost::asio::thread_pool* avatars = nullptr;
+    size_t avatarUploadsPerAccount = 2;
     size_t maxConnectionsPerAddress = 256;
     size_t maxConnections = 4096;
+    // The last places of the connection table, kept for addresses with few connections.
+    size_t reservedConnections = 512;
+    size_t websocketsPerAccount = 4;
+    // A connection that has not sent a whole request header within this time is closed.
+    int idleSeconds = 30;
+    std::shared_ptr<AccountConnections> accounts = nullptr;  // made by Start()
 };
+
+// Avatar uploads waiting for or in the avatar pool, in total. Beyond it, or beyond the account's
+// own share, an upload is answered 429 at once.
+inline constexpr size_t kMaxAvatarUploads = 32;
+inline constexpr std::string_view kAvatarBusy =
+    "unggahan avatar sebelumnya masih diproses, coba lagi sebentar lagi";
 
 // Password hashing queued at once: per peer address and in total. Beyond them a login or
 // registration is refused at once ("server sedang sibuk").
@@ -47,6 +63,7 @@ public:
     NetShared& Shared() { return shared_; }
     ConnectionLimits& Limits() { return *limits_; }
     ConnectionLimits& Hashing() { return hashing_; }
+    ConnectionLimits& AvatarUploads() { return *avatarUploads_; }
 
 private:
     void Accept();
@@ -57,7 +74,8 @@ private:
     NetShared shared_;
     std::unique_ptr<ConnectionLimits> limits_;
     ConnectionLimits hashing_{kMaxHashingPerAddress, kMaxHashing};
-    uint64_t refusedConnections_ = 0;  // on the acceptor's strand
+    std::unique_ptr<ConnectionLimits> avatarUploads_;  // by the account named in the request
+    uint64_t refusedConnections_ = 0;                  // on the acceptor's strand
 };
 
 }  // namespace narvo::server

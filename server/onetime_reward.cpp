@@ -15,16 +15,6 @@ namespace {
 
 namespace NM = NetworkMessage;
 
-void EnsureTable(Database& db) {
-    db.Exec(R"sql(
-CREATE TABLE IF NOT EXISTS onetime_rewards (
-  player_id  INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
-  name       TEXT NOT NULL,
-  claimed_at INTEGER NOT NULL,
-  PRIMARY KEY (player_id, name)
-))sql");
-}
-
 Frame ClaimedNamesFrame(StorageContext& ctx, int64_t playerId) {
     auto q = ctx.Db().Prepare(
         "SELECT name FROM onetime_rewards WHERE player_id = ?1 ORDER BY claimed_at, name");
@@ -45,13 +35,11 @@ std::optional<OnetimeReward> FindOnetimeReward(std::string_view name) {
 }
 
 std::vector<Frame> FetchOnetimeRewards(StorageContext& ctx, int64_t playerId) {
-    EnsureTable(ctx.Db());
     return {ClaimedNamesFrame(ctx, playerId)};
 }
 
 std::vector<Frame> ClaimOnetimeReward(StorageContext& ctx, int64_t playerId,
                                       const nlohmann::json& data) {
-    EnsureTable(ctx.Db());
     auto it = data.find("rewardName");
     const std::string name = it != data.end() && it->is_string() ? it->get<std::string>() : "";
     auto reward = FindOnetimeReward(name);

@@ -78,9 +78,13 @@ const char* UsageText() {
            "                    [--start-hammers N] [--first-pot-magic-cash]\n"
            "                    [--mission-video-max N] [--mission-raid-max N] [--mission-spin-max "
            "N]\n"
-           "                    [--iap-public-key HEX] [--iap-validate-delay-ms N]\n"
+           "                    [--iap-public-key HEX] [--dev-receipt-key] "
+           "[--iap-validate-delay-ms N]\n"
            "                    [--max-connections N] [--max-connections-per-address N]\n"
-           "                    [--auth-attempts-per-minute N]\n"
+           "                    [--reserved-connections N] [--websockets-per-account N]\n"
+           "                    [--idle-seconds N]\n"
+           "                    [--auth-attempts-per-minute N] [--login-failures-per-name N]\n"
+           "                    [--avatar-uploads-per-account N]\n"
            "                    [--clock-offset SECONDS] [--clock-offset-file FILE]\n"
            "                    [--version]\n"
            "  --config FILE         read options from FILE, one \"key = value\" a line (the\n"
@@ -112,12 +116,27 @@ const char* UsageText() {
            "  --mission-video-max N, --mission-raid-max N, --mission-spin-max N\n"
            "                        targets of the daily missions (defaults 3, 5, 20)\n"
            "  --iap-public-key HEX  Ed25519 key of store receipts (default: the development key)\n"
+           "  --dev-receipt-key     allow the development receipt key on an address other than "
+           "loopback\n"
            "  --iap-validate-delay-ms N  wait before each purchase validation (tests)\n"
            "  --max-connections N   open connections in all (default 4096, below the descriptor "
            "limit)\n"
-           "  --max-connections-per-address N  open connections per peer address (default 256)\n"
+           "  --max-connections-per-address N  open connections per peer address (default 256;\n"
+           "                        fewer as the table fills: half the free places at most)\n"
+           "  --reserved-connections N  last places kept for addresses with fewer than 4\n"
+           "                        connections (default an eighth of --max-connections)\n"
+           "  --websockets-per-account N  signed-in WebSockets of one account; a newer one closes\n"
+           "                        the oldest (default 4)\n"
+           "  --idle-seconds N      time for a connection to send a whole request header "
+           "(default 30;\n"
+           "                        a sixth of it in a crowded table)\n"
            "  --auth-attempts-per-minute N     logins and registrations per address, as a burst "
-           "and per minute (default 60)\n";
+           "and per minute (default 60)\n"
+           "  --login-failures-per-name N      failed logins of one user name from one address, "
+           "as a burst\n"
+           "                        (default 10, two a minute back; ten times as many from all "
+           "addresses)\n"
+           "  --avatar-uploads-per-account N  avatar uploads of one account at once (default 2)\n";
 }
 
 std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& commandLine) {
@@ -147,6 +166,8 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             --i;
         } else if (a == "--weak-password-hash") {
             o.weakPasswordHash = true;
+        } else if (a == "--dev-receipt-key") {
+            o.devReceiptKey = true;
         } else if (a == "--listen") {
             auto v = value();
             if (!v) return "--listen needs HOST:PORT";
@@ -248,6 +269,28 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             auto v = value();
             if (!v || !ParseNumber<size_t>(*v, o.maxConnectionsPerAddress, 1, 1'000'000))
                 return "--max-connections-per-address needs 1 to 1000000";
+        } else if (a == "--avatar-uploads-per-account") {
+            auto v = value();
+            if (!v || !ParseNumber<size_t>(*v, o.avatarUploadsPerAccount, 1, 1000))
+                return "--avatar-uploads-per-account needs 1 to 1000";
+        } else if (a == "--login-failures-per-name") {
+            auto v = value();
+            if (!v || !ParseNumber<int64_t>(*v, o.loginFailuresPerName, 1, 1'000'000))
+                return "--login-failures-per-name needs 1 to 1000000";
+        } else if (a == "--reserved-connections") {
+            auto v = value();
+            size_t reserved = 0;
+            if (!v || !ParseNumber<size_t>(*v, reserved, 0, 1'000'000))
+                return "--reserved-connections needs 0 to 1000000";
+            o.reservedConnections = reserved;
+        } else if (a == "--websockets-per-account") {
+            auto v = value();
+            if (!v || !ParseNumber<size_t>(*v, o.websocketsPerAccount, 1, 1000))
+                return "--websockets-per-account needs 1 to 1000";
+        } else if (a == "--idle-seconds") {
+            auto v = value();
+            if (!v || !ParseNumber<int64_t>(*v, o.idleSeconds, 1, 3600))
+                return "--idle-seconds needs 1 to 3600";
         } else if (a == "--auth-attempts-per-minute") {
             auto v = value();
             if (!v || !ParseNumber<int64_t>(*v, o.authAttemptsPerMinute, 1, 1'000'000'000))

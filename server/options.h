@@ -35,10 +35,18 @@ struct Options {
     int64_t missionRaidMax = 5;
     int64_t missionSpinMax = 20;
     std::string iapPublicKey;  // 64 hex digits; empty: the development key
+    // The development receipt key on an address other than loopback: refused unless given.
+    bool devReceiptKey = false;
     int64_t iapValidateDelayMs = 0;
     size_t maxConnectionsPerAddress = 256;
     size_t maxConnections = 4096;
+    std::optional<size_t> reservedConnections;  // default: an eighth of maxConnections
+    size_t websocketsPerAccount = 4;
+    int64_t idleSeconds = 30;
     int64_t authAttemptsPerMinute = 60;
+    int64_t loginFailuresPerName = 10;
+    size_t avatarUploadsPerAccount =
+        2;  // at once  // per name and address; ten times that per name
     bool help = false;
     bool version = false;
 };

@@ -1,5 +1,7 @@
 #include "server/player_store.h"
 
+#include "server/claim_codes.h"
+
 namespace narvo::server {
 
 namespace {
@@ -29,56 +31,6 @@ std::string SelectPlayer(const char* where) {
     return std::string("SELECT ") + kPlayerColumns + " FROM players " + where;
 }
 }  // namespace
-
-void PlayerStore::Migrate() {
-    db_.Exec(R"sql(
-CREATE TABLE IF NOT EXISTS players (
-  id            INTEGER PRIMARY KEY,
-  username      TEXT NOT NULL UNIQUE,
-  password_hash TEXT NOT NULL,
-  token_digest  TEXT NOT NULL DEFAULT '',
-  coin          INTEGER NOT NULL,
-  energy        INTEGER NOT NULL,
-  max_energy    INTEGER NOT NULL,
-  shield        INTEGER NOT NULL,
-  video_count   INTEGER NOT NULL,
-  hammer        INTEGER NOT NULL,
-  activity_poin INTEGER NOT NULL,
-  recharge_at   INTEGER NOT NULL,
-  spin_count    INTEGER NOT NULL DEFAULT 0,
-  bajak_count   INTEGER NOT NULL DEFAULT 0,
-  nickname      TEXT NOT NULL DEFAULT '',
-  phone         TEXT NOT NULL DEFAULT '',
-  fcm_token     TEXT NOT NULL DEFAULT '',
-  created_at    INTEGER NOT NULL
-);
-CREATE TABLE IF NOT EXISTS avatars (
-  player_id  INTEGER PRIMARY KEY REFERENCES players(id),
-  jpeg       BLOB NOT NULL,
-  updated_at INTEGER NOT NULL
-);
-CREATE TABLE IF NOT EXISTS notifications (
-  id             INTEGER PRIMARY KEY AUTOINCREMENT,
-  player_id      INTEGER NOT NULL REFERENCES players(id),
-  icon_name      TEXT NOT NULL,
-  content        TEXT NOT NULL,
-  other_username TEXT NOT NULL,
-  created_at     INTEGER NOT NULL
-);
-CREATE INDEX IF NOT EXISTS notifications_by_player ON notifications(player_id, id);
-CREATE TABLE IF NOT EXISTS reports (
-  id              INTEGER PRIMARY KEY,
-  reporter_id     INTEGER NOT NULL REFERENCES players(id),
-  target_username TEXT NOT NULL,
-  reason          TEXT NOT NULL,
-  created_at      INTEGER NOT NULL
-);
-CREATE TABLE IF NOT EXISTS settings (
-  key   TEXT PRIMARY KEY,
-  value TEXT NOT NULL
-);
-)sql");
-}
 
 std::optional<int64_t> PlayerStore::Insert(std::string_view username, std::string_view passwordHash,
                                            std::string_view tokenDigest, const Counters& c,
@@ -185,9 +137,22 @@ void PlayerStore::SaveProfile(int64_t id, std::string_view nickname, std::string
 }
 
 void PlayerStore::SaveFcmToken(int64_t id, std::string_view token) {
-    auto q = db_.Prepare("UPDATE players SET fcm_token = ?2 WHERE id = ?1");
-    q->Bind(1, id).Bind(2, token);
+    if (token.empty()) {
+        auto q = db_.Prepare("UPDATE players SET push_token = x'' WHERE id = ?1");
+        q->Bind(1, id);
+        q->Run();
+        return;
+    }
+    auto q = db_.Prepare("UPDATE players SET push_token = ?2 WHERE id = ?1");
+    q->Bind(1, id).BindBlob(2, SealSecret(token));
     q->Run();
+}
+
+std::string PlayerStore::PushToken(int64_t id) {
+    auto q = db_.Prepare("SELECT push_token FROM players WHERE id = ?1");
+    q->Bind(1, id);
+    if (!q->Step()) return {};
+    return UnsealSecret(q->Blob(0));
 }
 
 void PlayerStore::AddNotification(int64_t playerId, std::string_view iconName,

@@ -55,9 +55,6 @@ class PlayerStore {
 public:
     explicit PlayerStore(Database& db) : db_(db) {}
 
-    // Creates the tables on first start; safe to run on every start.
-    void Migrate();
-
     // The new player's id, or nullopt when the name is taken.
     std::optional<int64_t> Insert(std::string_view username, std::string_view passwordHash,
                                   std::string_view tokenDigest, const Counters& start, int64_t now);
@@ -76,7 +73,9 @@ public:
 
     std::optional<Profile> FindProfile(int64_t id);
     void SaveProfile(int64_t id, std::string_view nickname, std::string_view phone);
+    // The push token is kept sealed (see claim_codes.h); empty: none.
     void SaveFcmToken(int64_t id, std::string_view token);
+    std::string PushToken(int64_t id);
 
     void AddNotification(int64_t playerId, std::string_view iconName, std::string_view content,
                          std::string_view otherUsername, int64_t now);

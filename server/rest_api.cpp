@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "server/avatar.h"
+#include "server/json_numbers.h"
 #include "server/multipart.h"
 #include "server/tips.h"
 
@@ -44,16 +45,9 @@ std::optional<AccountBody> ParseAccountBody(const std::string& text) {
 // Rows of the champs panel's short top list.
 constexpr size_t kChampsBoardRows = 5;
 
-// A whole-number member of a JSON object body; nullopt when absent or not a whole number.
-std::optional<int64_t> IntMember(const json& body, const char* key) {
-    auto it = body.find(key);
-    if (it == body.end()) return std::nullopt;
-    if (it->is_number_integer()) return it->get<int64_t>();
-    if (it->is_number_float()) {
-        double v = it->get<double>();
-        if (v == static_cast<double>(static_cast<int64_t>(v))) return static_cast<int64_t>(v);
-    }
-    return std::nullopt;
+// A refusal for a whole-number member that does not fit: 400, naming the member.
+RestResponse OutOfRange(std::string_view key) {
+    return Refusal(400, std::string(key) + " di luar jangkauan");
 }
 
 bool IsHostChar(char c) {
@@ -91,10 +85,6 @@ RestApi::RestApi(Storage& storage, const PasswordHasher& hasher, VersionSettings
       champs_(std::make_unique<Champs>(ChampsSettings{}, 0)),
       events_(std::make_unique<EventLeaderboard>(EventSettings{})) {
     SetAttemptLimits(AttemptLimits{});
-    storage_.Call([](StorageContext& ctx) {
-        Champs::Migrate(ctx);
-        EventLeaderboard::Migrate(ctx);
-    });
 }
 
 void RestApi::SetChamps(ChampsSettings champs, EventSettings events, uint64_t seed) {
@@ -338,22 +328,25 @@ RestResponse RestApi::ChampsEndpoint(const RestRequest& req, int64_t playerId,
     json body = json::parse(req.body, nullptr, false);
     if (body.is_discarded() || !body.is_object()) return Refusal(400, kBadRequest);
     if (path == "/champs/choose") {
-        auto heroId = IntMember(body, "heroId");
-        if (!heroId) return Refusal(200, kChampsHeroMissing);
+        auto heroId = ReadIntegerMember(body, "heroId");
+        if (heroId.state == JsonInteger::State::OutOfRange) return OutOfRange("heroId");
+        if (!heroId.Ok()) return Refusal(200, kChampsHeroMissing);
         return Json(200, storage_.Call([&](StorageContext& ctx) {
-            return champs_->Choose(ctx, playerId, *heroId);
+            return champs_->Choose(ctx, playerId, heroId.value);
         }));
     }
     if (path == "/champs/check-history") {
-        const int64_t prev = IntMember(body, "prevCheckedId").value_or(0);
+        auto prev = ReadIntegerMember(body, "prevCheckedId");
+        if (prev.state == JsonInteger::State::OutOfRange) return OutOfRange("prevCheckedId");
         return Json(200, storage_.Call([&](StorageContext& ctx) {
-            return champs_->CheckHistory(ctx, playerId, prev);
+            return champs_->CheckHistory(ctx, playerId, prev.Ok() ? prev.value : 0);
         }));
     }
-    auto rewardId = IntMember(body, "rewardId");
-    if (!rewardId) return Refusal(200, kChampsRewardMissing);
+    auto rewardId = ReadIntegerMember(body, "rewardId");
+    if (rewardId.state == JsonInteger::State::OutOfRange) return OutOfRange("rewardId");
+    if (!rewardId.Ok()) return Refusal(200, kChampsRewardMissing);
     json answer = storage_.Call(
-        [&](StorageContext& ctx) { return champs_->ClaimReward(ctx, playerId, *rewardId); });
+        [&](StorageContext& ctx) { return champs_->ClaimReward(ctx, playerId, rewardId.value); });
     if (answer.value("success", false)) spdlog::info("champs reward claimed: {}", username);
     return Json(200, answer);
 }

@@ -44,13 +44,18 @@ inline constexpr std::string_view kTooManyAttempts =
 inline constexpr std::string_view kServerBusy = "server sedang sibuk, coba lagi sebentar lagi";
 inline constexpr std::string_view kServerError = "terjadi kesalahan pada server";
 
-// Login and registration attempts: per peer address (every attempt; a good login gives its
-// attempt back) and per user name (failed logins), as bursts that refill per minute.
+// Login and registration attempts, as bursts that refill per minute: per peer address (every
+// attempt; a good login gives its attempt back); failed logins per user name from one address;
+// and failed logins per user name from all addresses together. A name out of the last is still
+// open to an address that has not failed at it, so a stranger's guesses never lock its owner
+// out.
 struct AttemptLimits {
     double perAddress = 60;
     double perAddressPerMinute = 60;
-    double perName = 10;
-    double perNamePerMinute = 2;
+    double perNameAndAddress = 10;
+    double perNameAndAddressPerMinute = 2;
+    double perName = 100;
+    double perNamePerMinute = 20;
 };
 
 struct VersionSettings {
@@ -117,7 +122,8 @@ private:
     std::unique_ptr<Champs> champs_;
     std::unique_ptr<EventLeaderboard> events_;
     std::unique_ptr<RateLimiter> addressAttempts_;
-    std::unique_ptr<RateLimiter> nameFailures_;
+    std::unique_ptr<RateLimiter> nameFailures_;         // by user name
+    std::unique_ptr<RateLimiter> nameAddressFailures_;  // by user name and peer address
     void AttemptSucceeded(const RestRequest& request, std::string_view username);
 };
 

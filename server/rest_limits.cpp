@@ -20,6 +20,8 @@ void RestApi::SetAttemptLimits(const AttemptLimits& limits) {
     addressAttempts_ =
         std::make_unique<RateLimiter>(limits.perAddress, limits.perAddressPerMinute / 60.0);
     nameFailures_ = std::make_unique<RateLimiter>(limits.perName, limits.perNamePerMinute / 60.0);
+    nameAddressFailures_ = std::make_unique<RateLimiter>(limits.perNameAndAddress,
+                                                         limits.perNameAndAddressPerMinute / 60.0);
 }
 
 namespace {
@@ -33,6 +35,13 @@ std::string LoginName(const std::string& body) {
     if (name.empty() || name.size() > 64) return {};
     return NormalizeUsername(name);
 }
+// The key of a user name's failures from one address ('\n' is in neither).
+std::string NameAndAddress(std::string_view name, std::string_view peer) {
+    std::string key(name);
+    key += '\n';
+    key += peer;
+    return key;
+}
 }  // namespace
 
 std::optional<RestResponse> RestApi::AdmitAccountAttempt(const RestRequest& req) {
@@ -43,10 +52,20 @@ std::optional<RestResponse> RestApi::AdmitAccountAttempt(const RestRequest& req)
     }
     if (req.path == "/account/login") {
         std::string name = LoginName(req.body);
-        if (!name.empty() && !nameFailures_->Take(name)) {
-            addressAttempts_->Give(req.peer);
-            spdlog::warn("login attempts for one user name over the limit");
-            return AccountRefusal(req.path, kTooManyAttempts);
+        if (!name.empty()) {
+            // Each attempt takes a token of both; a good login gives them back.
+            const std::string pair = NameAndAddress(name, req.peer);
+            const bool freshAddress = nameAddressFailures_->Full(pair);
+            bool admitted = nameAddressFailures_->Take(pair);
+            if (admitted && !nameFailures_->Take(name) && !freshAddress) {
+                nameAddressFailures_->Give(pair);
+                admitted = false;
+            }
+            if (!admitted) {
+                addressAttempts_->Give(req.peer);
+                spdlog::warn("login attempts for one user name over the limit");
+                return AccountRefusal(req.path, kTooManyAttempts);
+            }
         }
     }
     return std::nullopt;
@@ -55,6 +74,7 @@ std::optional<RestResponse> RestApi::AdmitAccountAttempt(const RestRequest& req)
 void RestApi::AttemptSucceeded(const RestRequest& req, std::string_view username) {
     addressAttempts_->Give(req.peer);
     nameFailures_->Give(username);
+    nameAddressFailures_->Give(NameAndAddress(username, req.peer));
 }
 
 RestResponse RestApi::AccountRefusal(std::string_view path, std::string_view message) {

@@ -37,7 +37,6 @@ const ShopGoods* FindGoods(std::string_view productId) {
 }
 
 bool HasStarterPack(StorageContext& ctx, int64_t playerId) {
-    EnsureIapTables(ctx.Db());
     auto q = ctx.Db().Prepare(
         "SELECT 1 FROM iap_purchases WHERE player_id = ?1 AND product_id = ?2 LIMIT 1");
     q->Bind(1, playerId).Bind(2, kStarterPackId);

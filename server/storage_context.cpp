@@ -2,12 +2,14 @@
 
 #include <spdlog/spdlog.h>
 
+#include "server/schema.h"
+
 namespace narvo::server {
 
 StorageContext::StorageContext(const std::filesystem::path& file, GameSettings settings,
                                uint64_t seed, Game::Clock clock)
     : db_(file), store_(db_), game_(store_, settings, seed, std::move(clock)) {
-    store_.Migrate();
+    MigrateSchema(db_);
 }
 
 bool IsStorageFull(const std::exception_ptr& failure) {

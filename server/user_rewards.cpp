@@ -12,6 +12,7 @@
 #include "schema/message_tag.h"
 #include "schema/network_message_generated.h"
 #include "server/game_rules.h"
+#include "server/json_numbers.h"
 
 namespace narvo::server {
 namespace {
@@ -20,24 +21,6 @@ namespace NM = NetworkMessage;
 
 constexpr int64_t kSecondsPerDay = 86400;
 constexpr int64_t kWireMax = std::numeric_limits<int32_t>::max();
-
-void EnsureTables(Database& db) {
-    db.Exec(R"sql(
-CREATE TABLE IF NOT EXISTS pending_rewards (
-  id         INTEGER PRIMARY KEY AUTOINCREMENT,
-  player_id  INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
-  item_name  TEXT NOT NULL,
-  amount     INTEGER NOT NULL,
-  detail     TEXT NOT NULL,
-  granted_at INTEGER NOT NULL,
-  claimed_at INTEGER
-);
-CREATE INDEX IF NOT EXISTS pending_rewards_open ON pending_rewards (player_id, claimed_at, id);
-CREATE TABLE IF NOT EXISTS pending_reward_players (
-  player_id  INTEGER PRIMARY KEY REFERENCES players(id) ON DELETE CASCADE,
-  login_day  INTEGER NOT NULL
-))sql");
-}
 
 struct PendingReward {
     int64_t id = 0;
@@ -90,9 +73,13 @@ void Pay(Counters& c, std::string_view itemName, int64_t amount) {
 }
 
 int64_t IntField(const nlohmann::json& data, const char* key, bool& ok) {
+    // Only JSON integers count; a value beyond int64 is refused, never wrapped.
     auto it = data.find(key);
     ok = it != data.end() && it->is_number_integer();
-    return ok ? it->get<int64_t>() : 0;
+    if (!ok) return 0;
+    JsonInteger n = ReadInteger(*it);
+    ok = n.Ok();
+    return n.value;
 }
 
 }  // namespace
@@ -107,7 +94,6 @@ int64_t GrantPendingReward(StorageContext& ctx, int64_t playerId, std::string_vi
     if (!IsPayableItem(itemName)) throw std::invalid_argument("pending reward of unknown goods");
     if (amount < 1 || amount > kWireMax) throw std::invalid_argument("pending reward amount");
     if (title.empty()) throw std::invalid_argument("pending reward without a title");
-    EnsureTables(ctx.Db());
     auto q = ctx.Db().Prepare(
         "INSERT INTO pending_rewards (player_id, item_name, amount, detail, granted_at) "
         "VALUES (?1, ?2, ?3, ?4, ?5)");
@@ -121,7 +107,6 @@ int64_t GrantPendingReward(StorageContext& ctx, int64_t playerId, std::string_vi
 }
 
 std::vector<Frame> FetchUserRewards(StorageContext& ctx, int64_t playerId) {
-    EnsureTables(ctx.Db());
     const int64_t today = ctx.GameRules().Now() / kSecondsPerDay;
     auto last =
         ctx.Db().Prepare("SELECT login_day FROM pending_reward_players WHERE player_id = ?1");
@@ -148,7 +133,6 @@ std::vector<Frame> FetchUserRewards(StorageContext& ctx, int64_t playerId) {
 
 std::vector<Frame> ClaimUserReward(StorageContext& ctx, int64_t playerId,
                                    const nlohmann::json& data) {
-    EnsureTables(ctx.Db());
     bool ok = false;
     const int64_t rewardId = IntField(data, "rewardId", ok);
     // Through the game first, so the energy refill due by now is applied as on every other read.

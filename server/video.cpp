@@ -7,14 +7,6 @@ namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
 
-void EnsureTable(Database& db) {
-    db.Exec(R"sql(
-CREATE TABLE IF NOT EXISTS video_days (
-  player_id INTEGER PRIMARY KEY REFERENCES players(id) ON DELETE CASCADE,
-  day       INTEGER NOT NULL
-))sql");
-}
-
 int64_t Today(StorageContext& ctx) { return ctx.GameRules().Now() / kSecondsPerDay; }
 
 // The day of the player's last counted video, or -1.
@@ -27,7 +19,6 @@ int64_t LastVideoDay(StorageContext& ctx, int64_t playerId) {
 }  // namespace
 
 void ResetVideosOfPastDays(StorageContext& ctx, int64_t playerId) {
-    EnsureTable(ctx.Db());
     int64_t last = LastVideoDay(ctx, playerId);
     if (last < 0 || last >= Today(ctx)) return;
     auto player = ctx.Store().Find(playerId);

@@ -16,14 +16,6 @@ namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
 
-void EnsureTable(Database& db) {
-    db.Exec(R"sql(
-CREATE TABLE IF NOT EXISTS vip_members (
-  player_id  INTEGER PRIMARY KEY REFERENCES players(id) ON DELETE CASCADE,
-  expires_at INTEGER NOT NULL
-))sql");
-}
-
 }  // namespace
 
 std::string VipExpiryText(int64_t unixSeconds) {
@@ -40,7 +32,6 @@ std::string VipExpiryText(int64_t unixSeconds) {
 }
 
 int64_t VipExpiresAt(StorageContext& ctx, int64_t playerId) {
-    EnsureTable(ctx.Db());
     auto q = ctx.Db().Prepare("SELECT expires_at FROM vip_members WHERE player_id = ?1");
     q->Bind(1, playerId);
     const int64_t expiresAt = q->Step() ? q->Int(0) : 0;

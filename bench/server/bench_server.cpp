@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <utility>  // before asio: its awaitable header needs std::exchange
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -140,9 +142,12 @@ int32_t Tag(const beast::flat_buffer& buffer) {
 
 struct Shared {
     std::atomic<bool> stop{false};
+    std::atomic<bool> measuring{false};
     std::atomic<uint64_t> answers{0};
     std::atomic<int> connected{0};
     std::atomic<int> errors{0};
+    std::mutex mutex;
+    std::vector<uint32_t> latenciesUs;  // round trips inside the measured window
 };
 
 asio::awaitable<void> LoadClient(tcp::endpoint at, std::string user, std::string token,
@@ -160,16 +165,28 @@ asio::awaitable<void> LoadClient(tcp::endpoint at, std::string user, std::string
         if (Tag(buffer) != 3) shared.errors++;
         buffer.consume(buffer.size());
         shared.connected++;
+        std::vector<uint32_t> latencies;
+        auto sent = std::chrono::steady_clock::now();
         co_await ws.async_write(asio::buffer(command), use_awaitable);
         while (!shared.stop.load(std::memory_order_relaxed)) {
             co_await ws.async_read(buffer, use_awaitable);
+            const auto now = std::chrono::steady_clock::now();
+            if (shared.measuring.load(std::memory_order_relaxed)) {
+                latencies.push_back(static_cast<uint32_t>(
+                    std::chrono::duration_cast<std::chrono::microseconds>(now - sent).count()));
+            }
             if (Tag(buffer) != expectedTag) shared.errors++;
             buffer.consume(buffer.size());
             shared.answers.fetch_add(1, std::memory_order_relaxed);
+            sent = std::chrono::steady_clock::now();
             co_await ws.async_write(asio::buffer(command), use_awaitable);
         }
         co_await ws.async_read(buffer, use_awaitable);  // the answer still in flight
         shared.answers.fetch_add(1, std::memory_order_relaxed);
+        {
+            std::lock_guard lock(shared.mutex);
+            shared.latenciesUs.insert(shared.latenciesUs.end(), latencies.begin(), latencies.end());
+        }
         co_await ws.async_close(websocket::close_code::normal, use_awaitable);
     } catch (const std::exception&) {
         shared.errors++;
@@ -198,6 +215,7 @@ struct Rate {
     double perSecond = 0;
     uint64_t answers = 0;
     int errors = 0;
+    double p99Ms = 0;  // 99th percentile of a round trip inside the measured window
 };
 
 Rate RunLoad(uint16_t port, const std::vector<std::pair<std::string, std::string>>& players,
@@ -215,14 +233,22 @@ Rate RunLoad(uint16_t port, const std::vector<std::pair<std::string, std::string
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // warm-up
+    shared.measuring = true;
     auto a0 = shared.answers.load();
     auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     auto a1 = shared.answers.load();
     auto t1 = std::chrono::steady_clock::now();
+    shared.measuring = false;
     shared.stop = true;
     for (auto& t : threads) t.join();
     Rate r;
+    if (!shared.latenciesUs.empty()) {
+        auto& v = shared.latenciesUs;
+        auto at = v.begin() + static_cast<std::ptrdiff_t>((v.size() - 1) * 99 / 100);
+        std::nth_element(v.begin(), at, v.end());
+        r.p99Ms = *at / 1000.0;
+    }
     r.perSecond = double(a1 - a0) / std::chrono::duration<double>(t1 - t0).count();
     r.answers = shared.answers.load();
     r.errors = shared.errors.load();
@@ -289,6 +315,8 @@ int main(int argc, char** argv) {
                         spins.perSecond);
             std::printf("  spins/s relative to the baseline:          %10.2f\n",
                         spins.perSecond / baseline.perSecond);
+            std::printf("  round trip p99: fetch-game-data %.2f ms, spin %.2f ms\n", baseline.p99Ms,
+                        spins.p99Ms);
             std::printf("  spin results received %llu, spins committed %lld, errors %d\n",
                         static_cast<unsigned long long>(spins.answers),
                         static_cast<long long>(committed), spins.errors + baseline.errors);

@@ -12,6 +12,8 @@ import sqlite3
 import sys
 
 from narvo_client import Client, check, register_through_panels, write_config
+import narvo_harness as harness
+import narvo_sealed
 
 from game_e2e.e2e import run_against_server
 
@@ -32,12 +34,15 @@ def counters(server):
 
 
 def stored_token(server):
-    return db_row(server, "SELECT fcm_token FROM players WHERE username = ?")[0]
+    """The push token the back end keeps (sealed at rest)."""
+    return narvo_sealed.open_sealed(server.data_dir,
+                                    db_row(server, "SELECT push_token FROM players WHERE username = ?")[0])
 
 
 def set_stored_token(server, value):
     with sqlite3.connect(os.path.join(server.data_dir, "narvo.sqlite3"), timeout=10) as db:
-        db.execute("UPDATE players SET fcm_token = ? WHERE username = ?", (value, USERNAME))
+        db.execute("UPDATE players SET push_token = ? WHERE username = ?",
+                   (narvo_sealed.seal(server.data_dir, value), USERNAME))
 
 
 def button_usable(c):

@@ -13,6 +13,7 @@ usage: python3 -m game_e2e.shop_e2e NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
 import glob
 import json
 import os
+import re
 import sqlite3
 import stat
 import sys
@@ -50,7 +51,7 @@ def coins(server):
 
 
 def purchases(server):
-    return db(server, "SELECT product_id, purchase_token FROM iap_purchases")
+    return db(server, "SELECT product_id, purchase_digest FROM iap_purchases")
 
 
 def shown(n):
@@ -211,13 +212,15 @@ def runs(binary, server, tmp, artifacts):
         check(any("pembelian sudah diproses" in l for l in lines),
               "the second validation answers success without crediting")
 
-        tokens = [t for _, t in purchases(slow)]
+        # The back end keeps only keyed digests of the tokens; the local store's tokens are 64
+        # hex digits, so no such run may show in the pending file or a log line.
+        check(all(isinstance(d, bytes) and len(d) == 32 for _, d in purchases(slow)),
+              "the back end keeps digests of the tokens")
         with open(pending, "rb") as f:
             sealed = f.read()
-        check(all(t.encode() not in sealed for t in tokens), "no token in the clear on disk")
+        check(not re.search(rb"[0-9a-f]{64}", sealed), "no token in the clear on disk")
         every_line = "\n".join(lines) + logged_files(data)
-        for token in tokens:
-            check(token not in every_line, "a purchase token reached a log line")
+        check(not re.search(r"[0-9a-f]{64}", every_line), "a purchase token reached a log line")
         for marker in ('"signature"', "GooglePlay", "purchaseToken"):
             check(marker not in every_line, "receipt content in a log line: %s" % marker)
 

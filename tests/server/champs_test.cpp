@@ -30,16 +30,11 @@ protected:
         ConfigureClaimCodes({});
         std::filesystem::remove_all(dir_);
     }
-    // `inJob`: the tables are made as the storage thread runs a job, in a transaction and a
-    // savepoint.
-    void Open(bool inJob = false) {
+    // Opening runs the schema steps the file has not had yet.
+    void Open() {
         ctx_.reset();
         ctx_ = std::make_unique<StorageContext>(dir_ / "narvo.sqlite3", GameSettings{}, 1,
                                                 [this] { return now_; });
-        if (inJob) ctx_->Db().Exec("BEGIN IMMEDIATE; SAVEPOINT job;");
-        Champs::Migrate(*ctx_);
-        EventLeaderboard::Migrate(*ctx_);
-        if (inJob) ctx_->Db().Exec("RELEASE job; COMMIT;");
     }
     // Every file in the data directory (the database, its WAL while open) holding `text`.
     std::vector<std::string> FilesHolding(const std::string& text) {
@@ -198,10 +193,11 @@ CREATE TABLE event_prizes (
         q->Bind(1, index).Bind(2, alice).Bind(3, oldCode);
         q->Run();
     }
+    // The file is one of before the codes were sealed: only its first schema step is recorded.
+    ctx_->Db().Exec("DELETE FROM schema_version WHERE version > 1");
     ctx_.reset();
     ASSERT_EQ(FilesHolding(oldCode), std::vector<std::string>{"narvo.sqlite3"});
-    // As the back end does: inside a job of the storage thread (a transaction and a savepoint).
-    Open(true);
+    Open();
     auto prize = events_.Winner(*ctx_, champs_, alice, "alice");
     EXPECT_EQ(prize["code"], oldCode);
     EXPECT_EQ(prize["detail"], "hadiah lama");

@@ -9,6 +9,7 @@
 
 #include "server/commands.h"
 #include "server/rest_api.h"
+#include "server/schema.h"
 
 namespace narvo::server {
 namespace {
@@ -143,6 +144,31 @@ TEST_F(FullDiskTest, RefusesWhatItCannotStoreAndGoesOnServing) {
         storage_->Call([&](StorageContext& ctx) { return ctx.Store().FindProfile(id)->nickname; }),
         std::string(30, 'N'));
     EXPECT_EQ(Register(refusedName).status, 200u);
+}
+
+// A fresh database on a full disk: every table exists from the start, so the reads of every
+// feature answer as usual instead of failing to create their table.
+TEST_F(FullDiskTest, ReadsOfAFreshDatabaseNeedNoRoom) {
+    ASSERT_EQ(Register("reader").status, 200u);
+    LimitToCurrentSize();
+    const Frame refusal = GlobalSimpleNotifFrame(kStorageFull);
+    for (const char* cid :
+         {"fetch-mission", "fetch-magic-cash", "fetch-hadiahku", "fetch-onetime-reward",
+          "fetch-vip-membership", "fetch-shop-data", "fetch-notif", "fetch-profile"}) {
+        auto frames = Run("reader", Command{cid, nlohmann::json::object()});
+        ASSERT_FALSE(frames.empty()) << cid;
+        EXPECT_NE(frames[0], refusal) << cid;
+    }
+    // The schema steps are recorded once each, the newest last.
+    auto versions = storage_->Call([](StorageContext& ctx) {
+        std::vector<int64_t> out;
+        auto q = ctx.Db().Prepare("SELECT version FROM schema_version ORDER BY version");
+        while (q->Step()) out.push_back(q->Int(0));
+        return out;
+    });
+    ASSERT_FALSE(versions.empty());
+    EXPECT_EQ(versions.back(), SchemaVersion());
+    EXPECT_EQ(versions.size(), size_t(SchemaVersion()));
 }
 
 }  // namespace

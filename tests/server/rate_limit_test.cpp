@@ -47,5 +47,46 @@ TEST(ConnectionLimits, PerAddressAndTotal) {
     EXPECT_TRUE(limits.Admit("c")) << "a place given back is free again";
 }
 
+// 100 places, 40 per address, the last 20 kept: each address fills up to half of what is free
+// (at least 4), and once only the kept places are left, an address with few connections still
+// gets in while one that holds many does not.
+TEST(ConnectionLimits, SharesShrinkAsTheTableFills) {
+    ConnectionLimits limits(40, 100, 20, true);
+    std::vector<std::shared_ptr<ConnectionLimits::Ticket>> held;
+    auto fill = [&](const std::string& address) {
+        size_t n = 0;
+        while (auto t = limits.Admit(address)) {
+            held.push_back(std::move(t));
+            ++n;
+        }
+        return n;
+    };
+    std::vector<size_t> got;
+    for (int i = 0; i < 8; ++i) got.push_back(fill("attacker" + std::to_string(i)));
+    EXPECT_EQ(got, (std::vector<size_t>{27, 18, 12, 8, 5, 4, 4, 4}));
+    EXPECT_EQ(limits.Open(), 82u);
+    EXPECT_FALSE(limits.Admit("attacker0"));
+    EXPECT_TRUE(limits.Admit("player")) << "a new address uses a kept place";
+    EXPECT_EQ(fill("latecomer"), 4u);
+}
+
+TEST(AccountConnections, TheOldestBeyondTheCapAreClosed) {
+    AccountConnections accounts(2);
+    std::vector<int> closed;
+    std::vector<uint64_t> ids;
+    for (int i = 0; i < 4; ++i) {
+        std::vector<std::function<void()>> evicted;
+        ids.push_back(accounts.Add(
+            7, [&closed, i] { closed.push_back(i); }, evicted));
+        for (auto& close : evicted) close();
+    }
+    EXPECT_EQ(closed, (std::vector<int>{0, 1}));
+    EXPECT_EQ(accounts.Open(7), 2u);
+    accounts.Remove(7, ids[3]);
+    accounts.Remove(7, ids[0]);  // already gone: nothing happens
+    EXPECT_EQ(accounts.Open(7), 1u);
+    EXPECT_EQ(accounts.Open(8), 0u);
+}
+
 }  // namespace
 }  // namespace narvo::server

@@ -108,7 +108,9 @@ class OlderDatabaseTest(unittest.TestCase):
             path = os.path.join(data, "narvo.sqlite3")
             code = "ZXCVBNMKLP"
             with sqlite3.connect(path) as db:
+                # Such a file had no event_awards and no record of schema steps.
                 db.execute("DROP TABLE event_awards")
+                db.execute("DROP TABLE schema_version")
                 db.execute("CREATE TABLE event_prizes (event_index INTEGER NOT NULL, player_id "
                            "INTEGER NOT NULL REFERENCES players(id), rank INTEGER NOT NULL, "
                            "code TEXT NOT NULL, detail TEXT NOT NULL, "

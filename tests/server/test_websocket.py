@@ -175,9 +175,12 @@ class WebsocketTest(unittest.TestCase):
         self.assertEqual((after["nickname"], after["phone"]), (nickname, "081234567890123"))
         self.assertTrue(quiet, "update-fcm answers nothing")
         import sqlite3, os
+        import narvo_sealed
         with sqlite3.connect(os.path.join(self.dir.name, "narvo.sqlite3"), timeout=10) as db:
-            self.assertEqual(db.execute("SELECT fcm_token FROM players WHERE username='wsprofile'").fetchone()[0],
-                             "push-token-value")
+            sealed = db.execute("SELECT push_token FROM players WHERE username='wsprofile'").fetchone()[0]
+        # Kept sealed: not in the clear, and it opens with the data directory's key.
+        self.assertNotIn(b"push-token-value", sealed)
+        self.assertEqual(narvo_sealed.open_sealed(self.dir.name, sealed), "push-token-value")
 
 
 if __name__ == "__main__":
