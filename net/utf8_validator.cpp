@@ -9,18 +9,18 @@ namespace {
 
 // Byte classes: what a byte may be in a sequence.
 enum Class : int {
-    kAscii,     // 00..7F
-    kCont80,    // 80..8F  continuation
-    kCont90,    // 90..9F  continuation
-    kContA0,    // A0..BF  continuation
-    kBad,       // C0, C1, F5..FF: never in valid text
-    kLead2,     // C2..DF  starts a 2-byte sequence
-    kLeadE0,    // E0      3 bytes, second byte A0..BF (no overlong)
-    kLead3,     // E1..EC, EE, EF
-    kLeadED,    // ED      3 bytes, second byte 80..9F (no surrogate)
-    kLeadF0,    // F0      4 bytes, second byte 90..BF (no overlong)
-    kLead4,     // F1..F3
-    kLeadF4,    // F4      4 bytes, second byte 80..8F (not above U+10FFFF)
+    kAscii,   // 00..7F
+    kCont80,  // 80..8F  continuation
+    kCont90,  // 90..9F  continuation
+    kContA0,  // A0..BF  continuation
+    kBad,     // C0, C1, F5..FF: never in valid text
+    kLead2,   // C2..DF  starts a 2-byte sequence
+    kLeadE0,  // E0      3 bytes, second byte A0..BF (no overlong)
+    kLead3,   // E1..EC, EE, EF
+    kLeadED,  // ED      3 bytes, second byte 80..9F (no surrogate)
+    kLeadF0,  // F0      4 bytes, second byte 90..BF (no overlong)
+    kLead4,   // F1..F3
+    kLeadF4,  // F4      4 bytes, second byte 80..8F (not above U+10FFFF)
     kClasses
 };
 
@@ -42,18 +42,30 @@ constexpr std::array<uint8_t, 256> MakeClasses() {
     std::array<uint8_t, 256> c{};
     for (int b = 0; b < 256; ++b) {
         int k = kBad;
-        if (b <= 0x7F) k = kAscii;
-        else if (b <= 0x8F) k = kCont80;
-        else if (b <= 0x9F) k = kCont90;
-        else if (b <= 0xBF) k = kContA0;
-        else if (b <= 0xC1) k = kBad;
-        else if (b <= 0xDF) k = kLead2;
-        else if (b == 0xE0) k = kLeadE0;
-        else if (b == 0xED) k = kLeadED;
-        else if (b <= 0xEF) k = kLead3;
-        else if (b == 0xF0) k = kLeadF0;
-        else if (b <= 0xF3) k = kLead4;
-        else if (b == 0xF4) k = kLeadF4;
+        if (b <= 0x7F)
+            k = kAscii;
+        else if (b <= 0x8F)
+            k = kCont80;
+        else if (b <= 0x9F)
+            k = kCont90;
+        else if (b <= 0xBF)
+            k = kContA0;
+        else if (b <= 0xC1)
+            k = kBad;
+        else if (b <= 0xDF)
+            k = kLead2;
+        else if (b == 0xE0)
+            k = kLeadE0;
+        else if (b == 0xED)
+            k = kLeadED;
+        else if (b <= 0xEF)
+            k = kLead3;
+        else if (b == 0xF0)
+            k = kLeadF0;
+        else if (b <= 0xF3)
+            k = kLead4;
+        else if (b == 0xF4)
+            k = kLeadF4;
         c[static_cast<std::size_t>(b)] = static_cast<uint8_t>(k);
     }
     return c;

@@ -144,6 +144,11 @@ std::size_t WebsocketClient::Pump() {
     const Callbacks& cb = callbacks_;
     std::size_t delivered = 0;
     for (const Inbox::Entry& n : batch.Entries()) {
+        if (n.kind == Inbox::Caught) {
+            // Posted behind whatever the handlers sent so far, so those messages leave first.
+            asio::post(impl.ioc, [session = impl.session.get()] { session->OwnerCaughtUp(); });
+            continue;
+        }
         ++delivered;
         switch (n.kind) {
             case Inbox::Open:
@@ -156,6 +161,8 @@ std::size_t WebsocketClient::Pump() {
             case Inbox::Close:
                 state_ = WebSocketState::Closed;
                 if (cb.onClose) cb.onClose(n.code);
+                break;
+            case Inbox::Caught:
                 break;
             case Inbox::Message: {
                 const auto type = n.opcode == 1 ? MessageType::Text : MessageType::Binary;

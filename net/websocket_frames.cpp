@@ -324,6 +324,11 @@ void ReceiveQueue::PushOpen() {
     queue_.Add(Inbox::Open, 0);
 }
 
+void ReceiveQueue::PushCaught() {
+    std::lock_guard lock(mutex_);
+    queue_.Add(Inbox::Caught, 0);
+}
+
 void ReceiveQueue::SetOnDrained(std::function<void()> onDrained) {
     std::lock_guard lock(mutex_);
     onDrained_ = std::move(onDrained);

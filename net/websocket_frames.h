@@ -44,7 +44,9 @@ inline constexpr std::size_t kSendQueueBound = 2u << 20;
 
 class Inbox {
 public:
-    enum Kind : uint8_t { Open, Error, Close, Message };
+    // Caught: a mark behind the messages that came before the peer's close or a protocol fault;
+    // the owner's thread reaches it once it has handled them (internal, never delivered).
+    enum Kind : uint8_t { Open, Error, Close, Message, Caught };
     struct Entry {
         Kind kind;
         uint8_t opcode;   // Message: 1 text, 2 binary
@@ -163,6 +165,7 @@ public:
     void PushText(Inbox::Kind kind, std::string_view text);
     void PushClose(uint16_t code);
     void PushOpen();
+    void PushCaught();
     void SetOnDrained(std::function<void()> onDrained);
 
     // Owner's thread. Swaps the queued notices into `batch` (expected empty), so both keep their

@@ -53,6 +53,9 @@ constexpr std::size_t kReadChunk = 128u << 10;
 // the handshake) until the peer has sent its close and ended the TCP connection; after that the
 // socket is closed anyway.
 constexpr auto kCloseWait = std::chrono::seconds(2);
+// How long the owner has to handle (and answer) the messages that came before the peer's close
+// or a protocol fault before our close frame goes anyway.
+constexpr auto kCatchUpWait = std::chrono::milliseconds(250);
 
 std::string Base64(const unsigned char* data, std::size_t n) {
     std::string out(4 * ((n + 2) / 3) + 1, '\0');
@@ -97,6 +100,7 @@ public:
           closeTimer_(ioc),
           connectTimer_(ioc),
           livenessTimer_(ioc),
+          catchUpTimer_(ioc),
           rx_(kReadChunk) {
         queue_.SetOnDrained([this] {
             asio::post(ioc_, [this] {
@@ -119,7 +123,7 @@ public:
     }
 
     void Send(Opcode opcode, std::vector<uint8_t> bytes) override {
-        if (phase_ != Phase::Open) return;
+        if (phase_ != Phase::Open && !catchingUp_) return;
         auto frame = EncodeClientFrame(opcode, bytes);
         if (outboxBytes_ + frame.size() > kSendQueueBound) {
             // The peer has stopped reading: what waits would only grow.
@@ -152,6 +156,7 @@ public:
         // The owner is going: nobody drains the queue any more, so what arrives until the
         // peer's close is read past instead of being held back.
         discard_ = true;
+        if (catchingUp_) QueueClose(pendingCloseCode_);
         if (held_) {
             held_ = false;
             DoRead();
@@ -160,6 +165,10 @@ public:
     }
 
     bool Finished() const override { return phase_ == Phase::Done; }
+
+    void OwnerCaughtUp() override {
+        if (catchingUp_) QueueClose(pendingCloseCode_);
+    }
 
 private:
     static Stream MakeStream(asio::io_context& ioc, ssl::context* tls) {
@@ -196,6 +205,7 @@ private:
         closeTimer_.cancel();
         connectTimer_.cancel();
         livenessTimer_.cancel();
+        catchUpTimer_.cancel();
         auto& socket = beast::get_lowest_layer(stream_);
         if (socket.is_open()) {
             // What the peer sent and nobody read would turn the close into a reset: read it
@@ -388,19 +398,38 @@ private:
         // The peer closes: our close frame answers with its status, then the peer ends TCP.
         phase_ = Phase::Closing;
         finishCode_ = PeerCode(code, 0);
-        QueueClose(code);
+        CloseAfterCatchUp(code);
     }
 
     void OnProtocolFailure(uint16_t code, const std::string& reason) {
         engine::log::Warning("WebSocket read: {}; closing with {}", reason, code);
         finishCode_ = code;
+        const bool open = phase_ == Phase::Open;
         phase_ = Phase::Closing;
-        QueueClose(code);  // nothing when our close frame is already on its way
+        if (open)
+            CloseAfterCatchUp(code);
+        else
+            QueueClose(code);  // nothing when our close frame is already on its way
+    }
+
+    // Reading has ended while open: the messages that came before are the owner's still, and
+    // its answers to them go out before our close frame (within kCatchUpWait).
+    void CloseAfterCatchUp(uint16_t code) {
+        livenessTimer_.cancel();
+        if (discard_) return QueueClose(code);  // the owner is going
+        catchingUp_ = true;
+        pendingCloseCode_ = code;
+        queue_.PushCaught();
+        catchUpTimer_.expires_after(kCatchUpWait);
+        catchUpTimer_.async_wait([this](beast::error_code ec) {
+            if (!ec && catchingUp_) QueueClose(pendingCloseCode_);
+        });
     }
 
     // Our close frame goes after every message queued before it; the closing handshake then
     // has kCloseWait to end (the peer's close and its end of the TCP connection).
     void QueueClose(uint16_t code) {
+        catchingUp_ = false;
         if (closeQueued_) return;
         closeQueued_ = true;
         closeFrame_ = EncodeClientFrame(Opcode::Close, ClosePayload(code));
@@ -507,6 +536,7 @@ private:
     asio::steady_timer closeTimer_;
     asio::steady_timer connectTimer_;
     asio::steady_timer livenessTimer_;
+    asio::steady_timer catchUpTimer_;
     std::string key_;
     http::request<http::empty_body> request_;
     http::response_parser<http::empty_body> response_;
@@ -527,6 +557,8 @@ private:
     bool pingPending_ = false;
     bool pingOutstanding_ = false;  // our ping is out and nothing has arrived since
     bool closeQueued_ = false;
+    bool catchingUp_ = false;  // the owner handles what came before the end of reading
+    uint16_t pendingCloseCode_ = 0;
     bool held_ = false;     // the receive queue is full: reading waits for the owner's drain
     bool discard_ = false;  // the owner is going: received messages are dropped
     uint16_t ownCode_ = 0;  // the status of the owner's close

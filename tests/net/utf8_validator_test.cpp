@@ -47,7 +47,9 @@ const Case kCases[] = {
     {"surrogate D800", "\xed\xa0\x80", 1},
     {"surrogate DFFF", "\xed\xbf\xbf", 1},
     {"surrogate pair", "\xed\xa0\x80\xed\xb0\x80", 1},
-    {"valid text, then a surrogate", "\xce\xba\xe1\xbd\xb9\xcf\x83\xce\xbc\xce\xb5\xed\xa0\x80" "edited",
+    {"valid text, then a surrogate",
+     "\xce\xba\xe1\xbd\xb9\xcf\x83\xce\xbc\xce\xb5\xed\xa0\x80"
+     "edited",
      12},
     {"lead then ascii", "\xc2\x41", 1},
     {"three-byte lead then ascii", "\xe1\x80\x41", 2},

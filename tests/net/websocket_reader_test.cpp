@@ -857,3 +857,45 @@ TEST(WebsocketReader, ASilentConnectionIsPingedAndCutWhenNothingAnswers) {
         EXPECT_TRUE(logged);
     }
 }
+
+// Messages that came in the same read as the peer's close or a fault are still the owner's, and
+// what it sends in answer to them leaves before the client's close frame.
+TEST(WebsocketReader, AnswersToMessagesBeforeTheEndOfReadingLeaveBeforeTheCloseFrame) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> end;
+        uint16_t code;
+    };
+    const Case cases[] = {
+        {"the peer's close", CloseFrame(4002), 4002},
+        {"a frame with a reserved bit", {0xC2, 0x01, 'x'}, 1002},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawPeer peer;
+        WebsocketClient client(peer.Url());
+        std::vector<std::string> events;
+        client.SetCallbacks({
+            nullptr,
+            nullptr,
+            [&](uint16_t code) { events.push_back("close:" + std::to_string(code)); },
+            [&](MessageType type, std::vector<uint8_t>&& m) {
+                events.push_back("msg");
+                client.Send(type, std::move(m));  // the echo
+            },
+        });
+        client.Connect();
+        peer.Accept();
+        peer.Write(Join({ServerFrame(1, "echo me"), c.end}));
+        ASSERT_TRUE(PumpUntil(client, [&] { return !events.empty(); }));
+        auto echo = peer.ReadFrame();
+        EXPECT_EQ(echo.opcode, 1);
+        EXPECT_EQ(echo.payload, "echo me");
+        auto close = peer.ReadFrame();
+        EXPECT_EQ(close.opcode, 8);
+        EXPECT_EQ(RawPeer::CodeOf(close), c.code);
+        peer.End();
+        ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
+        EXPECT_EQ(events.back(), "close:" + std::to_string(c.code));
+    }
+}
