@@ -18,6 +18,7 @@ import os
 import struct
 import sys
 import threading
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from narvo_client import Client, check, register_through_panels, run_against_server  # noqa: E402
@@ -145,9 +146,9 @@ def play(binary, server, tmp, artifacts):
     try:
         register_through_panels(c, USERNAME, PASSWORD)
         signed_in(c)
-        # Idle pings are answered by the back end through the relay: the connection stays up.
+        # Idle pings are answered by the back end through the relay: the connection stays up
+        # (the pings run on the real clock, the frames on the fixed step).
         c.wait(3.0)
-        import time
         time.sleep(2.5)
         c.wait(0.5)
         check(not c.active("GameplayManager/DisconnectPanel"),
