@@ -102,8 +102,11 @@ void GameplayManager::RunLoadActions() {
     LoadActions.clear();
 }
 
-void GameplayManager::OnWebsocketClose(Networking::WebSocketCloseCode code) {
-    if (code == Networking::WebSocketCloseCode::Normal) return;
+void GameplayManager::OnWebsocketClose(Networking::WebSocketCloseCode) {
+    // Only a close this side asked for is quiet. A peer's close of any status (1000 too, as a
+    // proxy or a back end that drains sends it), a cut and a connection that stopped answering
+    // leave the scene without its connection: the player sees the panel and can reconnect.
+    if (_websocketManager && _websocketManager->CloseRequested()) return;
     engine::Node* panel = _disconnectPanel.get();
     if (!panel || panel->IsDestroyPending()) return;
     if (auto* analytics = AnalyticsManager::Instance) analytics->WriteDisconnectedEvent();

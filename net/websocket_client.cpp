@@ -73,7 +73,8 @@ WebsocketClient::~WebsocketClient() {
 
 void WebsocketClient::SetCallbacks(Callbacks callbacks) { callbacks_ = std::move(callbacks); }
 
-void WebsocketClient::SetFrameHandler(std::function<void(std::span<const uint8_t>)> onFrame) {
+void WebsocketClient::SetFrameHandler(
+    std::function<void(MessageType, std::span<const uint8_t>)> onFrame) {
     onFrame_ = std::move(onFrame);
 }
 
@@ -93,8 +94,8 @@ void WebsocketClient::Connect() {
             return impl.Fail(std::string("TLS setup failed: ") + e.what());
         }
     }
-    impl.session =
-        MakeWebsocketSession(impl.ioc, impl.url, impl.tls ? &*impl.tls : nullptr, impl.queue);
+    impl.session = MakeWebsocketSession(impl.ioc, impl.url, impl.tls ? &*impl.tls : nullptr,
+                                        impl.queue, impl.options);
     impl.session->Start();  // only queues the resolve; nothing runs before the thread does
     impl.thread = std::thread([&impl] {
 #ifdef __linux__
@@ -108,10 +109,11 @@ void WebsocketClient::Connect() {
     });
 }
 
-void WebsocketClient::Send(std::vector<uint8_t> bytes) {
+void WebsocketClient::Send(MessageType type, std::vector<uint8_t> bytes) {
     if (!impl_->thread.joinable()) return;
-    asio::post(impl_->ioc, [impl = impl_.get(), b = std::move(bytes)]() mutable {
-        if (impl->session) impl->session->Send(std::move(b));
+    const Opcode opcode = type == MessageType::Text ? Opcode::Text : Opcode::Binary;
+    asio::post(impl_->ioc, [impl = impl_.get(), opcode, b = std::move(bytes)]() mutable {
+        if (impl->session) impl->session->Send(opcode, std::move(b));
     });
 }
 
@@ -142,6 +144,11 @@ std::size_t WebsocketClient::Pump() {
     const Callbacks& cb = callbacks_;
     std::size_t delivered = 0;
     for (const Inbox::Entry& n : batch.Entries()) {
+        if (n.kind == Inbox::Caught) {
+            // Posted behind whatever the handlers sent so far, so those messages leave first.
+            asio::post(impl.ioc, [session = impl.session.get()] { session->OwnerCaughtUp(); });
+            continue;
+        }
         ++delivered;
         switch (n.kind) {
             case Inbox::Open:
@@ -155,14 +162,18 @@ std::size_t WebsocketClient::Pump() {
                 state_ = WebSocketState::Closed;
                 if (cb.onClose) cb.onClose(n.code);
                 break;
-            case Inbox::Message:
+            case Inbox::Caught:
+                break;
+            case Inbox::Message: {
+                const auto type = n.opcode == 1 ? MessageType::Text : MessageType::Binary;
                 if (onFrame_) {
-                    onFrame_(batch.Data(n));
+                    onFrame_(type, batch.Data(n));
                 } else if (cb.onMessage) {
                     auto data = batch.Data(n);
-                    cb.onMessage(std::vector<uint8_t>(data.begin(), data.end()));
+                    cb.onMessage(type, std::vector<uint8_t>(data.begin(), data.end()));
                 }
                 break;
+            }
         }
     }
     return delivered;

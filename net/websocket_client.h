@@ -7,6 +7,7 @@
 // queue on its own thread with Pump(), so no callback ever runs on the io thread or synchronously
 // inside Connect/Close. The connection's steps live in websocket_session.h; an
 // error names the step that failed ("connect: Connection refused").
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,8 +40,16 @@ enum class WebSocketCloseCode : uint16_t {
 
 enum class WebSocketState { Connecting = 0, Open = 1, Closing = 2, Closed = 3 };
 
+// The kind of a data message: text (UTF-8, checked on receipt) or binary.
+enum class MessageType : uint8_t { Text = 1, Binary = 2 };
+
 struct WebsocketClientOptions {
     std::string caFile;  // extra trusted CA certificates (PEM) for wss; empty: system store only
+    // Liveness: after this long without receiving anything the client sends a ping, and when
+    // nothing at all arrives within pongTimeout after it, the connection counts as cut (close
+    // 1006). Zero turns the pings off.
+    std::chrono::milliseconds pingInterval{15000};
+    std::chrono::milliseconds pongTimeout{10000};
 };
 
 class WebsocketClient {
@@ -49,7 +58,7 @@ public:
         std::function<void()> onOpen;
         std::function<void(const std::string&)> onError;
         std::function<void(uint16_t)> onClose;
-        std::function<void(std::vector<uint8_t>&&)> onMessage;
+        std::function<void(MessageType, std::vector<uint8_t>&&)> onMessage;
     };
 
     WebsocketClient(std::string url, WebsocketClientOptions options = {});
@@ -62,15 +71,16 @@ public:
     void SetCallbacks(Callbacks callbacks);
     // When set, takes every message instead of onMessage, as a view into the delivered batch
     // that is valid during the call only (no copy, no allocation per message).
-    void SetFrameHandler(std::function<void(std::span<const uint8_t>)> onFrame);
+    void SetFrameHandler(std::function<void(MessageType, std::span<const uint8_t>)> onFrame);
 
     // Starts opening on the io thread and returns at once. Only the first call has an effect.
     void Connect();
-    // Sends one binary message; silently dropped unless the connection is open. Messages leave in
-    // call order, one at a time.
-    void Send(std::vector<uint8_t> bytes);
+    // Sends one message of `type`; silently dropped unless the connection is open. Messages leave
+    // in call order, one at a time. Text is sent as it is given (the caller's UTF-8).
+    void Send(MessageType type, std::vector<uint8_t> bytes);
     // Open: sends a close frame with this status; connecting: abandons the opening. The close
-    // callback follows through Pump(). Nothing happens when already closing or closed.
+    // callback follows through Pump(), at the latest about 2 s later (when the peer does not
+    // answer). Nothing happens when already closing or closed.
     void Close(uint16_t code = 1000);
 
     // The state as the owner's thread has seen it through Pump (Connecting from Connect on).
@@ -85,7 +95,7 @@ public:
 private:
     std::shared_ptr<Impl> impl_;
     Callbacks callbacks_;
-    std::function<void(std::span<const uint8_t>)> onFrame_;
+    std::function<void(MessageType, std::span<const uint8_t>)> onFrame_;
     WebSocketState state_ = WebSocketState::Closed;
     bool started_ = false;
 };

@@ -11,6 +11,7 @@ namespace Trelvani::Networking {
 namespace {
 
 constexpr uint16_t kProtocolError = 1002;
+constexpr uint16_t kInvalidData = 1007;
 constexpr uint16_t kTooBig = 1009;
 // An assembly buffer grown beyond this by a large message is released once that message is out.
 constexpr std::size_t kKeptAssemblyCapacity = 64u << 10;
@@ -29,14 +30,14 @@ bool ValidCloseCode(uint16_t code) {
 
 // ---- Inbox ------------------------------------------------------------------------------------
 
-void Inbox::Add(Kind kind, uint16_t code, std::span<const uint8_t> data) {
+void Inbox::Add(Kind kind, uint16_t code, std::span<const uint8_t> data, uint8_t opcode) {
     std::size_t offset = bytes_.size();
     const std::size_t pad = (12 - offset % 8) % 8;  // the entry starts 4 bytes before an 8-boundary
     bytes_.insert(bytes_.end(), pad, 0);
     offset += pad;
     bytes_.insert(bytes_.end(), data.begin(), data.end());
-    entries_.push_back(
-        Entry{kind, code, static_cast<uint32_t>(offset), static_cast<uint32_t>(data.size())});
+    entries_.push_back(Entry{kind, opcode, code, static_cast<uint32_t>(offset),
+                             static_cast<uint32_t>(data.size())});
 }
 
 void Inbox::Append(Inbox& other) {
@@ -122,6 +123,10 @@ bool FrameReader::StartFrame(std::size_t consumed, Step& failure) {
             failure = Failed(consumed, kProtocolError, "new message inside a fragmented one");
             return false;
         }
+        if (opcode_ != 0) {
+            text_ = opcode_ == 1;
+            utf8_.Reset();
+        }
         if (len > maxMessage_ - std::min(maxMessage_, assembly_.size())) {
             failure = Failed(consumed, kTooBig,
                              "message of " + std::to_string(assembly_.size() + len) +
@@ -157,8 +162,29 @@ FrameReader::Event FrameReader::FinishControl() {
             failReason_ = "close frame with the invalid status " + std::to_string(closeCode_);
             return Event::Fail;
         }
+        if (!IsValidUtf8({control_ + 2, controlSize_ - 2})) {
+            failCode_ = kInvalidData;
+            failReason_ = "close frame whose reason is not valid UTF-8";
+            return Event::Fail;
+        }
     }
     return Event::Close;
+}
+
+bool FrameReader::CheckText(std::span<const uint8_t> bytes, bool last) {
+    if (!utf8_.Feed(bytes)) {
+        done_ = true;
+        failCode_ = kInvalidData;
+        failReason_ = "text message that is not valid UTF-8";
+        return false;
+    }
+    if (last && !utf8_.Complete()) {
+        done_ = true;
+        failCode_ = kInvalidData;
+        failReason_ = "text message that ends inside a UTF-8 sequence";
+        return false;
+    }
+    return true;
 }
 
 FrameReader::Step FrameReader::Feed(std::span<const uint8_t> bytes, Inbox& out) {
@@ -205,13 +231,17 @@ FrameReader::Step FrameReader::Feed(std::span<const uint8_t> bytes, Inbox& out) 
         if (fin_ && !fragmented_ && assembly_.empty() && avail >= remaining_) {
             // The common case: a whole message inside the chunk, copied once into the batch.
             const auto len = static_cast<std::size_t>(remaining_);
-            out.Add(Inbox::Message, 0, bytes.subspan(i, len));
+            const auto payload = bytes.subspan(i, len);
+            if (text_ && !CheckText(payload, true)) return {i, Event::Fail};
+            out.AddMessage(opcode_, payload);
             i += len;
             remaining_ = 0;
             inPayload_ = false;
             continue;
         }
         const std::size_t take = static_cast<std::size_t>(std::min<uint64_t>(remaining_, avail));
+        // Checked as it comes, so invalid text fails before the rest of its message arrives.
+        if (text_ && !CheckText({p + i, take}, fin_ && take == remaining_)) return {i, Event::Fail};
         assembly_.insert(assembly_.end(), p + i, p + i + take);
         remaining_ -= take;
         i += take;
@@ -222,7 +252,7 @@ FrameReader::Step FrameReader::Feed(std::span<const uint8_t> bytes, Inbox& out) 
             continue;
         }
         fragmented_ = false;
-        out.Add(Inbox::Message, 0, assembly_);
+        out.AddMessage(text_ ? 1 : 2, assembly_);
         assembly_.clear();
         if (assembly_.capacity() > kKeptAssemblyCapacity) std::vector<uint8_t>().swap(assembly_);
     }
@@ -292,6 +322,11 @@ void ReceiveQueue::PushClose(uint16_t code) {
 void ReceiveQueue::PushOpen() {
     std::lock_guard lock(mutex_);
     queue_.Add(Inbox::Open, 0);
+}
+
+void ReceiveQueue::PushCaught() {
+    std::lock_guard lock(mutex_);
+    queue_.Add(Inbox::Caught, 0);
 }
 
 void ReceiveQueue::SetOnDrained(std::function<void()> onDrained) {

@@ -10,6 +10,9 @@
 //  - ReceiveQueue: the one structure the io thread and the owner's thread share: one lock per
 //    received chunk, a bounded number of queued bytes, and back-pressure beyond the bound.
 //  - EncodeClientFrame: one masked frame as the client sends it.
+// Text messages and close reasons are checked as UTF-8 as they arrive (utf8_validator.h): the
+// first byte that cannot belong to valid text fails the connection with 1007, even while the
+// rest of the message is still on its way.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -18,6 +21,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "net/utf8_validator.h"
 
 namespace Trelvani::Networking {
 
@@ -32,18 +37,28 @@ inline constexpr std::size_t kMaxMessageSize = 1u << 20;
 // the queue (TCP flow control holds the back end), so a stalled main thread costs bounded memory
 // and no frame is lost.
 inline constexpr std::size_t kReceiveQueueBound = 2u << 20;
+// Bytes of encoded messages waiting to be written at most. Commands are small and leave at once
+// while the back end reads; a backlog this large means the peer has stopped reading, and the
+// connection is cut rather than holding more.
+inline constexpr std::size_t kSendQueueBound = 2u << 20;
 
 class Inbox {
 public:
-    enum Kind : uint8_t { Open, Error, Close, Message };
+    // Caught: a mark behind the messages that came before the peer's close or a protocol fault;
+    // the owner's thread reaches it once it has handled them (internal, never delivered).
+    enum Kind : uint8_t { Open, Error, Close, Message, Caught };
     struct Entry {
         Kind kind;
+        uint8_t opcode;   // Message: 1 text, 2 binary
         uint16_t code;    // Close: the status
         uint32_t offset;  // Message, Error: the bytes (message or error text) in the buffer
         uint32_t size;
     };
 
-    void Add(Kind kind, uint16_t code, std::span<const uint8_t> data = {});
+    void Add(Kind kind, uint16_t code, std::span<const uint8_t> data = {}, uint8_t opcode = 0);
+    void AddMessage(uint8_t opcode, std::span<const uint8_t> data) {
+        Add(Message, 0, data, opcode);
+    }
     void AddText(Kind kind, std::string_view text) {
         Add(kind, 0, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
     }
@@ -104,6 +119,8 @@ private:
     bool StartFrame(std::size_t consumed, Step& failure);
     std::size_t HeaderSize() const;
     Event FinishControl();
+    // Checks the next bytes of a text message; false (and the reader failed) when invalid.
+    bool CheckText(std::span<const uint8_t> bytes, bool last);
 
     std::size_t maxMessage_;
     uint8_t hdr_[14] = {};
@@ -113,6 +130,8 @@ private:
     uint8_t opcode_ = 0;
     uint64_t remaining_ = 0;
     bool fragmented_ = false;        // a message's first fragment arrived, its last not yet
+    bool text_ = false;              // the message being read is text
+    Utf8Validator utf8_;             // over the text message read so far
     std::vector<uint8_t> assembly_;  // a message split across chunks or fragments
     uint8_t control_[125] = {};
     std::size_t controlSize_ = 0;
@@ -146,6 +165,7 @@ public:
     void PushText(Inbox::Kind kind, std::string_view text);
     void PushClose(uint16_t code);
     void PushOpen();
+    void PushCaught();
     void SetOnDrained(std::function<void()> onDrained);
 
     // Owner's thread. Swaps the queued notices into `batch` (expected empty), so both keep their

@@ -42,7 +42,12 @@ void WebsocketManager::Connect(std::string_view username, std::string_view token
     log::Info("WebSocket address: {}", log::MaskSecrets(url));
 
     DropConnection();
-    auto client = std::make_unique<WebsocketClient>(url, WebsocketClientOptions{_caFile});
+    _closeRequested = false;
+    WebsocketClientOptions options;
+    options.caFile = _caFile;
+    options.pingInterval = _pingInterval;
+    options.pongTimeout = _pongTimeout;
+    auto client = std::make_unique<WebsocketClient>(url, options);
     WebsocketClient* self = client.get();
     // Notices of a connection that was replaced meanwhile are not this manager's any more.
     client->SetCallbacks({
@@ -64,7 +69,8 @@ void WebsocketManager::Connect(std::string_view username, std::string_view token
         },
         nullptr,
     });
-    client->SetFrameHandler([this, self](std::span<const uint8_t> bytes) {
+    // Text and binary messages alike are frames: tag first, then the table.
+    client->SetFrameHandler([this, self](MessageType, std::span<const uint8_t> bytes) {
         if (self != _websocket.get()) return;
         engine::Guarded("message handling", [&] { HandleFrame(bytes); });
     });
@@ -82,7 +88,9 @@ void WebsocketManager::DropConnection() {
 }
 
 void WebsocketManager::Disconnect() {
-    if (_websocket) _websocket->Close(static_cast<uint16_t>(WebSocketCloseCode::Normal));
+    if (!_websocket) return;
+    if (_websocket->State() != Networking::WebSocketState::Closed) _closeRequested = true;
+    _websocket->Close(static_cast<uint16_t>(WebSocketCloseCode::Normal));
 }
 
 void WebsocketManager::TriggerConnectionAuthed() {
@@ -173,7 +181,8 @@ void WebsocketManager::FailPendingRpcs() {
 
 void WebsocketManager::SendText(const std::string& text) {
     if (!_websocket) return;
-    _websocket->Send(std::vector<uint8_t>(text.begin(), text.end()));
+    // Commands go as binary messages holding their JSON text.
+    _websocket->Send(MessageType::Binary, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 RpcResult WebsocketManager::SendRpcText(std::string_view cid, std::string_view dataJson) {
@@ -201,7 +210,7 @@ void WebsocketManager::SendMessage(std::span<const uint8_t> bytes) {
     out.reserve(bytes.size() + 1);
     out.push_back(2);
     out.insert(out.end(), bytes.begin(), bytes.end());
-    _websocket->Send(std::move(out));
+    _websocket->Send(MessageType::Binary, std::move(out));
 }
 
 }  // namespace Trelvani::Networking

@@ -8,6 +8,7 @@
 // A component of the game scene: its Update is the per-frame pump, and when it is destroyed (the
 // scene ends) an existing connection is closed like Disconnect, without waiting and without
 // events. Outside a node (tools, the fuzzer) Pump() may be called directly.
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -49,12 +50,20 @@ public:
     // that wss connections trust besides the system store.
     std::string _wsUrl;
     std::string _caFile;
+    // Scene-set: how long the connection may stay silent before it is pinged, and how long a
+    // ping may go unanswered before the connection counts as cut (close 1006); zero turns the
+    // pings off.
+    std::chrono::milliseconds _pingInterval{15000};
+    std::chrono::milliseconds _pongTimeout{10000};
 
     // Opens the connection and returns at once. An empty argument keeps the stored value. A
     // connection that exists is closed first (without events).
     void Connect(std::string_view username, std::string_view token);
     // Starts closing with status 1000; OnClose follows from the pump.
     void Disconnect();
+    // Whether the current connection's close was asked for on this side (Disconnect): a close
+    // that OnClose reports without it was the peer's doing or a cut.
+    bool CloseRequested() const { return _closeRequested; }
 
     void TriggerConnectionAuthed();
     bool IsConnectionAuthed() const { return _connectionAuthed; }
@@ -112,6 +121,7 @@ private:
     std::string _username;
     std::string _token;
     bool _connectionAuthed = false;
+    bool _closeRequested = false;
     int32_t _messageIdCounter = 1;
     std::map<int32_t, RpcResult> _responders;
     std::deque<std::vector<uint8_t>> _frameBuffers;  // OnMessage's argument, per nesting depth

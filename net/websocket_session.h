@@ -10,14 +10,26 @@
 // handshake) the owner hears an error "<step>: <reason>" and then close 1006. Once open, a
 // broken read, write or closing handshake is a close (1006, or the peer's status) and no error;
 // the step and its reason are written to the log. A peer that breaks the protocol or sends a
-// message above kMaxMessageSize is sent a close frame (1002 or 1009) and the owner hears that
-// close; the reason is logged as a warning.
+// message above kMaxMessageSize, or text that is not UTF-8, is sent a close frame (1002, 1009 or
+// 1007) and the owner hears that close; the reason is logged as a warning.
+//
+// Closing: whoever starts it, the session sends its close frame after the messages queued before
+// it (when the peer's close or a fault ends the reading, the owner first handles the messages
+// that came before it, and its answers to them go out first; it has 250 ms for that), keeps reading
+// until the peer's close frame and the peer's end of the TCP connection, and only then closes the
+// socket; when that has not happened within 2 s of its close frame it closes anyway (the owner
+// hears 1006 when no close frame came back). A connection that stays silent is pinged, and cut
+// (1006) when nothing answers (WebsocketClientOptions). One pong at most waits to be written (the
+// latest ping's), and the messages waiting to be written are bounded (kSendQueueBound): a peer that
+// reads nothing is cut instead of growing the client's memory. An upgrade answer that names an
+// extension or a subprotocol fails the opening (none is asked for).
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "net/websocket_client.h"
 #include "net/websocket_frames.h"
 #include "net/websocket_url.h"
 
@@ -37,11 +49,14 @@ public:
     virtual ~WebsocketSession() = default;
     virtual void Start() = 0;
     // Queued behind earlier messages; dropped unless open.
-    virtual void Send(std::vector<uint8_t> bytes) = 0;
+    virtual void Send(Opcode opcode, std::vector<uint8_t> bytes) = 0;
     // Open: the closing handshake with `code`; opening: abandons it and reports close `code`.
     virtual void Close(uint16_t code) = 0;
     // Close(code), and if the closing handshake has not ended after `wait`, cuts the socket.
     virtual void CloseWithin(uint16_t code, std::chrono::steady_clock::duration wait) = 0;
+    // The owner's thread has handled every message that came before the peer's close or a
+    // protocol fault (and what it sent in answer is queued): our close frame may follow.
+    virtual void OwnerCaughtUp() = 0;
     // True once the close notice is queued; nothing more happens on this session then.
     virtual bool Finished() const = 0;
 };
@@ -50,6 +65,7 @@ public:
 std::unique_ptr<WebsocketSession> MakeWebsocketSession(boost::asio::io_context& ioc,
                                                        const WebsocketUrl& url,
                                                        boost::asio::ssl::context* tls,
-                                                       ReceiveQueue& queue);
+                                                       ReceiveQueue& queue,
+                                                       const WebsocketClientOptions& options);
 
 }  // namespace Trelvani::Networking

@@ -81,6 +81,11 @@ void BuildGameScene(Node* root, std::vector<std::unique_ptr<GameFeature>> featur
         Place(root, "WebsocketManager", 0, 0, 0, 0)->AddComponent<Networking::WebsocketManager>();
     websocket->_wsUrl = assets.mainConfig.WSUrl();
     if (assets.mainConfig.CaFile()) websocket->_caFile = *assets.mainConfig.CaFile();
+    const auto ms = [](double seconds) {
+        return std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
+    };
+    websocket->_pingInterval = ms(assets.mainConfig.WebsocketPingSeconds());
+    websocket->_pongTimeout = ms(assets.mainConfig.WebsocketPongTimeoutSeconds());
 
     AddImage(Fill(root, "Background"), "game/background");
     // Top bar: the player's avatar, coins, shields and stars; each joins with its feature.

@@ -80,6 +80,17 @@ MainConfigLoadResult ParseMainConfig(std::string_view jsonText) {
         }
         c.localStoreSigningKey = it->get<std::string>();
     }
+    for (auto [key, out] :
+         {std::pair{"websocketPingSeconds", &c.websocketPingSeconds},
+          std::pair{"websocketPongTimeoutSeconds", &c.websocketPongTimeoutSeconds}}) {
+        auto it = root.find(key);
+        if (it == root.end()) continue;
+        if (!it->is_number() || !(it->get<double>() >= 0.05 && it->get<double>() <= 3600)) {
+            e = std::string("key \"") + key + "\" must be a number of seconds from 0.05 to 3600";
+            return result;
+        }
+        *out = it->get<double>();
+    }
     result.config = std::move(c);
     return result;
 }

@@ -28,6 +28,11 @@ public:
     // The key the desktop build's local store signs its receipts with (64 hex digits, an
     // Ed25519 seed); empty when the deployment has none (optional key "localStoreSigningKey").
     const std::string& LocalStoreSigningKey() const { return localStoreSigningKey; }
+    // The game connection's liveness: seconds of silence before it is pinged, and seconds a
+    // ping may go unanswered before the connection counts as cut (optional keys
+    // "websocketPingSeconds" and "websocketPongTimeoutSeconds"; 15 and 10 when absent).
+    double WebsocketPingSeconds() const { return websocketPingSeconds; }
+    double WebsocketPongTimeoutSeconds() const { return websocketPongTimeoutSeconds; }
 
     // Fields as the configuration file names them; set by the loader, read by code.
     bool _isDevelopment = false;
@@ -43,6 +48,8 @@ public:
     std::string storeUrl;
     std::optional<std::string> caFile;
     std::string localStoreSigningKey;
+    double websocketPingSeconds = 15;
+    double websocketPongTimeoutSeconds = 10;
 };
 
 struct MainConfigLoadResult {
@@ -50,9 +57,10 @@ struct MainConfigLoadResult {
     std::string error;                 // a one-line reason when `config` is absent
 };
 
-// Parses a configuration text. Every key except "caFile" and "localStoreSigningKey" is required
-// and must have its type (booleans for the flags, texts for the addresses; "caFile" is a text or
-// null, "localStoreSigningKey" a text). Unknown keys are ignored. Never throws.
+// Parses a configuration text. Every key except "caFile", "localStoreSigningKey" and the two
+// liveness keys is required and must have its type (booleans for the flags, texts for the
+// addresses; "caFile" is a text or null, "localStoreSigningKey" a text, the liveness keys numbers
+// from 0.05 to 3600). Unknown keys are ignored. Never throws.
 MainConfigLoadResult ParseMainConfig(std::string_view jsonText);
 
 // Reads and parses the file at `path`; a missing or unreadable file is an error too.

@@ -46,8 +46,10 @@ TEST(Hub, CloseCodes) {
         bool panel;
         bool loading;
     };
+    // The back end's close shows the panel whatever its status: a normal close (a proxy, a back
+    // end that drains) leaves the scene without its connection just as a cut does.
     const Case cases[] = {
-        {true, false, false, false},
+        {true, false, true, false},
         {true, true, true, false},
         {false, true, true, true},
     };
@@ -81,6 +83,19 @@ TEST(Hub, CloseCodes) {
                       w.Find("GameplayManager/DisconnectPanel/Window/ReconnectButton"));
         }
     }
+}
+
+// Only a close this side asked for is quiet: the hub's own disconnect hears its 1000 and shows
+// nothing.
+TEST(Hub, AClosedAskedForByTheClientIsQuiet) {
+    GameWorld w;
+    std::vector<int> heard;
+    w.hub->GracefullDisconnect(
+        [&](Trelvani::Networking::WebSocketCloseCode code) { heard.push_back(int(code)); });
+    ASSERT_TRUE(w.StepUntil([&] { return !heard.empty(); }));
+    w.Step();
+    EXPECT_EQ(heard, std::vector<int>{1000});
+    EXPECT_FALSE(w.Find("GameplayManager/DisconnectPanel")->ActiveSelf());
 }
 
 TEST(Hub, BackKeyShowsTheQuitPanel) {

@@ -27,8 +27,9 @@ struct Recorder {
                 errors.push_back(e);
             },
             [this](uint16_t code) { events.push_back("close:" + std::to_string(code)); },
-            [this](std::vector<uint8_t>&& m) {
-                events.push_back("msg:" + std::string(m.begin(), m.end()));
+            [this](MessageType type, std::vector<uint8_t>&& m) {
+                events.push_back((type == MessageType::Text ? "text:" : "msg:") +
+                                 std::string(m.begin(), m.end()));
                 messages.push_back(std::move(m));
             },
         });
@@ -66,20 +67,20 @@ TEST(WebsocketClient, MessagesBothWaysThenNormalClose) {
     EXPECT_EQ(client.State(), WebSocketState::Open);
     EXPECT_EQ(server.LastTarget(), "/ws?temp=temp&username=u&token=t");
 
-    client.Send(Bytes("one"));
-    client.Send(Bytes("two"));
+    client.Send(MessageType::Binary, Bytes("one"));
+    client.Send(MessageType::Binary, Bytes("two"));
     ASSERT_TRUE(server.WaitForMessages(2));
     EXPECT_EQ(server.Messages(), (std::vector<std::vector<uint8_t>>{Bytes("one"), Bytes("two")}));
 
     server.Send(Bytes("bin"), true);
-    server.Send(Bytes("txt"), false);  // text frames are bytes too
+    server.Send(Bytes("txt"), false);
     ASSERT_TRUE(PumpUntil(client, [&] { return rec.messages.size() == 2; }));
 
     client.Close(1000);
     EXPECT_EQ(client.State(), WebSocketState::Closing);
     ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
     EXPECT_EQ(server.WaitForClientClose(), 1000);
-    EXPECT_EQ(rec.events, (std::vector<std::string>{"open", "msg:bin", "msg:txt", "close:1000"}));
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"open", "msg:bin", "text:txt", "close:1000"}));
 }
 
 TEST(WebsocketClient, CloseCodesOfEndings) {
@@ -141,11 +142,11 @@ TEST(WebsocketClient, SendBeforeOpenSendsNothingAndCloseWhileConnectingEnds) {
         WebsocketClient client(server.Url());
         Recorder rec;
         rec.Attach(client);
-        client.Send(Bytes("never"));  // not even connecting
+        client.Send(MessageType::Binary, Bytes("never"));  // not even connecting
         client.Connect();
-        client.Send(Bytes("early"));  // connecting
+        client.Send(MessageType::Binary, Bytes("early"));  // connecting
         ASSERT_TRUE(PumpUntil(client, [&] { return rec.Has("open"); }));
-        client.Send(Bytes("late"));
+        client.Send(MessageType::Binary, Bytes("late"));
         ASSERT_TRUE(server.WaitForMessages(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(server.Messages(), (std::vector<std::vector<uint8_t>>{Bytes("late")}));
@@ -197,7 +198,7 @@ TEST_F(WebsocketClientTls, VerifiedChainAndHostNameOpen) {
     client.Connect();
     ASSERT_TRUE(PumpUntil(client, [&] { return rec.Has("open") || rec.Has("error"); }));
     ASSERT_TRUE(rec.Has("open")) << (rec.errors.empty() ? "" : rec.errors[0]);
-    client.Send(Bytes("secure"));
+    client.Send(MessageType::Binary, Bytes("secure"));
     ASSERT_TRUE(server.WaitForMessages(1));
     server.Send(Bytes("back"));
     ASSERT_TRUE(PumpUntil(client, [&] { return rec.messages.size() == 1; }));

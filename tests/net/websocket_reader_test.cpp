@@ -7,7 +7,10 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -177,6 +180,62 @@ TEST(FrameReader, ProtocolFaultsAndOversizedMessagesFail) {
         << "a message of exactly the limit is accepted";
 }
 
+// Text messages are UTF-8 over all their fragments together: a character may be split across
+// fragments and reads, while a byte that cannot belong to valid text fails with 1007, and so
+// does a message that ends inside a character or a close reason that is not UTF-8.
+TEST(FrameReader, TextIsCheckedAsUtf8AcrossFragmentsWhereverTheStreamIsCut) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> stream;
+        std::vector<std::string> messages;  // before the failure, if any
+        std::optional<uint16_t> fail;
+    };
+    const std::string kosme = "\xce\xba\xe1\xbd\xb9\xcf\x83\xce\xbc\xce\xb5";
+    const Case cases[] = {
+        {"valid text in fragments split inside characters",
+         Join({ServerFrame(1, "\xce\xba\xe1", false), ServerFrame(0, "\xbd\xb9\xcf", false),
+               ServerFrame(0, "\x83\xce\xbc\xce\xb5")}),
+         {kosme},
+         std::nullopt},
+        {"binary is not text", ServerFrame(2, "\xff\xfe"), {"\xff\xfe"}, std::nullopt},
+        {"a surrogate in the second fragment",
+         Join({ServerFrame(2, "bin"), ServerFrame(1, kosme, false),
+               ServerFrame(0, "\xed\xa0\x80", false), ServerFrame(0, "edited")}),
+         {"bin"},
+         1007},
+        {"ends inside a character", Join({ServerFrame(1, "ok\xf0\x9f")}), {}, 1007},
+        {"the last fragment ends inside a character",
+         Join({ServerFrame(1, "ok", false), ServerFrame(0, "\xf0\x9f\x98")}),
+         {},
+         1007},
+        {"above U+10FFFF", ServerFrame(1, "\xf4\x90\x80\x80"), {}, 1007},
+        {"close with a valid reason", ServerFrame(8, "\x03\xe8" + kosme), {}, std::nullopt},
+        {"close reason cut inside a character", ServerFrame(8, "\x03\xe8\xce"), {}, 1007},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t cut = 0; cut < c.stream.size(); ++cut) {
+            SCOPED_TRACE("cut at " + std::to_string(cut));
+            const Read r = FeedInPieces(
+                c.stream, cut == 0 ? std::vector<std::size_t>{} : std::vector<std::size_t>{cut});
+            EXPECT_EQ(r.messages, c.messages);
+            EXPECT_EQ(r.fail, c.fail);
+        }
+    }
+}
+
+// Invalid text fails at once, while most of its message is still to come.
+TEST(FrameReader, InvalidTextFailsBeforeTheRestOfItsMessageArrives) {
+    const std::string text = "valid start \xc0\xaf then much more " + std::string(5000, 'x');
+    const auto stream = Join({ServerFrame(1, "first fragment ", false), ServerFrame(0, text)});
+    FrameReader reader;
+    Inbox inbox;
+    // Only the first 60 bytes have arrived.
+    auto step = reader.Feed(std::span<const uint8_t>(stream).first(60), inbox);
+    EXPECT_EQ(step.event, FrameReader::Event::Fail);
+    EXPECT_EQ(reader.FailCode(), 1007);
+}
+
 TEST(ReceiveQueue, HoldsTheReaderBeyondItsBoundUntilTheOwnerDrains) {
     ReceiveQueue queue(1000);
     int drained = 0;
@@ -229,7 +288,7 @@ public:
     }
 
     // Accepts the client, reads its upgrade request and answers it, `early` in the same write.
-    void Accept(const std::vector<uint8_t>& early = {}) {
+    void Accept(const std::vector<uint8_t>& early = {}, const std::string& extraHeaders = {}) {
         socket_.emplace(acceptor_.accept());
         socket_->set_option(tcp::no_delay(true));
         asio::read_until(*socket_, asio::dynamic_buffer(in_), "\r\n\r\n");
@@ -247,7 +306,7 @@ public:
         std::string answer =
             "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
             "Sec-WebSocket-Accept: " +
-            Base64(digest, sizeof(digest)) + "\r\n\r\n";
+            Base64(digest, sizeof(digest)) + "\r\n" + extraHeaders + "\r\n";
         answer.append(early.begin(), early.end());
         asio::write(*socket_, asio::buffer(answer));
     }
@@ -260,6 +319,24 @@ public:
     }
 
     void Write(const std::vector<uint8_t>& bytes) { asio::write(*socket_, asio::buffer(bytes)); }
+    // Ends the TCP connection from this side, as a server does after the closing handshake.
+    void End() {
+        boost::system::error_code ignored;
+        socket_->shutdown(tcp::socket::shutdown_both, ignored);
+        socket_->close(ignored);
+    }
+    // What the client did to the TCP connection within `wait`: "open" (nothing), "end" (its FIN),
+    // "reset", or "data".
+    std::string WatchFor(std::chrono::milliseconds wait) {
+        if (!in_.empty()) return "data";
+        pollfd p{socket_->native_handle(), POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(wait.count())) == 0) return "open";
+        char c;
+        const ssize_t n = recv(socket_->native_handle(), &c, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n > 0) return "data";
+        if (n == 0) return "end";
+        return errno == ECONNRESET ? "reset" : "error";
+    }
 
     // One frame from the client, unmasked; checks that it was masked.
     struct Frame {
@@ -310,7 +387,8 @@ private:
 };
 
 struct Recorder {
-    std::vector<std::string> events;  // "open", "error", "close:<code>", "msg:<text>"
+    // "open", "error", "close:<code>", "msg:<binary message>", "text:<text message>"
+    std::vector<std::string> events;
     std::size_t messages = 0;
 
     void Attach(WebsocketClient& c) {
@@ -318,11 +396,15 @@ struct Recorder {
             [this] { events.push_back("open"); },
             [this](const std::string& e) { events.push_back("error:" + e); },
             [this](uint16_t code) { events.push_back("close:" + std::to_string(code)); },
-            [this](std::vector<uint8_t>&& m) {
+            [this](MessageType type, std::vector<uint8_t>&& m) {
                 ++messages;
-                events.push_back("msg:" + std::string(m.begin(), m.end()));
+                events.push_back((type == MessageType::Text ? "text:" : "msg:") +
+                                 std::string(m.begin(), m.end()));
             },
         });
+    }
+    bool Has(const std::string& e) const {
+        return std::find(events.begin(), events.end(), e) != events.end();
     }
 };
 
@@ -399,12 +481,11 @@ TEST(WebsocketReader, FragmentsJoinAndPingsAreAnsweredBetweenThem) {
         Join({ServerFrame(0, "men", false), ServerFrame(0, "ted"), ServerFrame(2, "after")}));
     ASSERT_TRUE(PumpUntil(client, [&] { return rec.messages == 3; }));
     EXPECT_EQ(rec.events,
-              (std::vector<std::string>{"open", "msg:before", "msg:fragmented", "msg:after"}));
-    for (const char* payload : {"p1", "p2"}) {
-        auto pong = peer.ReadFrame();
-        EXPECT_EQ(pong.opcode, 10);
-        EXPECT_EQ(pong.payload, payload);
-    }
+              (std::vector<std::string>{"open", "msg:before", "text:fragmented", "msg:after"}));
+    // Both pings came in one read: one pong answers, with the later ping's payload.
+    auto pong = peer.ReadFrame();
+    EXPECT_EQ(pong.opcode, 10);
+    EXPECT_EQ(pong.payload, "p2");
 }
 
 TEST(WebsocketReader, ACloseInsideABatchEndsItThere) {
@@ -439,6 +520,14 @@ TEST(WebsocketReader, OversizedMessagesAndProtocolFaultsCloseWithTheirStatus) {
                ServerFrame(0, std::string(kMaxMessageSize / 2, 'y'))}),
          1009, "exceeds the limit"},
         {"masked frame from the server", {0x82, 0x81, 1, 2, 3, 4, 'x'}, 1002, "masked frame"},
+        // U+D800 (a surrogate) inside otherwise valid text
+        {"text that is not UTF-8", ServerFrame(1, "\xce\xba\xe1\xbd\xb9\xed\xa0\x80"), 1007,
+         "not valid UTF-8"},
+        {"text whose fragments end inside a character",
+         Join({ServerFrame(1, "ok\xe2\x82", false), ServerFrame(0, "")}), 1007,
+         "ends inside a UTF-8 sequence"},
+        {"close reason that is not UTF-8", ServerFrame(8, "\x03\xe8\xc0\xaf"), 1007,
+         "reason is not valid UTF-8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -450,12 +539,13 @@ TEST(WebsocketReader, OversizedMessagesAndProtocolFaultsCloseWithTheirStatus) {
         client.Connect();
         peer.Accept();
         peer.Write(Join({ServerFrame(2, "ok"), c.bytes}));
-        ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
-        EXPECT_EQ(rec.events,
-                  (std::vector<std::string>{"open", "msg:ok", "close:" + std::to_string(c.code)}));
         auto close = peer.ReadFrame();
         EXPECT_EQ(close.opcode, 8);
         EXPECT_EQ(RawPeer::CodeOf(close), c.code);
+        peer.End();
+        ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
+        EXPECT_EQ(rec.events,
+                  (std::vector<std::string>{"open", "msg:ok", "close:" + std::to_string(c.code)}));
         bool logged = false;
         for (const auto& l : engine::log::LinesSince(since))
             logged |= l.level == engine::log::Level::Warning &&
@@ -527,6 +617,7 @@ TEST(WebsocketReader, AClientDestroyedWhileHeldBackStillClosesNormally) {
             auto close = peer.ReadFrame();
             if (close.opcode == 8) closeSent = RawPeer::CodeOf(close);
             peer.Write(CloseFrame(1000));
+            peer.End();
         } catch (const std::exception&) {
             // the client cut the connection: closeSent stays 0
         }
@@ -562,5 +653,249 @@ TEST(WebsocketReader, AnUpgradeAnswerThatIsNotAnUpgradeFailsTheOpening) {
         ASSERT_EQ(rec.events.size(), 2u);
         EXPECT_THAT(rec.events[0], HasSubstr("error:handshake: "));
         EXPECT_EQ(rec.events[1], "close:1006");
+    }
+}
+
+TEST(WebsocketReader, TextAndBinaryEachWayKeepTheirKind) {
+    RawPeer peer;
+    WebsocketClient client(peer.Url());
+    Recorder rec;
+    rec.Attach(client);
+    client.Connect();
+    peer.Accept();
+    peer.Write(Join({ServerFrame(1, "t\xc3\xa9ks"), ServerFrame(2, std::string("\xff\x00", 2))}));
+    ASSERT_TRUE(PumpUntil(client, [&] { return rec.messages == 2; }));
+    EXPECT_EQ(rec.events[1], "text:t\xc3\xa9ks");
+    EXPECT_EQ(rec.events[2], std::string("msg:\xff\x00", 6));
+    client.Send(MessageType::Text, Bytes("halo"));
+    client.Send(MessageType::Binary, Bytes("biner"));
+    auto text = peer.ReadFrame();
+    auto binary = peer.ReadFrame();
+    EXPECT_EQ(text.opcode, 1);
+    EXPECT_EQ(text.payload, "halo");
+    EXPECT_EQ(binary.opcode, 2);
+    EXPECT_EQ(binary.payload, "biner");
+}
+
+TEST(WebsocketReader, AnUpgradeAnswerWithAnythingNotAskedForFailsTheOpening) {
+    struct Case {
+        const char* header;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"Sec-WebSocket-Extensions: permessage-deflate\r\n", "extension that was not asked for"},
+        {"Sec-WebSocket-Protocol: chat\r\n", "subprotocol that was not asked for"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        RawPeer peer;
+        WebsocketClient client(peer.Url());
+        Recorder rec;
+        rec.Attach(client);
+        client.Connect();
+        peer.Accept({}, c.header);
+        ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
+        ASSERT_EQ(rec.events.size(), 2u);
+        EXPECT_THAT(rec.events[0], HasSubstr("error:handshake: "));
+        EXPECT_THAT(rec.events[0], HasSubstr(c.named));
+        EXPECT_EQ(rec.events[1], "close:1006");
+    }
+}
+
+// The closing handshake as the RFC wants it from a client: its close frame, then it reads on
+// until the peer's close and the peer's end of TCP, whichever side started, and never ends or
+// resets the connection itself while the peer is still in it (within the 2 s bound).
+TEST(WebsocketReader, TheClosingHandshakeWaitsForThePeersEndOfTcp) {
+    for (const bool clientStarts : {true, false}) {
+        SCOPED_TRACE(clientStarts ? "the client closes" : "the peer closes");
+        RawPeer peer;
+        WebsocketClient client(peer.Url());
+        Recorder rec;
+        rec.Attach(client);
+        client.Connect();
+        peer.Accept();
+        ASSERT_TRUE(PumpUntil(client, [&] { return rec.Has("open"); }));
+        if (clientStarts) {
+            client.Close(1000);
+            auto close = peer.ReadFrame();
+            EXPECT_EQ(close.opcode, 8);
+            EXPECT_EQ(RawPeer::CodeOf(close), 1000);
+            // Data still on its way, then the answer.
+            peer.Write(Join({ServerFrame(2, "late"), CloseFrame(1000)}));
+        } else {
+            peer.Write(CloseFrame(4003));
+            auto reply = peer.ReadFrame();
+            EXPECT_EQ(RawPeer::CodeOf(reply), 4003);
+        }
+        EXPECT_EQ(peer.WatchFor(std::chrono::milliseconds(400)), "open")
+            << "the client leaves the end of TCP to the peer";
+        for (int k = 0; k < 40; ++k) client.Pump();
+        EXPECT_NE(client.State(), WebSocketState::Closed) << "reported once TCP has ended";
+        peer.End();
+        ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
+        EXPECT_EQ(rec.events.back(), clientStarts ? "close:1000" : "close:4003");
+    }
+}
+
+// A peer that never answers a close and keeps TCP open: the close is still reported (1006),
+// within the closing bound rather than when the peer finally lets go.
+TEST(WebsocketReader, ACloseThatIsNeverAnsweredIsReportedWithinTheBound) {
+    RawPeer peer;
+    WebsocketClient client(peer.Url());
+    Recorder rec;
+    rec.Attach(client);
+    client.Connect();
+    peer.Accept();
+    ASSERT_TRUE(PumpUntil(client, [&] { return rec.Has("open"); }));
+    client.Close(1000);
+    EXPECT_EQ(peer.ReadFrame().opcode, 8);
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
+    EXPECT_EQ(rec.events.back(), "close:1006");
+    EXPECT_EQ(peer.WatchFor(std::chrono::milliseconds(1000)), "end")
+        << "no reset: nothing of the peer's was left unread";
+}
+
+// A peer that floods pings and reads nothing: one pong waits at most, the latest ping's, so
+// the client answers with far fewer pongs than pings and the last carries the last payload.
+TEST(WebsocketReader, PongsToAFloodOfPingsCoalesce) {
+    RawPeer peer;
+    WebsocketClient client(peer.Url());
+    Recorder rec;
+    rec.Attach(client);
+    client.Connect();
+    peer.Accept();
+    ASSERT_TRUE(PumpUntil(client, [&] { return rec.Has("open"); }));
+    constexpr int kPings = 20000;
+    std::vector<uint8_t> flood;
+    for (int k = 0; k < kPings; ++k) {
+        auto f = ServerFrame(9, "ping " + std::to_string(k));
+        flood.insert(flood.end(), f.begin(), f.end());
+    }
+    auto marker = ServerFrame(2, "end");
+    flood.insert(flood.end(), marker.begin(), marker.end());
+    peer.Write(flood);
+    ASSERT_TRUE(PumpUntil(client, [&] { return rec.messages == 1; }));
+    client.Send(MessageType::Binary, Bytes("done"));
+    int pongs = 0;
+    std::string last;
+    while (true) {
+        auto f = peer.ReadFrame();
+        if (f.opcode != 10) {
+            EXPECT_EQ(f.payload, "done");
+            break;
+        }
+        ++pongs;
+        last = f.payload;
+    }
+    EXPECT_GE(pongs, 1);
+    EXPECT_LT(pongs, kPings / 10);
+    EXPECT_EQ(last, "ping " + std::to_string(kPings - 1));
+}
+
+// A peer that reads nothing while the client keeps sending: the waiting messages are bounded;
+// beyond the bound the connection is cut (1006) with the reason in the log.
+TEST(WebsocketReader, TheOutboxIsBoundedAgainstAPeerThatDoesNotRead) {
+    const auto since = engine::log::NextIndex();
+    RawPeer peer;
+    WebsocketClient client(peer.Url());
+    Recorder rec;
+    rec.Attach(client);
+    client.Connect();
+    peer.Accept();
+    ASSERT_TRUE(PumpUntil(client, [&] { return rec.Has("open"); }));
+    const std::vector<uint8_t> chunk(64u << 10, 'x');
+    // Far more than the bound plus what the kernel's buffers take.
+    for (int k = 0; k < 1000 && client.State() != WebSocketState::Closed; ++k) {
+        client.Send(MessageType::Binary, chunk);
+        client.Pump();
+    }
+    ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
+    EXPECT_EQ(rec.events.back(), "close:1006");
+    bool logged = false;
+    for (const auto& l : engine::log::LinesSince(since))
+        logged |= l.level == engine::log::Level::Warning &&
+                  l.text.find("does not read") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+// Liveness: a silent connection is pinged; a peer that answers stays connected, one that never
+// answers is cut (1006) and the log says why.
+TEST(WebsocketReader, ASilentConnectionIsPingedAndCutWhenNothingAnswers) {
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "the peer answers" : "the peer is silent");
+        const auto since = engine::log::NextIndex();
+        RawPeer peer;
+        WebsocketClientOptions options;
+        options.pingInterval = std::chrono::milliseconds(150);
+        options.pongTimeout = std::chrono::milliseconds(300);
+        WebsocketClient client(peer.Url(), options);
+        Recorder rec;
+        rec.Attach(client);
+        client.Connect();
+        peer.Accept();
+        ASSERT_TRUE(PumpUntil(client, [&] { return rec.Has("open"); }));
+        auto ping = peer.ReadFrame();
+        EXPECT_EQ(ping.opcode, 9) << "an idle connection is pinged";
+        if (answers) {
+            for (int k = 0; k < 3; ++k) {
+                peer.Write(ServerFrame(10, ping.payload));
+                ping = peer.ReadFrame();  // the next one, after the next idle interval
+                EXPECT_EQ(ping.opcode, 9);
+            }
+            for (int k = 0; k < 20; ++k) client.Pump();
+            EXPECT_EQ(client.State(), WebSocketState::Open);
+            continue;
+        }
+        ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
+        EXPECT_EQ(rec.events.back(), "close:1006");
+        bool logged = false;
+        for (const auto& l : engine::log::LinesSince(since))
+            logged |= l.level == engine::log::Level::Warning &&
+                      l.text.find("no answer within 300 ms of a ping") != std::string::npos;
+        EXPECT_TRUE(logged);
+    }
+}
+
+// Messages that came in the same read as the peer's close or a fault are still the owner's, and
+// what it sends in answer to them leaves before the client's close frame.
+TEST(WebsocketReader, AnswersToMessagesBeforeTheEndOfReadingLeaveBeforeTheCloseFrame) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> end;
+        uint16_t code;
+    };
+    const Case cases[] = {
+        {"the peer's close", CloseFrame(4002), 4002},
+        {"a frame with a reserved bit", {0xC2, 0x01, 'x'}, 1002},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawPeer peer;
+        WebsocketClient client(peer.Url());
+        std::vector<std::string> events;
+        client.SetCallbacks({
+            nullptr,
+            nullptr,
+            [&](uint16_t code) { events.push_back("close:" + std::to_string(code)); },
+            [&](MessageType type, std::vector<uint8_t>&& m) {
+                events.push_back("msg");
+                client.Send(type, std::move(m));  // the echo
+            },
+        });
+        client.Connect();
+        peer.Accept();
+        peer.Write(Join({ServerFrame(1, "echo me"), c.end}));
+        ASSERT_TRUE(PumpUntil(client, [&] { return !events.empty(); }));
+        auto echo = peer.ReadFrame();
+        EXPECT_EQ(echo.opcode, 1);
+        EXPECT_EQ(echo.payload, "echo me");
+        auto close = peer.ReadFrame();
+        EXPECT_EQ(close.opcode, 8);
+        EXPECT_EQ(RawPeer::CodeOf(close), c.code);
+        peer.End();
+        ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
+        EXPECT_EQ(events.back(), "close:" + std::to_string(c.code));
     }
 }

@@ -106,5 +106,34 @@ TEST(MainConfigTest, ShippedConfigurationsLoad) {
                     .config->IsDevelopment());
 }
 
+// The game connection's liveness intervals: 15 s and 10 s unless set; set, a number of seconds
+// in range; anything else is an error that names the key.
+TEST(MainConfigTest, LivenessIntervalsAreOptionalNumbersInRange) {
+    auto plain = ParseMainConfig(FullConfig().dump());
+    ASSERT_TRUE(plain.config) << plain.error;
+    EXPECT_EQ(plain.config->WebsocketPingSeconds(), 15);
+    EXPECT_EQ(plain.config->WebsocketPongTimeoutSeconds(), 10);
+
+    auto j = FullConfig();
+    j["websocketPingSeconds"] = 1;
+    j["websocketPongTimeoutSeconds"] = 0.5;
+    auto set = ParseMainConfig(j.dump());
+    ASSERT_TRUE(set.config) << set.error;
+    EXPECT_EQ(set.config->WebsocketPingSeconds(), 1);
+    EXPECT_EQ(set.config->WebsocketPongTimeoutSeconds(), 0.5);
+
+    for (const char* key : {"websocketPingSeconds", "websocketPongTimeoutSeconds"}) {
+        for (const nlohmann::json& bad :
+             {nlohmann::json(0), nlohmann::json(-1), nlohmann::json(1e30), nlohmann::json("15"),
+              nlohmann::json(nullptr)}) {
+            auto k = FullConfig();
+            k[key] = bad;
+            auto r = ParseMainConfig(k.dump());
+            EXPECT_FALSE(r.config) << key << " = " << bad.dump();
+            EXPECT_NE(r.error.find(key), std::string::npos) << r.error;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Trelvani
