@@ -34,9 +34,10 @@ struct Seen {
 Seen SeenInFile(const std::string& file, const std::string& level, const std::string& text) {
     Seen s;
     s.written = Count(file, "] [" + level + "] " + text + "\n");
-    const std::string quoted = std::regex_replace(text, std::regex(R"([()\[\].*+?^$|{}\\])"), R"(\$&)");
-    const std::regex report("\\] \\[" + level + "\\] dropped ([0-9]+) repeats of this line: " +
-                            quoted + "\n");
+    const std::string quoted =
+        std::regex_replace(text, std::regex(R"([()\[\].*+?^$|{}\\])"), R"(\$&)");
+    const std::regex report("\\] \\[" + level +
+                            "\\] dropped ([0-9]+) repeats of this line: " + quoted + "\n");
     for (std::sregex_iterator it(file.begin(), file.end(), report), end; it != end; ++it)
         s.dropped += std::stoul((*it)[1].str());
     return s;
@@ -68,8 +69,7 @@ TEST(LogLimits, TheFilesAreCutAtTheirSizeAndTheOldestGoes) {
     EXPECT_EQ(ReadFile(dir / "narvo.2.log").find("flood line 0 "), std::string::npos);
     const std::string older = ReadFile(dir / "narvo.1.log");
     const auto firstNewest = std::stoi(newest.substr(newest.find("flood line ") + 11));
-    EXPECT_NE(older.find("flood line " + std::to_string(firstNewest - 1) + " "),
-              std::string::npos)
+    EXPECT_NE(older.find("flood line " + std::to_string(firstNewest - 1) + " "), std::string::npos)
         << "the cut loses no line between the files";
 }
 
@@ -105,8 +105,7 @@ TEST(LogLimits, RepeatedLinesAreWrittenUpToTheLimitAndTheDroppedOnesCounted) {
         const char* level;
         const char* text;
     };
-    for (const Case& c : {Case{"info", "Message received (96 bytes)"},
-                          Case{"info", "MessageTag 4"},
+    for (const Case& c : {Case{"info", "Message received (96 bytes)"}, Case{"info", "MessageTag 4"},
                           Case{"warning", "command not found flood-x"}}) {
         const std::string plain = c.text;
         const Seen s = SeenInFile(file, c.level, c.text);
