@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -407,7 +406,7 @@ void Init(const std::string& dataDir, std::size_t fileBytes, std::size_t rotated
         // opened, so it never exists with wider permissions.
         spdlog::file_event_handlers handlers;
         handlers.before_open = [](const spdlog::filename_t& name) { platform::PrivateFile(name); };
-        // Guarded by the record's mutex like every sink, so the sink's own lock is a no-op.
+        // Single-threaded kind: the record's mutex already guards every sink.
         auto file = std::make_shared<spdlog::sinks::rotating_file_sink_st>(
             path, std::max<std::size_t>(fileBytes, 1), rotatedFiles, false, handlers);
         file->set_formatter(std::make_unique<LineFormatter>(true));
