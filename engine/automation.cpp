@@ -5,6 +5,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
+
+#include <fmt/format.h>
 
 #include "engine/audio.h"
 #include "engine/automation_ui.h"
@@ -18,33 +21,47 @@ namespace {
 using nlohmann::json;
 constexpr std::size_t kMaxLine = 1 << 20;
 constexpr int kFrameRate = 60;
+constexpr std::size_t kMaxLinesAhead = 64;
 Automation* g_current = nullptr;
 
 std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-// Reads an optional non-negative integer field; sets error when it is not one.
-bool IntField(const json& cmd, const char* key, long long fallback, long long& out,
-              std::string& error) {
+// Reads an optional whole-number field from 0 to `max`; sets `error` when it is anything else
+// (a text, a fraction, a negative number, one above `max`, or one no integer type holds).
+bool WholeField(const json& cmd, const char* key, long long fallback, long long max, long long& out,
+                std::string& error) {
     out = fallback;
-    if (!cmd.contains(key)) return true;
-    const json& v = cmd[key];
-    if (v.is_number_integer() || v.is_number_unsigned()) {
-        out = v.get<long long>();
-    } else if (v.is_number_float() && std::isfinite(v.get<double>()) &&
-               v.get<double>() == std::floor(v.get<double>())) {
-        out = static_cast<long long>(v.get<double>());
-    } else {
-        error = std::string("\"") + key + "\" must be a whole number";
-        return false;
+    auto it = cmd.find(key);
+    if (it == cmd.end()) return true;
+    const json& v = *it;
+    bool inRange = false;
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        inRange = u <= static_cast<std::uint64_t>(max);
+        if (inRange) out = static_cast<long long>(u);
+    } else if (v.is_number_integer()) {
+        const auto i = v.get<std::int64_t>();
+        inRange = i >= 0 && i <= max;
+        if (inRange) out = i;
+    } else if (v.is_number_float()) {
+        // Compared as a double before any conversion: 1e30 or NaN never reaches an integer.
+        const double d = v.get<double>();
+        inRange = d >= 0 && d <= static_cast<double>(max) && d == std::floor(d);
+        if (inRange) out = static_cast<long long>(d);
     }
-    if (out < 0) {
-        error = std::string("\"") + key + "\" must not be negative";
-        return false;
-    }
-    return true;
+    if (!inRange) error = fmt::format("\"{}\" must be a whole number from 0 to {}", key, max);
+    return inRange;
 }
 
 }  // namespace
+
+bool AutomationCoordinate(const json& v, float& out) {
+    if (!v.is_number()) return false;
+    const double d = v.get<double>();
+    if (!(d >= -kAutomationMaxCoordinate && d <= kAutomationMaxCoordinate)) return false;
+    out = static_cast<float>(d);
+    return true;
+}
 
 json AutomationError(const std::string& message) { return json{{"ok", false}, {"error", message}}; }
 
@@ -128,12 +145,33 @@ void Automation::BeforeFrame() {
     if (!fixedStep_ && !pending_) RunCommands(false);
 }
 
+bool Automation::InputEnded() {
+    if (eof_) return true;
+    if (in_ < 0) return false;
+    // Reading on while a command runs, but only a bounded number of lines ahead; past that, the
+    // hang-up of the writer (a pipe without writers, a closed socket) is end enough.
+    if (lines_.size() < kMaxLinesAhead) {
+        ReadInput(0);
+        return eof_;
+    }
+    pollfd p{in_, 0, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 void Automation::AfterFrame() {
     if (pending_) {
-        if (pending_->until >= 0) {
-            if (host_.time && host_.time() + 1e-9 < pending_->until) return;
-        } else if (--pending_->framesLeft > 0) {
-            return;
+        ++pending_->framesRun;
+        const bool done = pending_->until >= 0
+                              ? !(host_.time && host_.time() + 1e-9 < pending_->until)
+                              : --pending_->framesLeft <= 0;
+        if (!done) {
+            // A long step or wait ends with the session: nobody is left to read its answer.
+            if (!InputEnded()) return;
+            log::Warning("Automation input closed during \"{}\": stopped after {} frames",
+                         pending_->command, pending_->framesRun);
+            pending_->answer =
+                AutomationError(fmt::format("input closed: \"{}\" stopped after {} frames",
+                                            pending_->command, pending_->framesRun));
         }
         Finish();
     }
@@ -173,7 +211,7 @@ json Automation::Run(const json& cmd) {
     if (it == cmd.end() || !it->is_string()) return AutomationError("missing \"cmd\"");
     const std::string name = it->get<std::string>();
     std::string error;
-    auto runFrames = [&](long long frames, bool stepAnswer) {
+    auto runFrames = [&](long long frames, bool stepAnswer) {  // frames <= kAutomationMaxFrames
         if (frames <= 0) {
             json j{{"ok", true}};
             if (stepAnswer) {
@@ -183,7 +221,8 @@ json Automation::Run(const json& cmd) {
             return j;
         }
         pending_ = Pending{};
-        pending_->framesLeft = int(std::min<long long>(frames, 100000000));
+        pending_->command = name;
+        pending_->framesLeft = static_cast<int>(frames);
         pending_->stepAnswer = stepAnswer;
         return json{{"ok", true}};
     };
@@ -197,15 +236,16 @@ json Automation::Run(const json& cmd) {
     }
     if (name == "step") {
         long long frames;
-        if (!IntField(cmd, "frames", 1, frames, error)) return AutomationError(error);
+        if (!WholeField(cmd, "frames", 1, kAutomationMaxFrames, frames, error))
+            return AutomationError(error);
         return runFrames(frames, true);
     }
     if (name == "wait") {
         auto s = cmd.find("seconds");
-        if (s == cmd.end() || !s->is_number() || !std::isfinite(s->get<double>()) ||
-            s->get<double>() < 0)
-            return AutomationError("\"seconds\" must be a non-negative number");
-        double seconds = std::min(s->get<double>(), 1e6);
+        const double seconds = s != cmd.end() && s->is_number() ? s->get<double>() : -1;
+        if (!(seconds >= 0 && seconds <= kAutomationMaxWaitSeconds))  // NaN fails as well
+            return AutomationError(fmt::format("\"seconds\" must be a number from 0 to {}",
+                                               kAutomationMaxWaitSeconds));
         if (fixedStep_) return runFrames(std::llround(seconds * kFrameRate), true);
         json j = runFrames(1, true);
         pending_->until = (host_.time ? host_.time() : 0.0) + seconds;
@@ -245,7 +285,8 @@ json Automation::Run(const json& cmd) {
     }
     if (name == "logs") {
         long long since;
-        if (!IntField(cmd, "since", 0, since, error)) return AutomationError(error);
+        if (!WholeField(cmd, "since", 0, kAutomationMaxIndex, since, error))
+            return AutomationError(error);
         json lines = json::array();
         for (auto& l : log::LinesSince(std::size_t(since)))
             lines.push_back({{"i", l.index}, {"level", log::LevelName(l.level)}, {"text", l.text}});
@@ -253,7 +294,8 @@ json Automation::Run(const json& cmd) {
     }
     if (name == "sounds") {
         long long since;
-        if (!IntField(cmd, "since", 0, since, error)) return AutomationError(error);
+        if (!WholeField(cmd, "since", 0, kAutomationMaxIndex, since, error))
+            return AutomationError(error);
         json sounds = json::array();
         for (auto& s : audio::SoundsSince(std::size_t(since)))
             sounds.push_back({{"i", s.index},

@@ -15,6 +15,13 @@
 
 namespace engine {
 
+// Bounds of the commands' numbers; a number outside them is answered with an error. A step runs
+// at most an hour of frames, a wait at most an hour; both stop when the input ends.
+inline constexpr long long kAutomationMaxFrames = 60LL * 3600;
+inline constexpr double kAutomationMaxWaitSeconds = 3600;
+inline constexpr long long kAutomationMaxIndex = 1LL << 53;  // "since" of logs and sounds
+inline constexpr double kAutomationMaxCoordinate = 1e6;      // "x" and "y" of a tap, canvas units
+
 class Automation {
 public:
     struct Host {
@@ -53,11 +60,14 @@ public:
 private:
     struct Pending {
         nlohmann::json answer;
+        std::string command;
         int framesLeft = 0;
+        long long framesRun = 0;
         double until = -1;        // real-clock wait: game time to reach
         bool stepAnswer = false;  // add frame and time when done
     };
     bool ReadInput(int timeoutMs);
+    bool InputEnded();
     void RunCommands(bool wait);
     void Answer(const nlohmann::json& j);
     nlohmann::json Run(const nlohmann::json& cmd);
@@ -76,5 +86,7 @@ private:
 
 // The answer for a failed command.
 nlohmann::json AutomationError(const std::string& message);
+// A tap coordinate: a number within kAutomationMaxCoordinate of 0, else false.
+bool AutomationCoordinate(const nlohmann::json& v, float& out);
 
 }  // namespace engine

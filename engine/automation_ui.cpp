@@ -1,5 +1,7 @@
 #include "engine/automation_ui.h"
 
+#include <fmt/format.h>
+
 #include "engine/automation.h"
 #include "engine/input.h"
 #include "engine/node.h"
@@ -113,9 +115,10 @@ json Tap(const json& cmd) {
     Vec2f point;
     if (cmd.contains("x") || cmd.contains("y")) {
         auto x = cmd.find("x"), y = cmd.find("y");
-        if (x == cmd.end() || y == cmd.end() || !x->is_number() || !y->is_number())
-            return AutomationError("\"x\" and \"y\" must be numbers");
-        point = {x->get<float>(), y->get<float>()};
+        if (x == cmd.end() || y == cmd.end() || !AutomationCoordinate(*x, point.x) ||
+            !AutomationCoordinate(*y, point.y))
+            return AutomationError(fmt::format("\"x\" and \"y\" must be numbers from -{0} to {0}",
+                                               kAutomationMaxCoordinate));
     } else {
         std::string error;
         Node* node = Resolve(cmd, error);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -15,7 +16,7 @@
 #include <mutex>
 
 #include <spdlog/sinks/base_sink.h>
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/spdlog.h>
 
 #include "engine/guard.h"
@@ -103,6 +104,98 @@ private:
     std::string buffer_;
 };
 
+// Milliseconds of a clock that never goes back, at the cost of a memory read (the coarse
+// monotonic clock ticks every few milliseconds, fine enough for a one-second window).
+long long CoarseMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// The repeat limit of the sinks (log.h). A small table of the lines seen in the current window,
+// keyed by a hash of level and text; a line pushed out by another starts counting afresh (its
+// drops are reported first), so a full table can only let lines through, never hold one back.
+class RepeatLimiter {
+public:
+    // True when the line may go to the sinks; false when it is counted as dropped. `emit` writes
+    // a line to the sinks (the reports of drops).
+    template <class Emit>
+    bool Admit(Level level, std::string_view text, long long nowMs, const Emit& emit) {
+        if (nowMs - windowStart_ >= kRepeatWindowMs) EndWindow(nowMs, emit);
+        const std::uint64_t hash = Hash(level, text);
+        // Two places a line may sit in (two-way: a few lines that repeat every frame do not
+        // push each other out); a new line takes a free one, else the one seen less.
+        Slot& a = slots_[hash % kSlots];
+        Slot& b = slots_[(hash >> 32) % kSlots];
+        Slot* slot = Holds(a, hash, level, text)   ? &a
+                     : Holds(b, hash, level, text) ? &b
+                     : a.seen <= b.seen            ? &a
+                                                   : &b;
+        if (!Holds(*slot, hash, level, text)) {
+            Report(*slot, emit);
+            slot->hash = hash;
+            slot->level = level;
+            slot->text.assign(text);
+            slot->seen = 0;
+        }
+        if (slot->seen < kRepeatsPerWindow) {
+            ++slot->seen;
+            return true;
+        }
+        ++slot->dropped;
+        return false;
+    }
+
+    // Reports the drops of a window that is over.
+    template <class Emit>
+    void EndWindowIfDue(long long nowMs, const Emit& emit) {
+        if (nowMs - windowStart_ >= kRepeatWindowMs) EndWindow(nowMs, emit);
+    }
+    // Reports every drop so far (exit, an explicit flush); the counting goes on.
+    template <class Emit>
+    void ReportAll(const Emit& emit) {
+        for (Slot& slot : slots_) Report(slot, emit);
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        Level level = Level::Info;
+        unsigned seen = 0;  // 0: free in this window
+        std::uint64_t dropped = 0;
+        std::string text;
+    };
+
+    static constexpr std::size_t kSlots = 128;
+
+    static bool Holds(const Slot& slot, std::uint64_t hash, Level level, std::string_view text) {
+        return slot.seen != 0 && slot.hash == hash && slot.level == level && slot.text == text;
+    }
+    static std::uint64_t Hash(Level level, std::string_view text) {
+        std::uint64_t h = 1469598103934665603ull ^ static_cast<std::uint64_t>(level);
+        for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+        return h;
+    }
+    template <class Emit>
+    static void Report(Slot& slot, const Emit& emit) {
+        if (slot.dropped == 0) return;
+        const std::uint64_t dropped = slot.dropped;
+        slot.dropped = 0;
+        emit(slot.level, fmt::format("dropped {} repeats of this line: {}", dropped, slot.text));
+    }
+    template <class Emit>
+    void EndWindow(long long nowMs, const Emit& emit) {
+        windowStart_ = nowMs;
+        for (Slot& slot : slots_) {
+            Report(slot, emit);
+            slot.seen = 0;
+        }
+    }
+
+    long long windowStart_ = 0;
+    std::array<Slot, kSlots> slots_{};
+};
+
 // One record for the whole process. The WebSocket io thread may log, so every access goes
 // through the mutex; spdlog's sinks are only touched under it as well.
 struct Record {
@@ -116,6 +209,7 @@ struct Record {
     unsigned linesSinceClock = 0;  // the clock is read once per kLinesPerClockRead lines
     std::string fileError;         // set by spdlog when the file refused a write
     bool fileErrorLogged = false;  // said once per file
+    RepeatLimiter repeats;
 };
 
 // Never destroyed: objects with static lifetime (the default stores) may still log while the
@@ -145,8 +239,31 @@ spdlog::logger& Logger(Record& r) {
     return *r.logger;
 }
 
+spdlog::level::level_enum SpdLevel(Level level) {
+    return level == Level::Info      ? spdlog::level::info
+           : level == Level::Warning ? spdlog::level::warn
+                                     : spdlog::level::err;
+}
+
+// Caller holds the mutex: one line to the console and the file.
+void ToSinks(Record& r, Level level, std::string_view text) {
+    try {
+        // The text as it is (no second formatting pass).
+        Logger(r).log(SpdLevel(level), spdlog::string_view_t(text.data(), text.size()));
+    } catch (...) {
+        // A failing sink must not take the caller down; the in-memory record still gets it.
+    }
+}
+
+// The report of dropped repeats, straight to the sinks (it is about them, not a line of its own
+// in the record).
+auto SinkEmitter(Record& r) {
+    return [&r](Level level, std::string_view text) { ToSinks(r, level, text); };
+}
+
 // Caller holds the mutex: the periodic flush.
 void FlushIfDue(Record& r, std::chrono::steady_clock::time_point now) {
+    r.repeats.EndWindowIfDue(CoarseMs(), SinkEmitter(r));
     if (now - r.lastFlush < kFlushEvery) return;
     r.lastFlush = now;
     try {
@@ -238,7 +355,7 @@ std::string SanitizeLine(std::string_view text, std::size_t totalBytes) {
     return out;
 }
 
-void Init(const std::string& dataDir) {
+void Init(const std::string& dataDir, std::size_t fileBytes, std::size_t rotatedFiles) {
     InstallCrashFlush();
     auto& r = R();
     std::lock_guard lock(r.mutex);
@@ -253,7 +370,13 @@ void Init(const std::string& dataDir) {
     r.fileErrorLogged = false;
     EnsurePrivateFile(path);
     try {
-        auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path);
+        // Every file of the log is private: a new one (after a cut) is made 0600 before it is
+        // opened, so it never exists with wider permissions.
+        spdlog::file_event_handlers handlers;
+        handlers.before_open = [](const spdlog::filename_t& name) { platform::PrivateFile(name); };
+        // Single-threaded kind: the record's mutex already guards every sink.
+        auto file = std::make_shared<spdlog::sinks::rotating_file_sink_st>(
+            path, std::max<std::size_t>(fileBytes, 1), rotatedFiles, false, handlers);
         file->set_formatter(std::make_unique<LineFormatter>(true));
         sinks.push_back(file);
         r.file = file;
@@ -278,16 +401,7 @@ void Write(Level level, std::string_view text) {
         SanitizeLine(MaskSecrets(head), head.size() < text.size() ? text.size() : 0);
     auto& r = R();
     std::lock_guard lock(r.mutex);
-    auto& logger = Logger(r);
-    try {
-        // The text as it is (no second formatting pass).
-        const auto spdLevel = level == Level::Info      ? spdlog::level::info
-                              : level == Level::Warning ? spdlog::level::warn
-                                                        : spdlog::level::err;
-        logger.log(spdLevel, spdlog::string_view_t(masked.data(), masked.size()));
-    } catch (...) {
-        // A failing sink must not take the caller down; the in-memory record still gets it.
-    }
+    if (r.repeats.Admit(level, masked, CoarseMs(), SinkEmitter(r))) ToSinks(r, level, masked);
     ReportFileError(r);
     r.bytes += masked.size();
     r.lines.push_back(Line{r.next++, level, std::move(masked)});
@@ -317,6 +431,7 @@ void Flush() {
     auto& r = R();
     std::lock_guard lock(r.mutex);
     r.lastFlush = std::chrono::steady_clock::now();
+    r.repeats.ReportAll(SinkEmitter(r));
     try {
         Logger(r).flush();
     } catch (...) {

@@ -20,10 +20,26 @@ struct Line {
     std::string text;
 };
 
+// The log file is cut at kFileBytes: it then becomes "narvo.1.log" (the one before that
+// "narvo.2.log", and so on up to kRotatedFiles; the oldest goes), and a new "narvo.log" starts.
+// So the files of the log never hold much more than (kRotatedFiles + 1) * kFileBytes, whatever
+// floods the client, and a restart appends to what is there under the same cap.
+constexpr std::size_t kFileBytes = 4u << 20;
+constexpr std::size_t kRotatedFiles = 2;
+
 // Opens "<dataDir>/narvo.log" next to the console sink (stderr; stdout belongs to automation
 // answers). Before this runs, lines go to stderr and the in-memory record only. A second call
 // moves the file to the new directory. Safe to call from any thread, like everything here.
-void Init(const std::string& dataDir);
+void Init(const std::string& dataDir, std::size_t fileBytes = kFileBytes,
+          std::size_t rotatedFiles = kRotatedFiles);
+
+// Identical lines (the same level and text) reach the console and the file at most
+// kRepeatsPerWindow times in each kRepeatWindowMs; the further ones are counted, and when the
+// window is over (at the next line, at the once-per-frame FlushIfDue, at Flush) one line of the
+// same level says how many were dropped: "dropped 1234 repeats of this line: MessageTag 4".
+// Different lines are never held back, and the in-memory record keeps every line.
+constexpr unsigned kRepeatsPerWindow = 20;
+constexpr long long kRepeatWindowMs = 1000;
 
 // Every line passes through MaskSecrets and then SanitizeLine before it reaches a sink or the
 // record.

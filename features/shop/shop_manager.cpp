@@ -18,12 +18,31 @@ namespace Trelvani {
 
 namespace {
 
+// The back end's answers to a purchase it will never credit (they name the purchase, not the
+// moment: sending the same receipt again gets the same answer).
+constexpr std::string_view kFinalRefusals[] = {
+    "data pembelian tidak valid",          // the receipt's fields are missing or malformed
+    "tanda tangan pembelian tidak valid",  // the store's signature does not hold
+    "data pembelian tidak cocok",          // the signed data names another purchase
+    "produk tidak dikenal",                // a product the back end does not sell
+    "token pembelian sudah dipakai",       // the purchase token was used by another purchase
+    "paket pemula sudah pernah dibeli",    // the starter pack is bought once per player
+    "energi maksimal sudah penuh",         // the maximum energy is already at that level
+};
+
 engine::Routine FetchRewardsLaterIenum(Networking::NetworkEmitter emitter) {
     co_await engine::WaitSeconds{kFetchRewardsDelaySeconds};
     emitter.SendClientCommand(Networking::FetchUserRewardsCC{});
 }
 
 }  // namespace
+
+bool IsFinalIapRefusal(const ValidateIapResponse& response) {
+    if (response.success) return false;
+    for (std::string_view refusal : kFinalRefusals)
+        if (response.message == refusal) return true;
+    return false;
+}
 
 void ShopManager::Construct(const Networking::NetworkEmitter& networkEmitter,
                             GeneralPopupManager* generalPopupManager) {
@@ -204,6 +223,7 @@ void ShopManager::OnValidated(const Purchasing::Product& product,
                               const ValidateIapResponse& response) {
     if (!response.success) {
         engine::log::Info("Google iap validation failed with message " + response.message);
+        if (IsFinalIapRefusal(response)) Refused(product, response);
         return;
     }
     engine::log::Info("Google iap validation success with message " + response.message);
@@ -213,6 +233,15 @@ void ShopManager::OnValidated(const Purchasing::Product& product,
     // The starter pack's button and the max-energy cards follow the shop flags.
     _networkEmitter.SendClientCommand(Networking::FetchUserShopData{});
     StartRoutine(FetchRewardsLaterIenum(_networkEmitter));
+}
+
+// Finished with the store, so that it is not handed over again at every start, and told to the
+// player, who may have paid for it.
+void ShopManager::Refused(const Purchasing::Product& product, const ValidateIapResponse& response) {
+    engine::log::Warning("Purchase of " + product.definition.id +
+                         " refused for good, finished: " + response.message);
+    if (_controller) _controller->ConfirmPendingPurchase(product);
+    if (auto* popup = _generalPopupManager.get()) popup->Show(kPurchaseRefused + response.message);
 }
 
 void ShopManager::OnPurchaseFailed(const Purchasing::Product& product,

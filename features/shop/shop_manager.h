@@ -29,6 +29,8 @@ class ShopView;
 class GeneralPopupManager;
 
 inline constexpr const char* kStoreNotReady = "Toko belum siap, coba lagi";
+// Shown, followed by the back end's reason, when a purchase is refused for good.
+inline constexpr const char* kPurchaseRefused = "Pembelian ditolak: ";
 inline constexpr float kFetchRewardsDelaySeconds = 2.0f;
 
 // The receipt classes (key names matched without regard to case).
@@ -74,6 +76,14 @@ NARVO_JSON_RECORD(GoogleInAppPurchaseData, AutoRenewing, OrderId, PackageName, P
 NARVO_JSON_RECORD(ValidateIapBody, store, productId, orderId, purchaseToken, purchaseData,
                   signature)
 NARVO_JSON_RECORD(ValidateIapResponse, success, message, itemName)
+
+// True for a validation answer that no later try can turn into a success: the back end looked at
+// the purchase itself and refused it (a receipt whose signature or data does not hold, a product
+// it does not sell, a purchase token another purchase used, a starter pack or maximum energy the
+// player already has). Such a purchase is finished and the player told. Every other answer that
+// is not a success (no answer, a session the back end does not know, a server error or a full
+// disk, an answer of another shape) may go through later, so the purchase stays with the store.
+bool IsFinalIapRefusal(const ValidateIapResponse& response);
 
 class ShopManager : public engine::Component, public Purchasing::IStoreListener {
     NARVO_COMPONENT(ShopManager)
@@ -121,6 +131,7 @@ public:
 private:
     void InitializeFailed(Purchasing::InitializationFailureReason reason);
     void OnValidated(const Purchasing::Product& product, const ValidateIapResponse& response);
+    void Refused(const Purchasing::Product& product, const ValidateIapResponse& response);
     const IAPProduct* Find(const std::string& productId) const;
 
     State _state = State::Default;

@@ -150,6 +150,42 @@ std::vector<uint8_t> VipFrame(bool active, const char* expiredAt) {
 
 // The membership frames drive the icons and the expiry text, and the raid panel hears the last
 // state: a successful raid of a member shows the VIP reward icon.
+// Which validation answers finish a purchase: the back end's refusals of the purchase itself;
+// never a success, and never an answer that may change (a session, a busy or failing server).
+TEST(Shop, OnlyARefusalOfThePurchaseItselfIsFinal) {
+    struct Case {
+        bool success;
+        const char* message;
+        bool final;
+    };
+    const Case cases[] = {
+        {false, "paket pemula sudah pernah dibeli", true},
+        {false, "produk tidak dikenal", true},
+        {false, "tanda tangan pembelian tidak valid", true},
+        {false, "data pembelian tidak valid", true},
+        {false, "data pembelian tidak cocok", true},
+        {false, "token pembelian sudah dipakai", true},
+        {false, "energi maksimal sudah penuh", true},
+        {true, "pembelian berhasil", false},
+        {true, "pembelian sudah diproses", false},
+        {false, "sesi tidak valid, silakan login ulang", false},
+        {false, "server sedang sibuk, coba lagi sebentar lagi", false},
+        {false, "terjadi kesalahan pada server", false},
+        {false, "penyimpanan server penuh, perubahan tidak disimpan. Coba lagi nanti.", false},
+        {false, "permintaan tidak valid", false},
+        {false, "", false},
+        {false, "Paket pemula sudah pernah dibeli", false},
+        {false, "paket pemula sudah pernah dibeli ", false},
+    };
+    for (const Case& c : cases) {
+        Trelvani::ValidateIapResponse response;
+        response.success = c.success;
+        response.message = c.message;
+        EXPECT_EQ(Trelvani::IsFinalIapRefusal(response), c.final)
+            << c.success << " \"" << c.message << "\"";
+    }
+}
+
 TEST(Vip, FramesDriveTheIconsAndTheRaidPanelReadsTheMembership) {
     GameWorld w;
     EXPECT_EQ(w.CountCommand("fetch-vip-membership"), 1);

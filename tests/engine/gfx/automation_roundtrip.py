@@ -14,10 +14,11 @@ import time
 
 
 class Client:
-    def __init__(self, binary, config, data_dir):
+    def __init__(self, binary, config, data_dir, fixed_step=True):
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", NARVO_SCENE="DemoScene")
+        step = ["--fixed-step"] if fixed_step else []
         self.proc = subprocess.Popen(
-            [binary, "--headless", "--fixed-step", "--automation", "--config", config, "--data-dir", data_dir],
+            [binary, "--headless"] + step + ["--automation", "--config", config, "--data-dir", data_dir],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
             env=env, text=True, bufsize=1)
 
@@ -145,7 +146,20 @@ def main():
                                 ('{"cmd":"type","name":"SoundToggle","text":"x"}', "not an input field"),
                                 ('{"cmd":"key","key":"NoSuchKey"}', "unknown key"),
                                 ('{"cmd":"step","frames":"x"}', "frames"), ("[1,2]", "bad JSON"),
-                                ('{"frames":1}', "cmd")]:
+                                ('{"frames":1}', "cmd"),
+                                # Every number is range-checked before it is used.
+                                ('{"cmd":"step","frames":1e12}', "frames"),
+                                ('{"cmd":"step","frames":216001}', "from 0 to 216000"),
+                                ('{"cmd":"step","frames":18446744073709551615}', "frames"),
+                                ('{"cmd":"step","frames":-1}', "frames"),
+                                ('{"cmd":"step","frames":1.5}', "frames"),
+                                ('{"cmd":"wait","seconds":1e308}', "from 0 to 3600"),
+                                ('{"cmd":"wait","seconds":-0.5}', "seconds"),
+                                ('{"cmd":"logs","since":1e30}', "since"),
+                                ('{"cmd":"logs","since":-3}', "since"),
+                                ('{"cmd":"sounds","since":1e30}', "since"),
+                                ('{"cmd":"tap","x":1e308,"y":1}', "\"x\" and \"y\""),
+                                ('{"cmd":"tap","x":1,"y":-1e39}', "\"x\" and \"y\"")]:
                 answer = c.raw(line)
                 check(answer.get("ok") is False and error in answer.get("error", ""),
                       "%s answers an error: %s" % (line, answer))
@@ -158,6 +172,25 @@ def main():
             if c.proc.poll() is None:
                 c.proc.kill()
                 c.proc.wait()
+        # A long step or wait ends with its input: closing stdin stops it at once and ends the
+        # process, on the fixed step and on the real clock.
+        for fixed_step, cmd in ((True, {"cmd": "step", "frames": 216000}),
+                                (True, {"cmd": "wait", "seconds": 3600}),
+                                (False, {"cmd": "wait", "seconds": 3600})):
+            c = Client(binary, config, os.path.join(tmp, "data"), fixed_step)
+            try:
+                start = c.ok(cmd="step", frames=0)["frame"]
+                c.proc.stdin.write(json.dumps(cmd) + "\n")
+                c.proc.stdin.close()
+                check(c.proc.wait(timeout=60) == 0, "%s: the process ends with its input" % cmd)
+                answer = json.loads(c.proc.stdout.readline())
+                check(answer.get("ok") is False and "input closed" in answer.get("error", ""),
+                      "%s answers that its input closed: %s" % (cmd, answer))
+                check(answer["frame"] - start < 600, "%s stopped early: %s" % (cmd, answer))
+            finally:
+                if c.proc.poll() is None:
+                    c.proc.kill()
+                    c.proc.wait()
     print("automation round trip passed")
 
 
