@@ -166,7 +166,9 @@ void Automation::AfterFrame() {
                               : --pending_->framesLeft <= 0;
         if (!done) {
             // A long step or wait ends with the session: nobody is left to read its answer.
-            if (!InputEnded()) return;
+            // Commands still queued behind it are a script piped in whole, which runs to its end.
+            if (!lines_.empty()) return;
+            if (!InputEnded() || !lines_.empty()) return;  // reading for the end may find more
             log::Warning("Automation input closed during \"{}\": stopped after {} frames",
                          pending_->command, pending_->framesRun);
             pending_->answer =

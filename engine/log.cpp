@@ -373,7 +373,7 @@ void Init(const std::string& dataDir, std::size_t fileBytes, std::size_t rotated
         // Every file of the log is private: a new one (after a cut) is made 0600 before it is
         // opened, so it never exists with wider permissions.
         spdlog::file_event_handlers handlers;
-        handlers.before_open = [](const spdlog::filename_t& name) { platform::PrivateFile(name); };
+        handlers.before_open = [](const spdlog::filename_t& name) { EnsurePrivateFile(name); };
         // Single-threaded kind: the record's mutex already guards every sink.
         auto file = std::make_shared<spdlog::sinks::rotating_file_sink_st>(
             path, std::max<std::size_t>(fileBytes, 1), rotatedFiles, false, handlers);
