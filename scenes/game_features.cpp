@@ -32,11 +32,11 @@ std::vector<std::unique_ptr<GameFeature>> GameSceneFeatures() {
     // The tips panel asks for the tip when it starts, not at a construction step; it stands
     // before help so a first run's welcome panel lies over the tip.
     features.push_back(std::make_unique<TipsFeature>());
-    features.push_back(std::make_unique<HelpFeature>());           // 5
-    features.push_back(std::make_unique<SettingsFeature>());       // 6
-    features.push_back(std::make_unique<ProfilesFeature>());       // 7
-    features.push_back(std::make_unique<OtherProfilesFeature>());  // 8
-    features.push_back(std::make_unique<MachineFeature>());        // 9
+    features.push_back(std::make_unique<HelpFeature>());      // 5
+    features.push_back(std::make_unique<SettingsFeature>());  // 6
+    features.push_back(std::make_unique<ProfilesFeature>());  // 7
+    // 8: the other players' bubble is one of the scene's shared services.
+    features.push_back(std::make_unique<MachineFeature>());  // 9
     // The energy refill countdown, right after the machine that shows the energy bar.
     features.push_back(std::make_unique<RechargeFeature>());
     // Magic cash: the pots that the machine's hammers open.

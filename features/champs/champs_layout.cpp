@@ -116,7 +116,7 @@ LeaderboardView* BuildLeaderboardView(Node* window, float y) {
         Node* row = Place(node, "LeaderboardItemView#" + std::to_string(i), 0, float(i) * 50,
                           kWindowW - 40, 46);
         AddImage(row, "game/pill", true);
-        auto* item = row->AddComponent<LeaderboardItemView>();
+        auto* item = row->AddComponent<Champs::LeaderboardItemView>();
         item->_avatarImage =
             AddImage(Place(row, "AvatarImage", 8, 3, 40, 40), "game/avatar_placeholder");
         item->_usernameText = AddText(Place(row, "UsernameText", 58, 0, 380, 46), "-", 22,
@@ -196,7 +196,7 @@ ChampManager* BuildChamps(Node* root, Node* deck) {
     Node* coin = Place(w, "CoinView", 20, 86, 210, 52);
     AddImage(coin, "game/pill", true);
     AddImage(Place(coin, "Icon", 4, 2, 48, 48), "game/coin");
-    auto* coinView = coin->AddComponent<CoinTMPView>();
+    auto* coinView = coin->AddComponent<CoinView>();
     coinView->_coinText = AddText(Place(coin, "CoinText", 56, 0, 144, 52), "0", 24,
                                   TextAnchor::MiddleRight, kCream, true);
     Node* star = Place(w, "StarView", 240, 86, 170, 52);

@@ -1,5 +1,7 @@
 #include "features/shop/shop_feature.h"
 
+#include "scene_services/scene_services.h"
+
 #include "engine/log.h"
 #include "features/shop/shop_manager.h"
 #include "net/network_listener.h"
@@ -12,6 +14,8 @@ using NetworkMessage::MessageTag;
 
 void ShopFeature::Build(FeatureScene& scene) {
     auto* manager = shop_layout::BuildShop(scene.root, scene.deck);
+    if (scene.services)
+        scene_services_layout::AddSideMenuEntry(scene.services->sideMenu, "shop", "TOKO", 1);
     manager->_iAPProducts = ShopCatalogue();
     manager->_mainConfig = scene.mainConfig;
     manager->_userCredentialSO = scene.userCredentialSO;

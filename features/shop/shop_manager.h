@@ -132,6 +132,7 @@ private:
     // A purchase asked for before the store was ready; started once it is.
     std::string _queuedPurchase;
     engine::Subscription _sideMenu;
+    engine::Subscription _purchaseRequests;
 };
 
 }  // namespace Trelvani

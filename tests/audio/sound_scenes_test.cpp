@@ -15,7 +15,7 @@
 #include "engine/kv_store.h"
 #include "engine/platform.h"
 #include "engine/scene.h"
-#include "features/notifications/sidemenu_manager.h"
+#include "scene_services/sidemenu_manager.h"
 #include "scenes/game_assets.h"
 #include "scenes/scene_trees.h"
 #include "shell/audio_manager.h"

@@ -165,7 +165,7 @@ def first_run(binary, config, data, artifacts):
         # The two row classes of one name are told apart by their namespace.
         check("Leaderboard::LeaderboardItemView" in
               c.find("LeaderboardManager/LeaderboardItemView#1")["components"], "the event row")
-        check("Trelvani::LeaderboardItemView" in
+        check("Champs::LeaderboardItemView" in
               c.find("ChampView/LeaderboardItemView#0")["components"], "the champs panel's row")
         check(c.text_of("LeaderboardManager/EventNameText") == "Pirate King Mingguan", "the name")
         c.wait(1.5)

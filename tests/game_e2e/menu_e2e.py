@@ -60,7 +60,7 @@ def report_from_row(c, server, row):
     c.tap(row + "/Text")
     c.wait(0.3)
     check(c.active("OtherProfileManager/OtherProfileView/Panel"), "the row opens the raider's bubble")
-    check(c.text_of("OtherProfileView/Panel/Bubble/UsernameText") == RAIDER, "the bubble names the raider")
+    check(c.text_of("OtherProfileView/Panel/Container/UsernameText") == RAIDER, "the bubble names the raider")
     c.tap("OtherProfileView/ReportButton")
     c.wait(0.3)
     c.tap("ReportPlayerView/Panel/Window/ChooseReportReasonButton#0")

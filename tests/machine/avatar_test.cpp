@@ -11,9 +11,9 @@
 #include "engine/node.h"
 #include "engine/picture.h"
 #include "engine/widgets.h"
-#include "features/profiles/image_loader.h"
-#include "features/profiles/user_profile_manager.h"
 #include "http/http_manager.h"
+#include "scene_services/image_loader.h"
+#include "scene_services/public_avatar.h"
 #include "tests/http/test_http_server.h"
 
 namespace {
@@ -39,7 +39,7 @@ protected:
         engine.SetFixedStep(true);
         engine::Node& httpNode = engine.Root().AddChild("HttpManager");
         httpNode.AddComponent<Trelvani::HttpManager>();
-        Trelvani::UserProfileManager::avatarBaseUrl = server.Url("/avatars/");
+        Trelvani::PublicAvatar::baseUrl = server.Url("/avatars/");
     }
 
     engine::Image* NewImage(const std::string& name) {
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(AvatarTest, LowerCaseAddressFadeInAndOneDownload) {
     engine::Image* first = NewImage("First");
-    Trelvani::UserProfileManager::LoadPublicAvatar("SiTi", first);
+    Trelvani::PublicAvatar::Load("SiTi", first);
     ASSERT_TRUE(StepUntil([&] { return first->GetPicture() != nullptr; }));
     EXPECT_EQ(first->GetPicture()->Width(), 4);
     EXPECT_LT(first->color.a, 30);
@@ -83,23 +83,23 @@ TEST_F(AvatarTest, LowerCaseAddressFadeInAndOneDownload) {
 
     // A second load of the same address comes from the cache, at once.
     engine::Image* second = NewImage("Second");
-    Trelvani::UserProfileManager::LoadPublicAvatar("siti", second);
+    Trelvani::PublicAvatar::Load("siti", second);
     EXPECT_EQ(second->GetPicture(), first->GetPicture());
     for (int i = 0; i < 5; ++i) engine.StepFrame();
     EXPECT_EQ(RequestsTo("/avatars/siti"), 1u);
 
     // After its cache entry is removed the address is downloaded again.
-    Trelvani::ImageLoader::RemoveCached(Trelvani::UserProfileManager::PublicAvatarUrl("siti"));
-    Trelvani::UserProfileManager::LoadPublicAvatar("siti", NewImage("Third"));
+    Trelvani::ImageLoader::RemoveCached(Trelvani::PublicAvatar::Url("siti"));
+    Trelvani::PublicAvatar::Load("siti", NewImage("Third"));
     EXPECT_TRUE(StepUntil([&] { return RequestsTo("/avatars/siti") == 2u; }));
 }
 
 TEST_F(AvatarTest, FailuresAreLoggedAndLeaveTheImage) {
     const std::size_t logs = engine::log::NextIndex();
     engine::Image* image = NewImage("Missing");
-    Trelvani::UserProfileManager::LoadPublicAvatar("nobody", image);
-    Trelvani::UserProfileManager::LoadPublicAvatar("", image);
-    Trelvani::UserProfileManager::LoadPublicAvatar("siti", nullptr);
+    Trelvani::PublicAvatar::Load("nobody", image);
+    Trelvani::PublicAvatar::Load("", image);
+    Trelvani::PublicAvatar::Load("siti", nullptr);
     auto logged = [&] {
         for (const auto& l : engine::log::LinesSince(logs))
             if (l.text.rfind("Load image, Got error : ", 0) == 0) return true;
@@ -113,7 +113,7 @@ TEST_F(AvatarTest, FailuresAreLoggedAndLeaveTheImage) {
 
     // An image destroyed before its picture arrives is skipped.
     engine::Image* gone = NewImage("Gone");
-    Trelvani::UserProfileManager::LoadPublicAvatar("siti", gone);
+    Trelvani::PublicAvatar::Load("siti", gone);
     engine::Destroy(gone->node());
     EXPECT_TRUE(StepUntil([&] { return RequestsTo("/avatars/siti") == 1u; }));
     for (int i = 0; i < 10; ++i) engine.StepFrame();

@@ -21,6 +21,7 @@
 #include "scenes/game_assets.h"
 #include "tests/http/test_http_server.h"
 #include "tests/machine/game_world.h"
+#include "ui/int_extensions.h"
 
 namespace {
 
@@ -207,17 +208,20 @@ TEST(ChampsText, ScoresThatAreNotNumbersShowAsTheyCame) {
                  {"2147483648", "2147483648"},
                  {" 42 ", "42"},
                  {"1e3", "1e3"}};
-    for (const Case& c : cases) EXPECT_EQ(text::ScoreText(c.score), c.shown) << c.score;
+    for (const Case& c : cases)
+        EXPECT_EQ(Trelvani::IntExtensions::ToScoreString(c.score), c.shown) << c.score;
 }
 
-LeaderboardData Board(int entries) {
-    LeaderboardData d;
+// A board of `entries` ranked players, as the champs panel's or the event leaderboard's answer.
+template <typename Data = LeaderboardData>
+Data Board(int entries) {
+    Data d;
     d.eventName = "Pekan Emas";
     d.periode = "1 - 7 Januari";
     d.detail = "Pulsa untuk lima besar";
     for (int i = 1; i <= entries; ++i)
-        d.leaderboards.push_back(LeaderboardItem{"pemain" + std::to_string(i),
-                                                 i == 2 ? "banyak" : std::to_string(1000 * i)});
+        d.leaderboards.push_back(
+            {"pemain" + std::to_string(i), i == 2 ? "banyak" : std::to_string(1000 * i)});
     return d;
 }
 
@@ -258,7 +262,7 @@ TEST(Leaderboard, TierHeadingsAroundTheirRanks) {
                  {21, {1, 6, 21}}, {70, {1, 6, 21}}, {71, {1, 6, 21, 71}}, {3, {1}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entries);
-        manager->UpdateUI(Board(c.entries));
+        manager->UpdateUI(Board<Trelvani::Leaderboard::LeaderboardData>(c.entries));
         auto nodes = LiveChildren(w.Find(kRanking));
         ASSERT_EQ(nodes.size(), c.entries + c.headings.size());
         std::size_t at = 0;

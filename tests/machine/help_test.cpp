@@ -6,7 +6,7 @@
 #include "engine/kv_store.h"
 #include "engine/node.h"
 #include "features/help/help_manager.h"
-#include "features/notifications/sidemenu_manager.h"
+#include "scene_services/sidemenu_manager.h"
 #include "tests/machine/game_world.h"
 
 using namespace narvo::test;

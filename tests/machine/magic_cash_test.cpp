@@ -14,7 +14,7 @@
 #include "features/magiccash/magic_cash_view.h"
 #include "features/magiccash/winner_text.h"
 #include "features/missions/mission_manager.h"
-#include "features/profiles/other_profile.h"
+#include "scene_services/other_profile.h"
 #include "tests/machine/game_world.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "engine/node.h"
 #include "engine/widgets.h"
 #include "features/notifications/notification_manager.h"
-#include "features/notifications/sidemenu_manager.h"
-#include "features/notifications/tooltip_manager.h"
+#include "scene_services/sidemenu_manager.h"
+#include "scene_services/tooltip_manager.h"
 #include "tests/machine/game_world.h"
 #include "ui/list_kit.h"
 

@@ -16,10 +16,10 @@
 #include "engine/picture.h"
 #include "engine/platform.h"
 #include "engine/widgets.h"
-#include "features/notifications/sidemenu_manager.h"
 #include "features/profiles/gallery_picker.h"
-#include "features/profiles/other_profile.h"
 #include "http/http_manager.h"
+#include "scene_services/other_profile.h"
+#include "scene_services/sidemenu_manager.h"
 #include "scenes/game_assets.h"
 #include "tests/http/test_http_server.h"
 #include "tests/machine/game_world.h"
@@ -142,8 +142,8 @@ TEST_F(ProfilesTest, BubbleSideFollowsTheTapAndOwnOrUnsetNamesOpenNothing) {
     AddTrigger(w, "OwnTrigger", 200, &own);
     AddTrigger(w, "UnsetTrigger", 100, nullptr);
     engine::Node* panel = w.Find(kBubblePanel);
-    engine::Node* bubble = w.Find(std::string(kBubblePanel) + "/Bubble");
-    engine::Node* background = w.Find(std::string(kBubblePanel) + "/Bubble/BubbleImage");
+    engine::Node* bubble = w.Find(std::string(kBubblePanel) + "/Container");
+    engine::Node* background = w.Find(std::string(kBubblePanel) + "/Container/BubbleImage");
     ASSERT_TRUE(panel && bubble && background);
 
     w.Tap("RightTrigger");
@@ -151,7 +151,7 @@ TEST_F(ProfilesTest, BubbleSideFollowsTheTapAndOwnOrUnsetNamesOpenNothing) {
     EXPECT_EQ(bubble->pivot, (engine::Vec2{0.9f, 0.0f}));
     EXPECT_EQ(background->localScale.x, -1.0f);
     EXPECT_NEAR(bubble->WorldPivot().x, 660, 0.01);
-    EXPECT_EQ(w.Get<engine::Text>(std::string(kBubblePanel) + "/Bubble/UsernameText")->text,
+    EXPECT_EQ(w.Get<engine::Text>(std::string(kBubblePanel) + "/Container/UsernameText")->text,
               "siti");
     panel->SetActive(false);
 
@@ -226,7 +226,7 @@ TEST_F(ProfilesTest, ReportFromTheBubbleReachesTheBackEnd) {
     const std::string siti = "SiTi";
     AddTrigger(w, "Trigger", 200, &siti);
     w.Tap("Trigger");
-    w.Tap(std::string(kBubblePanel) + "/Bubble/ReportButton");
+    w.Tap(std::string(kBubblePanel) + "/Container/ReportButton");
     EXPECT_FALSE(w.Find(kBubblePanel)->ActiveInHierarchy());
     engine::Node* reportPanel = w.Find("OtherProfileManager/ReportPlayerView/Panel");
     ASSERT_TRUE(reportPanel->ActiveInHierarchy());

@@ -4,9 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "features/notifications/general_popup_manager.h"
 #include "net/network_listener.h"
 #include "player/gameplay_network_listener.h"
+#include "scene_services/general_popup_manager.h"
 #include "scenes/game_features.h"
 #include "shell/user_credential_so.h"
 #include "tests/machine/game_world.h"

@@ -9,11 +9,11 @@
 #include "engine/node.h"
 #include "engine/scroll_rect.h"
 #include "engine/widgets.h"
-#include "features/notifications/general_popup_manager.h"
 #include "features/shop/shop_manager.h"
 #include "features/shop/shop_view.h"
 #include "features/vip/vip_manager.h"
 #include "machine/gameplay_manager.h"
+#include "scene_services/general_popup_manager.h"
 #include "scenes/game_assets.h"
 #include "services/store/local_store_service.h"
 #include "tests/machine/game_world.h"
@@ -157,7 +157,7 @@ TEST(Vip, FramesDriveTheIconsAndTheRaidPanelReadsTheMembership) {
     engine::Node* offer = w.Find("Deck/VIPPopupButton");
     engine::Node* expiry = w.Find("Deck/VIPExpiredText");
     ASSERT_TRUE(status && offer && expiry);
-    EXPECT_FALSE(Trelvani::VIPManager::IsVIPActive()) << "off until the first frame";
+    EXPECT_FALSE(w.hub->UserModel()->IsVIPActive()) << "off until the first frame";
 
     struct Case {
         bool active;
@@ -175,7 +175,7 @@ TEST(Vip, FramesDriveTheIconsAndTheRaidPanelReadsTheMembership) {
         if (c.active) {
             EXPECT_EQ(expiry->GetComponent<engine::Text>()->text, c.shownText);
         }
-        EXPECT_EQ(Trelvani::VIPManager::IsVIPActive(), c.active);
+        EXPECT_EQ(w.hub->UserModel()->IsVIPActive(), c.active);
     }
 
     w.Deliver(narvo::test::SpinFrame({"steal", "steal", "steal"}, "steal", 500, 1,

@@ -1,4 +1,4 @@
-#include "features/notifications/general_popup_manager.h"
+#include "scene_services/general_popup_manager.h"
 
 #include "engine/node.h"
 #include "engine/widgets.h"

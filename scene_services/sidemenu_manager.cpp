@@ -1,4 +1,6 @@
-#include "features/notifications/sidemenu_manager.h"
+#include "scene_services/sidemenu_manager.h"
+
+#include <algorithm>
 
 #include "engine/log.h"
 #include "engine/node.h"
@@ -10,11 +12,20 @@ engine::Event<const std::string&> SidemenuManager::OnChooseSideMenu;
 
 void SidemenuManager::Awake() {
     const engine::Weak<SidemenuManager> self(this);
-    for (auto* button : {_sideMenuButton.get(), _fullLayerButton.get()})
+    for (auto* button : {_sideMenuButton.get(), _fullLayerButton.get(), _closeButton.get()})
         if (button)
             button->AddListener([self] {
                 if (auto* manager = self.get()) manager->ClickSideMenuButton();
             });
+}
+
+void SidemenuManager::AddEntry(engine::Node* node, int position) {
+    std::erase_if(_entries, [](const Entry& entry) { return !entry.node.get(); });
+    if (!node) return;
+    auto at =
+        std::upper_bound(_entries.begin(), _entries.end(), position,
+                         [](int value, const Entry& entry) { return value < entry.position; });
+    _entries.insert(at, Entry{position, engine::Weak<engine::Node>(node)});
 }
 
 void SidemenuManager::ClickSideMenuButton() {

@@ -1,4 +1,4 @@
-#include "features/profiles/image_loader.h"
+#include "scene_services/image_loader.h"
 
 #include <memory>
 

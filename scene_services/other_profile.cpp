@@ -1,4 +1,4 @@
-#include "features/profiles/other_profile.h"
+#include "scene_services/other_profile.h"
 
 #include <cstdio>
 
@@ -6,9 +6,9 @@
 #include "engine/node.h"
 #include "engine/renderer.h"
 #include "engine/widgets.h"
-#include "features/notifications/general_popup_manager.h"
-#include "features/profiles/user_profile_manager.h"
 #include "http/http_manager.h"
+#include "scene_services/general_popup_manager.h"
+#include "scene_services/public_avatar.h"
 #include "shell/main_config.h"
 #include "shell/user_credential_so.h"
 #include "ui/layout_kit.h"
@@ -78,7 +78,7 @@ void OtherProfileView::UpdateUI(const std::string& username, engine::Vec2 positi
         if (auto* n = bubble->node()) n->localScale.x = side == -1 ? 1.0f : -1.0f;
     }
     if (auto* text = _usernameText.get()) text->text = username;
-    UserProfileManager::LoadPublicAvatar(username, _avatarImage.get());
+    PublicAvatar::Load(username, _avatarImage.get());
 }
 
 void OtherProfileView::OpenPanel() {

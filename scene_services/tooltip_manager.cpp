@@ -1,4 +1,4 @@
-#include "features/notifications/tooltip_manager.h"
+#include "scene_services/tooltip_manager.h"
 
 #include <SDL.h>
 
