@@ -1,6 +1,6 @@
 #include "machine/machine_features.h"
 
-#include "features/rewards/general_animate_reward_manager.h"
+#include "machine/general_animate_reward_manager.h"
 #include "machine/machine_layout.h"
 #include "machine/machine_manager.h"
 #include "machine/shield_view.h"
@@ -21,12 +21,12 @@ void MachineFeature::Build(FeatureScene& scene) {
     machine_layout::BuildCoinsParticleFX(scene.root);
     machine->_bajakView = machine_layout::BuildBajakView(scene.root, scene.gallery);
     _machine = machine;
+    _reward = machine_layout::BuildAnimateReward(scene.root, scene.gallery);
 }
 
 void MachineFeature::Construct(const FeatureContext& context) {
     if (auto* machine = _machine.get())
-        machine->Construct(context.emitter, context.userModel,
-                           context.Find<GeneralAnimateRewardManager>(),
+        machine->Construct(context.emitter, context.userModel, _reward.get(),
                            context.generalPopupManager);
 }
 

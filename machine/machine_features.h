@@ -8,6 +8,7 @@
 namespace Trelvani {
 
 class MachineManager;
+class GeneralAnimateRewardManager;
 class RechargeManager;
 class CoinView;
 class ShieldView;
@@ -24,6 +25,7 @@ public:
 
 private:
     engine::Weak<MachineManager> _machine;
+    engine::Weak<GeneralAnimateRewardManager> _reward;
 };
 
 class RechargeFeature final : public GameFeature {

@@ -17,6 +17,7 @@ class UserCredentialSO;
 class SpritesGallerySO;
 class EnergyBarView;
 class RechargeManager;
+class GeneralAnimateRewardManager;
 
 namespace machine_layout {
 
@@ -41,6 +42,10 @@ EnergyBarView* BuildEnergyBar(engine::Node* parent);
 RechargeManager* BuildRechargeBadge(engine::Node* parent);
 // The coin burst over the reels, the fountain and the shower; over the whole canvas.
 CoinsParticleFX* BuildCoinsParticleFX(engine::Node* parent);
+// The reward animation: "GeneralAnimateRewardManager", an overlay of the scene root over every
+// feature panel, its panel hidden.
+GeneralAnimateRewardManager* BuildAnimateReward(engine::Node* root,
+                                                const SpritesGallerySO* gallery);
 
 }  // namespace machine_layout
 }  // namespace Trelvani

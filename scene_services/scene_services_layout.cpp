@@ -103,7 +103,7 @@ TooltipManager* BuildTooltip(Node* root) {
 }
 
 OtherProfileManager* BuildOtherProfile(Node* root) {
-    Node* node = AddOverlay(root, Overlay::Bubble, "OtherProfileManager");
+    Node* node = AddOverlay(root, Overlay::OverPanels, "OtherProfileManager");
     auto* manager = node->AddComponent<OtherProfileManager>();
 
     Node* viewNode = Fill(node, "OtherProfileView");

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "features/rewards/general_animate_reward_manager.h"
 #include "machine/bajak_view.h"
+#include "machine/general_animate_reward_manager.h"
 #include "tests/machine/game_world.h"
 
 using namespace narvo::test;

@@ -1,4 +1,4 @@
-#include "features/rewards/general_animate_reward_manager.h"
+#include "machine/general_animate_reward_manager.h"
 
 #include <cmath>
 
