@@ -3,12 +3,12 @@
 #include "machine/general_animate_reward_manager.h"
 #include "machine/machine_layout.h"
 #include "machine/machine_manager.h"
-#include "machine/shield_view.h"
 #include "machine/spin_result_message.h"
 #include "net/network_listener.h"
 #include "player/coin_view.h"
 #include "player/recharge_data_message.h"
 #include "player/recharge_manager.h"
+#include "player/shield_view.h"
 
 namespace Trelvani {
 

@@ -12,11 +12,11 @@
 #include "machine/lamps.h"
 #include "machine/machine_manager.h"
 #include "machine/machine_sounds.h"
-#include "machine/shield_view.h"
 #include "machine/slot_items.h"
 #include "player/coin_view.h"
 #include "player/energy_bar_view.h"
 #include "player/recharge_manager.h"
+#include "player/shield_view.h"
 #include "ui/layout_kit.h"
 #include "ui/palette.h"
 #include "ui/panel_kit.h"
@@ -106,7 +106,7 @@ MachineManager* BuildMachine(Node* parent, float x, float y, UserCredentialSO* c
     machine->_multiplierText = multiplier;
 
     machine->_spinButton = AddButton(Place(root, "SpinButton", 190, 612, 340, 136),
-                                     "game/spin_button", "PUTAR", 48, kInk);
+                                     "game/spin_button", "PUTAR", 48, kInk, ButtonSound::None);
     machine->_wheel = wheel;
     machine->_userCredentialSO = credential;
 
@@ -165,7 +165,7 @@ BajakView* BuildBajakView(Node* parent, const SpritesGallerySO* gallery) {
     view->_bottomPanel = bottom;
 
     AddButton(Place(panel, "CloseButton", 210, 1080, 300, 100), "game/button_gold", "TUTUP", 36,
-              kInk)
+              kInk, ButtonSound::None)
         ->AddListener([view] { view->ClosePanel(); });
 
     view->_panel = panel;

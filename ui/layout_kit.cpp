@@ -56,11 +56,10 @@ engine::Text* AddText(engine::Node* node, const std::string& text, int fontSize,
 }
 
 engine::Button* AddButton(engine::Node* node, const std::string& sprite, const std::string& label,
-                          int fontSize, engine::Color labelColor) {
+                          int fontSize, engine::Color labelColor, ButtonSound sound) {
     AddImage(node, sprite, true);
     auto* button = node->AddComponent<engine::Button>();
-    // Every button of the game makes the common click sound.
-    node->AddComponent<ButtonClick>();
+    if (sound == ButtonSound::Click) node->AddComponent<ButtonClick>();
     if (label.empty()) return button;
     engine::Node* labelNode = Fill(node, "Label");
     AddText(labelNode, label, fontSize, engine::TextAnchor::MiddleCenter, labelColor, true);

@@ -49,11 +49,14 @@ engine::Text* AddText(engine::Node* node, const std::string& text, int fontSize,
                       engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter,
                       engine::Color color = engine::Color::White(), bool bold = false);
 
+// Whether a button plays the common click sound (ButtonClick) or no sound of the kit's (its own
+// handler plays the sound it has, as the spin button does).
+enum class ButtonSound { Click, None };
 // Makes `node` a button on `sprite` (sliced) with a caption in `labelColor` in a child Text
-// named "Label" (no Label for an empty caption). The button plays the common click sound
-// (ButtonClick).
+// named "Label" (no Label for an empty caption).
 engine::Button* AddButton(engine::Node* node, const std::string& sprite, const std::string& label,
-                          int fontSize = 32, engine::Color labelColor = engine::Color::White());
+                          int fontSize = 32, engine::Color labelColor = engine::Color::White(),
+                          ButtonSound sound = ButtonSound::Click);
 // An input field on the field sprite, with a child "Text" and a child "Placeholder".
 engine::InputField* AddInputField(engine::Node* node, const std::string& placeholder,
                                   bool password);

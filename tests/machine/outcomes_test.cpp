@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "machine/bajak_view.h"
-#include "machine/shield_view.h"
 #include "player/coin_view.h"
+#include "player/shield_view.h"
 #include "player/user_model.h"
 #include "tests/machine/game_world.h"
 

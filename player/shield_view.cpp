@@ -1,4 +1,4 @@
-#include "machine/shield_view.h"
+#include "player/shield_view.h"
 
 #include "engine/node.h"
 #include "engine/tween.h"
