@@ -32,9 +32,8 @@ void MachineFeature::Construct(const FeatureContext& context) {
 
 void MachineFeature::RegisterHandlers(Networking::NetworkListener& listener,
                                       const FeatureContext&) {
-    // The spin result keeps the last slot names it saw, so it stays a handler object of its own.
-    listener.AddServerMessage(MessageTag::SpinResult,
-                              std::make_unique<Networking::SpinResultMessage>(_machine.get()));
+    // The spin result's handler keeps the last slot names it saw.
+    listener.On<MessageTag::SpinResult>(Networking::SpinResultHandler(_machine.get()));
 }
 
 void RechargeFeature::Build(FeatureScene& scene) {
@@ -47,9 +46,8 @@ void RechargeFeature::Construct(const FeatureContext& context) {
 
 void RechargeFeature::RegisterHandlers(Networking::NetworkListener& listener,
                                        const FeatureContext& context) {
-    listener.AddServerMessage(
-        MessageTag::RechargeEnergyData,
-        std::make_unique<Networking::RechargeDataMessage>(context.rechargeData));
+    listener.On<MessageTag::RechargeEnergyData>(
+        Networking::RechargeDataHandler{context.rechargeData});
 }
 
 void CoinViewFeature::Build(FeatureScene& scene) {
