@@ -4,6 +4,7 @@
 #include "scenes/game_features.h"
 
 #include "features/champs/champs_feature.h"
+#include "features/counters/counters_feature.h"
 #include "features/help/help_feature.h"
 #include "features/leaderboard/leaderboard_feature.h"
 #include "features/magiccash/magiccash_feature.h"
@@ -38,7 +39,7 @@ std::vector<std::unique_ptr<GameFeature>> GameSceneFeatures() {
     // 8: the other players' bubble is one of the scene's shared services.
     features.push_back(std::make_unique<MachineFeature>());  // 9
     // The energy refill countdown, right after the machine that shows the energy bar.
-    features.push_back(std::make_unique<RechargeFeature>());
+    features.push_back(std::make_unique<EnergyRefillFeature>());
     // Magic cash: the pots that the machine's hammers open.
     features.push_back(std::make_unique<MagicCashFeature>());
     features.push_back(std::make_unique<ShopFeature>());           // 10
@@ -50,8 +51,8 @@ std::vector<std::unique_ptr<GameFeature>> GameSceneFeatures() {
     features.push_back(std::make_unique<ChampsFeature>());
     features.push_back(std::make_unique<LeaderboardFeature>());  // 13
     features.push_back(std::make_unique<VIPFeature>());          // 14
-    features.push_back(std::make_unique<CoinViewFeature>());     // 15
-    features.push_back(std::make_unique<ShieldViewFeature>());   // 16
+    features.push_back(std::make_unique<CoinCounterFeature>());  // 15
+    features.push_back(std::make_unique<ShieldIconsFeature>());  // 16
     features.push_back(std::make_unique<StarPoinFeature>());     // 17
     // Last: the tooltips, on elements the features above have built.
     features.push_back(std::make_unique<TooltipsFeature>());
