@@ -5,10 +5,6 @@
 #include "machine/machine_manager.h"
 #include "machine/spin_result_message.h"
 #include "net/network_listener.h"
-#include "player/coin_view.h"
-#include "player/recharge_data_message.h"
-#include "player/recharge_manager.h"
-#include "player/shield_view.h"
 
 namespace Trelvani {
 
@@ -34,36 +30,6 @@ void MachineFeature::RegisterHandlers(Networking::NetworkListener& listener,
                                       const FeatureContext&) {
     // The spin result's handler keeps the last slot names it saw.
     listener.On<MessageTag::SpinResult>(Networking::SpinResultHandler(_machine.get()));
-}
-
-void RechargeFeature::Build(FeatureScene& scene) {
-    _recharge = machine_layout::BuildRechargeBadge(scene.root);
-}
-
-void RechargeFeature::Construct(const FeatureContext& context) {
-    if (auto* recharge = _recharge.get()) recharge->Construct(context.emitter, context.userModel);
-}
-
-void RechargeFeature::RegisterHandlers(Networking::NetworkListener& listener,
-                                       const FeatureContext& context) {
-    listener.On<MessageTag::RechargeEnergyData>(
-        Networking::RechargeDataHandler{context.rechargeData});
-}
-
-void CoinViewFeature::Build(FeatureScene& scene) {
-    _coinView = machine_layout::BuildCoinView(scene.topBar, 116, 24);
-}
-
-void CoinViewFeature::Construct(const FeatureContext&) {
-    if (auto* view = _coinView.get()) view->Construct(0);
-}
-
-void ShieldViewFeature::Build(FeatureScene& scene) {
-    _shieldView = machine_layout::BuildShieldView(scene.topBar, 364, 24);
-}
-
-void ShieldViewFeature::Construct(const FeatureContext&) {
-    if (auto* view = _shieldView.get()) view->Construct(0);
 }
 
 }  // namespace Trelvani

@@ -13,10 +13,7 @@
 #include "machine/machine_manager.h"
 #include "machine/machine_sounds.h"
 #include "machine/slot_items.h"
-#include "player/coin_view.h"
 #include "player/energy_bar_view.h"
-#include "player/recharge_manager.h"
-#include "player/shield_view.h"
 #include "ui/layout_kit.h"
 #include "ui/palette.h"
 #include "ui/panel_kit.h"
@@ -180,34 +177,6 @@ BajakView* BuildBajakView(Node* parent, const SpritesGallerySO* gallery) {
     return view;
 }
 
-ShieldView* BuildShieldView(Node* parent, float x, float y) {
-    Node* root = Place(parent, "ShieldView", x, y, 200, 64);
-    auto* view = root->AddComponent<ShieldView>();
-    for (int i = 0; i < 3; ++i) {
-        const float sx = 4 + i * 66.f;
-        AddDecoration(Place(root, "Slot#" + std::to_string(i), sx, 2, 60, 60), "game/shield_slot");
-        Node* icon = Place(root, "Shields#" + std::to_string(i), sx, 2, 60, 60);
-        AddDecoration(icon, "game/shield_icon");
-        icon->AddComponent<ShieldIcon>();
-        icon->SetActive(false);
-        view->_shields.emplace_back(icon);
-    }
-    view->_shieldPlacementSfx = machine_sounds::ShieldPlacement();
-    return view;
-}
-
-CoinView* BuildCoinView(Node* parent, float x, float y) {
-    Node* root = Place(parent, "CoinView", x, y, 240, 64);
-    AddDecoration(root, "game/pill");
-    auto* view = root->AddComponent<CoinView>();
-    AddDecoration(Place(root, "Icon", -6, -4, 72, 72), "game/coin");
-    auto* text = AddText(Place(root, "CoinText", 62, 0, 166, 64), "0", 26, TextAnchor::MiddleRight,
-                         kCream, true);
-    text->wrap = false;
-    view->_coinText = text;
-    return view;
-}
-
 CoinsParticleFX* BuildCoinsParticleFX(Node* parent) {
     Node* root = Fill(parent, "CoinsParticleFX");
     auto* fx = root->AddComponent<CoinsParticleFX>();
@@ -273,20 +242,6 @@ EnergyBarView* BuildEnergyBar(Node* parent) {
                                    TextAnchor::MiddleCenter, Color::White(), true);
     energyBar->_refillSfx = machine_sounds::EnergyRefill();
     return energyBar;
-}
-
-RechargeManager* BuildRechargeBadge(Node* parent) {
-    Node* rechargeNode = Place(parent, "RechargeManager", 444, 120, 264, 40);
-    auto* recharge = rechargeNode->AddComponent<RechargeManager>();
-    Node* rechargeIcon = Fill(rechargeNode, "RechargeIcon");
-    AddDecoration(rechargeIcon, "game/pill");
-    engine::Text* countdown = AddText(Fill(rechargeIcon, "CountdownText"), "", 18,
-                                      TextAnchor::MiddleCenter, kCream, true);
-    countdown->wrap = false;
-    recharge->_countdownText = countdown;
-    rechargeIcon->SetActive(false);
-    recharge->_rechargeIcon = rechargeIcon;
-    return recharge;
 }
 
 GeneralAnimateRewardManager* BuildAnimateReward(Node* root, const SpritesGallerySO* gallery) {

@@ -54,13 +54,6 @@ engine::AudioClip ShieldReward() {
     return engine::SynthClip("shieldRewardSfx", tones, kRate);
 }
 
-engine::AudioClip ShieldPlacement() {
-    return engine::SynthClip("shieldPlacementSfx",
-                             {Tone{0, 0.05f, 880, 440, Wave::Square, 0.2f, kClick},
-                              Tone{0.03f, 0.15f, 1320, 0, Wave::Sine, 0.3f, kPluck}},
-                             kRate);
-}
-
 engine::AudioClip SimpleCoin() {
     return engine::SynthClip("simpleCoinSfx",
                              {Tone{0, 0.05f, 1568, 0, Wave::Square, 0.2f, kPluck},

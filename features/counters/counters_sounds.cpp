@@ -9,11 +9,11 @@ engine::AudioClip ShieldPlacement() {
     using engine::Wave;
     constexpr int kRate = 22050;
     const engine::Envelope click{0.001f, 0.01f, 0.1f, 0.02f};
-    return engine::SynthClip("shieldPlacementSfx",
-                             {Tone{0, 0.05f, 880, 440, Wave::Square, 0.2f, click},
-                              Tone{0.03f, 0.15f, 1320, 0, Wave::Sine, 0.3f,
-                                   engine::envelopes::kPluck}},
-                             kRate);
+    return engine::SynthClip(
+        "shieldPlacementSfx",
+        {Tone{0, 0.05f, 880, 440, Wave::Square, 0.2f, click},
+         Tone{0.03f, 0.15f, 1320, 0, Wave::Sine, 0.3f, engine::envelopes::kPluck}},
+        kRate);
 }
 
 }  // namespace Trelvani::counters_sounds
