@@ -116,6 +116,19 @@ def play(binary, server, tmp):
         lines, since = c.logs_since(since)
         check(lines.count("close side panel") == 1, "closed once: %r" % lines)
 
+        # The open panel covers the menu button; a second tap at its place hits the panel's close
+        # control there and closes the menu.
+        c.tap("Deck/SideMenuButton")
+        c.wait(0.5)
+        check(c.active("SidemenuManager/FullLayerButton"), "open again")
+        answer = c.tap("Deck/SideMenuButton")
+        check(answer["hit"].endswith("SidemenuPanel/CloseButton"), "the second tap: %s" % answer)
+        check(not c.active("SidemenuManager/FullLayerButton"), "closing")
+        c.wait(0.5)
+        check(panel_x(c) == CLOSED_X, "the panel is out again: %s" % panel_x(c))
+        lines, since = c.logs_since(since)
+        check(lines.count("close side panel") == 1, "closed from its button: %r" % lines)
+
         # Before any raid the list is empty.
         open_menu(c)
         c.tap("SidemenuPanel/NotificationMenuButton")

@@ -8,8 +8,10 @@
 #include "engine/node.h"
 #include "engine/widgets.h"
 #include "features/notifications/notification_manager.h"
+#include "scene_services/scene_services.h"
 #include "scene_services/sidemenu_manager.h"
 #include "scene_services/tooltip_manager.h"
+#include "scenes/game_scene.h"
 #include "tests/machine/game_world.h"
 #include "ui/list_kit.h"
 
@@ -89,6 +91,60 @@ TEST(SideMenu, SlidesInAndOutIgnoringClicksAndChoicesWhileItSlides) {
     w.Wait(0.5);
     EXPECT_EQ(PanelX(w), SidemenuManager::kClosedX);
     EXPECT_TRUE(chosen.empty());
+}
+
+// The open panel covers the menu button; a second tap at the button's place lands on the panel's
+// close control, which closes the menu; during either slide that tap does nothing.
+TEST(SideMenu, TheMenuButtonsPlaceClosesTheOpenMenu) {
+    GameWorld w;
+    engine::Node* menuButton = w.Find("Deck/SideMenuButton");
+    engine::Node* close = w.Find("SidemenuManager/SidemenuPanel/CloseButton");
+    ASSERT_TRUE(menuButton && close);
+    auto* menu = w.Root().GetComponentInChildren<SidemenuManager>(true);
+
+    EXPECT_EQ(w.Tap("Deck/SideMenuButton"), menuButton);
+    w.Wait(0.5);
+    ASSERT_TRUE(menu->IsSidePanelOpened());
+    EXPECT_EQ(close->WorldRect(), menuButton->WorldRect())
+        << "the close control lies on the button";
+
+    EXPECT_EQ(w.Tap("Deck/SideMenuButton"), close);
+    EXPECT_FALSE(menu->IsSidePanelOpened());
+    EXPECT_FALSE(LayerShown(w));
+    // While it slides out, the button's place does nothing.
+    w.Wait(0.2);
+    w.Tap("Deck/SideMenuButton");
+    EXPECT_FALSE(menu->IsSidePanelOpened());
+    w.Wait(0.3);
+    EXPECT_EQ(PanelX(w), SidemenuManager::kClosedX);
+    EXPECT_EQ(w.Tap("Deck/SideMenuButton"), menuButton);
+    EXPECT_TRUE(menu->IsSidePanelOpened());
+}
+
+// Features add their entries in the scene's feature order; the menu stands them by their
+// position, and a scene without some feature has no entry for it.
+TEST(SideMenu, EntriesStandByTheirPositionWhateverTheOrderTheyAreAddedIn) {
+    GameWorld w(false, [](engine::Node& root) {
+        Trelvani::BuildGameScene(&root, {});
+        auto* menu = root.GetComponentInChildren<SidemenuManager>(true);
+        for (const auto& [name, label, position] :
+             std::vector<std::tuple<std::string, std::string, int>>{
+                 {"para-bintang", "PARA BINTANG", 5}, {"shop", "TOKO", 1}, {"help", "BANTUAN", 3}})
+            Trelvani::scene_services_layout::AddSideMenuEntry(menu, name, label, position);
+    });
+    engine::Node* panel = w.Find("SidemenuManager/SidemenuPanel");
+    ASSERT_NE(panel, nullptr);
+    std::vector<std::string> entries;
+    float lastY = -1;
+    for (const auto& child : panel->Children()) {
+        if (!child->name.ends_with("MenuButton")) continue;
+        entries.push_back(child->name);
+        EXPECT_GT(child->WorldRect().y, lastY) << child->name;
+        lastY = child->WorldRect().y;
+    }
+    EXPECT_EQ(entries, (std::vector<std::string>{"ShopMenuButton", "HelpMenuButton",
+                                                 "ParaBintangMenuButton"}));
+    EXPECT_EQ(w.Find("SidemenuManager/SidemenuPanel/ProfileMenuButton"), nullptr);
 }
 
 TEST(SideMenu, EveryEntryAnnouncesItsNameAndUnknownNamesOpenNothing) {
