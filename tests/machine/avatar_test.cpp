@@ -15,6 +15,7 @@
 #include "scene_services/image_loader.h"
 #include "scene_services/public_avatar.h"
 #include "tests/http/test_http_server.h"
+#include "tests/support/pump.h"
 
 namespace {
 
@@ -49,13 +50,7 @@ protected:
     }
     template <typename Pred>
     bool StepUntil(Pred pred) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            engine.StepFrame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return narvo::test::PumpUntil([this] { engine.StepFrame(); }, pred);
     }
     std::size_t RequestsTo(const std::string& target) {
         std::size_t n = 0;

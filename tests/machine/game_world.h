@@ -35,6 +35,7 @@
 #include "shell/audio_manager.h"
 #include "shell/setting_so.h"
 #include "tests/net/ws_test_server.h"
+#include "tests/support/pump.h"
 
 namespace narvo::test {
 
@@ -178,13 +179,7 @@ public:
     // hang guard so a broken build fails instead of hanging.
     template <typename Pred>
     bool StepUntil(Pred pred, std::chrono::milliseconds guard = std::chrono::seconds(10)) {
-        const auto until = std::chrono::steady_clock::now() + guard;
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return PumpUntil([this] { Step(); }, pred, guard);
     }
 
     // Delivers a frame exactly as the connection's pump would.

@@ -23,6 +23,7 @@
 #include "engine/log.h"
 #include "net/websocket_client.h"
 #include "net/websocket_frames.h"
+#include "tests/support/pump.h"
 
 using namespace Trelvani::Networking;
 using ::testing::Contains;
@@ -326,17 +327,6 @@ struct Recorder {
     }
 };
 
-template <typename Pred>
-bool PumpUntil(WebsocketClient& c, Pred pred) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        c.Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
 
 }  // namespace
@@ -348,7 +338,7 @@ TEST(WebsocketReader, FramesThatCameWithTheUpgradeAnswer) {
     rec.Attach(client);
     client.Connect();
     peer.Accept(Join({ServerFrame(2, "first"), ServerFrame(2, "second")}));
-    ASSERT_TRUE(PumpUntil(client, [&] { return rec.messages == 2; }));
+    ASSERT_TRUE(narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return rec.messages == 2; }));
     EXPECT_EQ(rec.events, (std::vector<std::string>{"open", "msg:first", "msg:second"}));
 }
 
@@ -371,7 +361,7 @@ TEST(WebsocketReader, MessagesSplitAcrossReadsAndManyInOneRead) {
     peer.Write({small.begin() + 1, small.begin() + 3});
     Pause();
     peer.Write({small.begin() + 3, small.end()});
-    ASSERT_TRUE(PumpUntil(client, [&] { return rec.messages == 2; }));
+    ASSERT_TRUE(narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return rec.messages == 2; }));
     EXPECT_EQ(rec.events,
               (std::vector<std::string>{"open", "msg:" + big, "msg:" + std::string(300, 's')}));
 
@@ -381,7 +371,8 @@ TEST(WebsocketReader, MessagesSplitAcrossReadsAndManyInOneRead) {
         many.insert(many.end(), f.begin(), f.end());
     }
     peer.Write(many);
-    ASSERT_TRUE(PumpUntil(client, [&] { return rec.messages == 2002; }));
+    ASSERT_TRUE(
+        narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return rec.messages == 2002; }));
     for (int k = 0; k < 2000; ++k) ASSERT_EQ(rec.events[3 + k], "msg:m" + std::to_string(k));
 }
 
@@ -397,7 +388,7 @@ TEST(WebsocketReader, FragmentsJoinAndPingsAreAnsweredBetweenThem) {
     Pause();
     peer.Write(
         Join({ServerFrame(0, "men", false), ServerFrame(0, "ted"), ServerFrame(2, "after")}));
-    ASSERT_TRUE(PumpUntil(client, [&] { return rec.messages == 3; }));
+    ASSERT_TRUE(narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return rec.messages == 3; }));
     EXPECT_EQ(rec.events,
               (std::vector<std::string>{"open", "msg:before", "msg:fragmented", "msg:after"}));
     for (const char* payload : {"p1", "p2"}) {
@@ -416,7 +407,8 @@ TEST(WebsocketReader, ACloseInsideABatchEndsItThere) {
     peer.Accept();
     peer.Write(Join(
         {ServerFrame(2, "a"), ServerFrame(2, "b"), CloseFrame(4002), ServerFrame(2, "never")}));
-    ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
+    ASSERT_TRUE(narvo::test::PumpUntil([&] { client.Pump(); },
+                                       [&] { return client.State() == WebSocketState::Closed; }));
     EXPECT_EQ(rec.events, (std::vector<std::string>{"open", "msg:a", "msg:b", "close:4002"}));
     auto reply = peer.ReadFrame();
     EXPECT_EQ(reply.opcode, 8);
@@ -450,7 +442,8 @@ TEST(WebsocketReader, OversizedMessagesAndProtocolFaultsCloseWithTheirStatus) {
         client.Connect();
         peer.Accept();
         peer.Write(Join({ServerFrame(2, "ok"), c.bytes}));
-        ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
+        ASSERT_TRUE(narvo::test::PumpUntil(
+            [&] { client.Pump(); }, [&] { return client.State() == WebSocketState::Closed; }));
         EXPECT_EQ(rec.events,
                   (std::vector<std::string>{"open", "msg:ok", "close:" + std::to_string(c.code)}));
         auto close = peer.ReadFrame();
@@ -470,7 +463,7 @@ TEST(WebsocketReader, OversizedMessagesAndProtocolFaultsCloseWithTheirStatus) {
     client.Connect();
     peer.Accept();
     peer.Write(ServerFrame(2, std::string(kMaxMessageSize, 'x')));
-    ASSERT_TRUE(PumpUntil(client, [&] { return rec.messages == 1; }));
+    ASSERT_TRUE(narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return rec.messages == 1; }));
     EXPECT_EQ(rec.events.back().size(), 4 + kMaxMessageSize);
 }
 
@@ -483,7 +476,8 @@ TEST(WebsocketReader, AStalledOwnerLosesNothing) {
     rec.Attach(client);
     client.Connect();
     peer.Accept();
-    ASSERT_TRUE(PumpUntil(client, [&] { return !rec.events.empty(); }));
+    ASSERT_TRUE(
+        narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return !rec.events.empty(); }));
     const std::size_t count = 6 * kReceiveQueueBound / 1000;
     std::thread writer([&] {
         std::vector<uint8_t> all;
@@ -496,7 +490,8 @@ TEST(WebsocketReader, AStalledOwnerLosesNothing) {
         peer.Write(all);  // blocks while the client holds back
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(PumpUntil(client, [&] { return rec.messages == count; }));
+    ASSERT_TRUE(
+        narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return rec.messages == count; }));
     writer.join();
     for (std::size_t k = 0; k < count; ++k) {
         const std::string& e = rec.events[1 + k];
@@ -514,7 +509,8 @@ TEST(WebsocketReader, AClientDestroyedWhileHeldBackStillClosesNormally) {
     rec.Attach(*client);
     client->Connect();
     peer.Accept();
-    ASSERT_TRUE(PumpUntil(*client, [&] { return !rec.events.empty(); }));
+    ASSERT_TRUE(
+        narvo::test::PumpUntil([&] { client->Pump(); }, [&] { return !rec.events.empty(); }));
     uint16_t closeSent = 0;
     std::thread server([&] {
         try {
@@ -558,7 +554,8 @@ TEST(WebsocketReader, AnUpgradeAnswerThatIsNotAnUpgradeFailsTheOpening) {
         rec.Attach(client);
         client.Connect();
         peer.AnswerWith(answer);
-        ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
+        ASSERT_TRUE(narvo::test::PumpUntil(
+            [&] { client.Pump(); }, [&] { return client.State() == WebSocketState::Closed; }));
         ASSERT_EQ(rec.events.size(), 2u);
         EXPECT_THAT(rec.events[0], HasSubstr("error:handshake: "));
         EXPECT_EQ(rec.events[1], "close:1006");

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include "tests/shell/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace Trelvani {
 namespace {
@@ -79,7 +79,8 @@ TEST(MainConfigTest, MalformedTextsAreErrors) {
 }
 
 TEST(MainConfigTest, LoadsFilesAndNamesAMissingOne) {
-    const std::filesystem::path dir = narvo_test::MakeTempDir("narvo-shell-config-");
+    const narvo::test::TempDir tmp("narvo-shell-config-");
+    const std::filesystem::path dir = tmp.Path();
     ASSERT_FALSE(dir.empty());
     auto path = (dir / "c.json").string();
     { std::ofstream(path) << FullConfig().dump(); }
@@ -92,7 +93,6 @@ TEST(MainConfigTest, LoadsFilesAndNamesAMissingOne) {
 
     auto directory = LoadMainConfig(dir.string());
     EXPECT_FALSE(directory.config);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(MainConfigTest, ShippedConfigurationsLoad) {
