@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/machine/game_world.h"
+#include "tests/support/game_world.h"
 #include "tests/support/temp_dir.h"
 
 #include "engine/audio.h"

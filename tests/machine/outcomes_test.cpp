@@ -6,7 +6,7 @@
 #include "player/coin_view.h"
 #include "player/shield_view.h"
 #include "player/user_model.h"
-#include "tests/machine/game_world.h"
+#include "tests/support/game_world.h"
 
 using namespace narvo::test;
 

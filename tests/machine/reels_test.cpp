@@ -7,7 +7,7 @@
 
 #include "machine/bajak_view.h"
 #include "machine/general_animate_reward_manager.h"
-#include "tests/machine/game_world.h"
+#include "tests/support/game_world.h"
 
 using namespace narvo::test;
 using ::testing::ElementsAre;

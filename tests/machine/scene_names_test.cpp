@@ -11,7 +11,7 @@
 #include "engine/node.h"
 #include "engine/widgets.h"
 #include "scenes/scene_trees.h"
-#include "tests/machine/game_world.h"
+#include "tests/support/game_world.h"
 
 using namespace narvo::test;
 

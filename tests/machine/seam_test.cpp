@@ -9,7 +9,7 @@
 #include "scene_services/general_popup_manager.h"
 #include "scenes/game_features.h"
 #include "shell/user_credential_so.h"
-#include "tests/machine/game_world.h"
+#include "tests/support/game_world.h"
 
 using namespace narvo::test;
 using ::testing::ElementsAre;

@@ -20,7 +20,7 @@
 #include "scenes/game_assets.h"
 #include "shell/session_store.h"
 #include "tests/http/test_http_server.h"
-#include "tests/machine/game_world.h"
+#include "tests/support/game_world.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "http/http_manager.h"
 #include "scenes/game_assets.h"
 #include "tests/http/test_http_server.h"
-#include "tests/machine/game_world.h"
+#include "tests/support/game_world.h"
 #include "ui/int_extensions.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "scene_services/sidemenu_manager.h"
 #include "scenes/game_assets.h"
 #include "tests/http/test_http_server.h"
-#include "tests/machine/game_world.h"
+#include "tests/support/game_world.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "scene_services/general_popup_manager.h"
 #include "scenes/game_assets.h"
 #include "services/store/local_store_service.h"
-#include "tests/machine/game_world.h"
+#include "tests/support/game_world.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "features/magiccash/winner_text.h"
 #include "features/missions/mission_manager.h"
 #include "scene_services/other_profile.h"
-#include "tests/machine/game_world.h"
+#include "tests/support/game_world.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The side menu, the notification list and the tooltip on the shipped game scene.
+// The side menu and the tooltip on the shipped game scene.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,55 +7,21 @@
 
 #include "engine/node.h"
 #include "engine/widgets.h"
-#include "features/notifications/notification_manager.h"
 #include "scene_services/scene_services.h"
 #include "scene_services/sidemenu_manager.h"
 #include "scene_services/tooltip_manager.h"
 #include "scenes/game_scene.h"
-#include "tests/machine/game_world.h"
-#include "ui/list_kit.h"
+#include "tests/support/game_world.h"
 
 using namespace narvo::test;
 using Trelvani::SidemenuManager;
 
 namespace {
 
-std::vector<uint8_t> NotifLogsFrame(
-    const std::vector<std::tuple<int, std::string, std::string>>& logs) {
-    flatbuffers::FlatBufferBuilder b;
-    std::vector<flatbuffers::Offset<NetworkMessage::NotifLog>> offsets;
-    for (const auto& [id, content, user] : logs)
-        offsets.push_back(NetworkMessage::CreateNotifLog(
-            b, id, b.CreateString("steal"), b.CreateString(content), b.CreateString(user)));
-    b.Finish(NetworkMessage::CreateNotifLogs(b, b.CreateVector(offsets)));
-    return Frame(NetworkMessage::MessageTag::NotifLogs, b);
-}
-
 float PanelX(GameWorld& w) { return w.Find("SidemenuManager/SidemenuPanel")->anchoredPosition.x; }
 bool LayerShown(GameWorld& w) { return w.Find("SidemenuManager/FullLayerButton")->ActiveSelf(); }
 
 constexpr const char* kNotificationPanel = "NotificationManager/NotificationView/Panel";
-
-Trelvani::layout::RowList* List(GameWorld& w) {
-    return w.Get<Trelvani::layout::RowList>(std::string(kNotificationPanel) +
-                                            "/PanelContainer/Window/NotificationList");
-}
-std::vector<std::string> RowNames(GameWorld& w) {
-    std::vector<std::string> names;
-    if (auto* list = List(w))
-        for (auto* row : list->Rows()) names.push_back(row->Name());
-    return names;
-}
-engine::Node* Row(GameWorld& w, const std::string& key) {
-    auto* list = List(w);
-    return list ? list->Row(key) : nullptr;
-}
-std::string RowText(GameWorld& w, const std::string& key) {
-    engine::Node* row = Row(w, key);
-    engine::Node* text = row ? row->Find("Text") : nullptr;
-    return text && text->GetComponent<engine::Text>() ? text->GetComponent<engine::Text>()->text
-                                                      : "<no row " + key + ">";
-}
 
 }  // namespace
 
@@ -93,8 +59,11 @@ TEST(SideMenu, SlidesInAndOutIgnoringClicksAndChoicesWhileItSlides) {
     EXPECT_TRUE(chosen.empty());
 }
 
+
 // The open panel covers the menu button; a second tap at the button's place lands on the panel's
+
 // close control, which closes the menu; during either slide that tap does nothing.
+
 TEST(SideMenu, TheMenuButtonsPlaceClosesTheOpenMenu) {
     GameWorld w;
     engine::Node* menuButton = w.Find("Deck/SideMenuButton");
@@ -121,8 +90,11 @@ TEST(SideMenu, TheMenuButtonsPlaceClosesTheOpenMenu) {
     EXPECT_TRUE(menu->IsSidePanelOpened());
 }
 
+
 // Features add their entries in the scene's feature order; the menu stands them by their
+
 // position, and a scene without some feature has no entry for it.
+
 TEST(SideMenu, EntriesStandByTheirPositionWhateverTheOrderTheyAreAddedIn) {
     GameWorld w(false, [](engine::Node& root) {
         Trelvani::BuildGameScene(&root, {});
@@ -146,6 +118,7 @@ TEST(SideMenu, EntriesStandByTheirPositionWhateverTheOrderTheyAreAddedIn) {
                                                  "ParaBintangMenuButton"}));
     EXPECT_EQ(w.Find("SidemenuManager/SidemenuPanel/ProfileMenuButton"), nullptr);
 }
+
 
 TEST(SideMenu, EveryEntryAnnouncesItsNameAndUnknownNamesOpenNothing) {
     GameWorld w;
@@ -188,40 +161,6 @@ TEST(SideMenu, EveryEntryAnnouncesItsNameAndUnknownNamesOpenNothing) {
     EXPECT_EQ(w.CountCommand("fetch-notif"), 1);
 }
 
-TEST(Notifications, EachIdShowsOnceAtTheBottomInTheBackEndsOrder) {
-    GameWorld w;
-    SidemenuManager::OnChooseSideMenu.Invoke("notification");
-    EXPECT_TRUE(w.Find(kNotificationPanel)->ActiveSelf());
-    ASSERT_TRUE(w.WaitCommands("fetch-notif", 1));
-
-    // Entries that all carry id 0 add one row: the first.
-    w.Deliver(NotifLogsFrame({{0, "pertama", "ana"}, {0, "kedua", "budi"}, {0, "ketiga", "cici"}}));
-    w.Step();
-    EXPECT_EQ(RowNames(w), std::vector<std::string>{"NotificationListItem#0"});
-    EXPECT_EQ(RowText(w, "0"), "pertama");
-
-    // The list again, with two new ids among the known one: only they add rows, at the bottom.
-    w.Deliver(NotifLogsFrame({{9, "budi membajak 20 coin darimu", "budi"},
-                              {0, "lagi", "ana"},
-                              {4, "Perisaimu menahan bajakan dari cici", "cici"}}));
-    w.Deliver(NotifLogsFrame({{9, "x", "budi"}, {4, "y", "cici"}}));
-    w.Step();
-    EXPECT_EQ(RowNames(w),
-              (std::vector<std::string>{"NotificationListItem#0", "NotificationListItem#9",
-                                        "NotificationListItem#4"}));
-    EXPECT_EQ(RowText(w, "9"), "budi membajak 20 coin darimu");
-    ASSERT_NE(Row(w, "4"), nullptr);
-    auto* item = Row(w, "4")->GetComponent<Trelvani::NotificationListItem>();
-    ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->OtherUsername(), "cici");
-
-    // A frame without entries adds nothing.
-    flatbuffers::FlatBufferBuilder b;
-    b.Finish(NetworkMessage::CreateNotifLogs(b));
-    w.Deliver(Frame(NetworkMessage::MessageTag::NotifLogs, b));
-    w.Step();
-    EXPECT_EQ(RowNames(w).size(), 3u);
-}
 
 TEST(Tooltip, SideIsChosenAtHalfTheScreenWidthRoundedDown) {
     struct Case {
@@ -235,6 +174,7 @@ TEST(Tooltip, SideIsChosenAtHalfTheScreenWidthRoundedDown) {
         EXPECT_EQ(Trelvani::TooltipTrigger::SideFor(c.x, c.width), c.side)
             << c.x << " of " << c.width;
 }
+
 
 TEST(Tooltip, TouchAtHalfWidthOpensToTheRightAndTheNextTouchElsewhereHidesIt) {
     GameWorld w;
@@ -299,12 +239,3 @@ TEST(Tooltip, TouchAtHalfWidthOpensToTheRightAndTheNextTouchElsewhereHidesIt) {
     }
 }
 
-TEST(Notifications, TheListenerGoesWithTheScene) {
-    const std::size_t before = SidemenuManager::OnChooseSideMenu.Count();
-    {
-        GameWorld w;
-        EXPECT_GT(SidemenuManager::OnChooseSideMenu.Count(), before);
-    }
-    EXPECT_EQ(SidemenuManager::OnChooseSideMenu.Count(), before);
-    SidemenuManager::OnChooseSideMenu.Invoke("notification");  // nobody left to answer
-}

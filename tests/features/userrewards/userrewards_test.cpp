@@ -12,7 +12,7 @@
 #include "features/onetime/onetime_reward_manager.h"
 #include "features/userrewards/user_rewards_manager.h"
 #include "scenes/game_assets.h"
-#include "tests/machine/game_world.h"
+#include "tests/support/game_world.h"
 
 namespace {
 

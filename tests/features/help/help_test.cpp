@@ -7,7 +7,7 @@
 #include "engine/node.h"
 #include "features/help/help_manager.h"
 #include "scene_services/sidemenu_manager.h"
-#include "tests/machine/game_world.h"
+#include "tests/support/game_world.h"
 
 using namespace narvo::test;
 using Trelvani::HelpManager;
