@@ -59,7 +59,6 @@ TEST(SideMenu, SlidesInAndOutIgnoringClicksAndChoicesWhileItSlides) {
     EXPECT_TRUE(chosen.empty());
 }
 
-
 // The open panel covers the menu button; a second tap at the button's place lands on the panel's
 
 // close control, which closes the menu; during either slide that tap does nothing.
@@ -90,7 +89,6 @@ TEST(SideMenu, TheMenuButtonsPlaceClosesTheOpenMenu) {
     EXPECT_TRUE(menu->IsSidePanelOpened());
 }
 
-
 // Features add their entries in the scene's feature order; the menu stands them by their
 
 // position, and a scene without some feature has no entry for it.
@@ -118,7 +116,6 @@ TEST(SideMenu, EntriesStandByTheirPositionWhateverTheOrderTheyAreAddedIn) {
                                                  "ParaBintangMenuButton"}));
     EXPECT_EQ(w.Find("SidemenuManager/SidemenuPanel/ProfileMenuButton"), nullptr);
 }
-
 
 TEST(SideMenu, EveryEntryAnnouncesItsNameAndUnknownNamesOpenNothing) {
     GameWorld w;
@@ -161,7 +158,6 @@ TEST(SideMenu, EveryEntryAnnouncesItsNameAndUnknownNamesOpenNothing) {
     EXPECT_EQ(w.CountCommand("fetch-notif"), 1);
 }
 
-
 TEST(Tooltip, SideIsChosenAtHalfTheScreenWidthRoundedDown) {
     struct Case {
         float x;
@@ -174,7 +170,6 @@ TEST(Tooltip, SideIsChosenAtHalfTheScreenWidthRoundedDown) {
         EXPECT_EQ(Trelvani::TooltipTrigger::SideFor(c.x, c.width), c.side)
             << c.x << " of " << c.width;
 }
-
 
 TEST(Tooltip, TouchAtHalfWidthOpensToTheRightAndTheNextTouchElsewhereHidesIt) {
     GameWorld w;
@@ -238,4 +233,3 @@ TEST(Tooltip, TouchAtHalfWidthOpensToTheRightAndTheNextTouchElsewhereHidesIt) {
         EXPECT_FALSE(panel->ActiveSelf()) << path;
     }
 }
-

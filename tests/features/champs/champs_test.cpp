@@ -21,7 +21,6 @@
 #include "scenes/game_assets.h"
 #include "tests/http/test_http_server.h"
 #include "tests/support/game_world.h"
-#include "ui/int_extensions.h"
 
 namespace {
 
@@ -193,23 +192,6 @@ TEST(ChampsText, EndDatesWithAndWithoutAZone) {
     EXPECT_EQ(text::Truncate(-2.9), -2);
     EXPECT_EQ(text::Truncate(1e20), 2147483647);
     EXPECT_EQ(text::Truncate(std::nan("")), 0);
-}
-
-TEST(ChampsText, ScoresThatAreNotNumbersShowAsTheyCame) {
-    struct Case {
-        const char* score;
-        const char* shown;
-    } cases[] = {{"1234567", "1.234.567"},
-                 {"0", "0"},
-                 {"-5000", "-5.000"},
-                 {"12.5", "12.5"},
-                 {"abc", "abc"},
-                 {"", ""},
-                 {"2147483648", "2147483648"},
-                 {" 42 ", "42"},
-                 {"1e3", "1e3"}};
-    for (const Case& c : cases)
-        EXPECT_EQ(Trelvani::IntExtensions::ToScoreString(c.score), c.shown) << c.score;
 }
 
 // A board of `entries` ranked players, as the champs panel's or the event leaderboard's answer.

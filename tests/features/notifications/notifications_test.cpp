@@ -28,7 +28,6 @@ std::vector<uint8_t> NotifLogsFrame(
     return Frame(NetworkMessage::MessageTag::NotifLogs, b);
 }
 
-
 constexpr const char* kNotificationPanel = "NotificationManager/NotificationView/Panel";
 
 Trelvani::layout::RowList* List(GameWorld& w) {
@@ -88,7 +87,6 @@ TEST(Notifications, EachIdShowsOnceAtTheBottomInTheBackEndsOrder) {
     w.Step();
     EXPECT_EQ(RowNames(w).size(), 3u);
 }
-
 
 TEST(Notifications, TheListenerGoesWithTheScene) {
     const std::size_t before = SidemenuManager::OnChooseSideMenu.Count();
