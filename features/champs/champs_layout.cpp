@@ -95,7 +95,7 @@ Node* BuildHeroCard(Node* parent, const std::string& name) {
                                   TextAnchor::MiddleCenter, kGold, true);
     hero->_detailText =
         AddText(Place(card, "DetailText", 112, 8, 182, 84), "", 16, TextAnchor::UpperLeft, kCream);
-    Node* choose = Place(card, "ChooseHeroButton", 120, 96, 168, 48);
+    Node* choose = Place(card, "ChooseButton", 120, 96, 168, 48);
     hero->_chooseBtn = AddButton(choose, "game/button_gold", "0", 24);
     AddImage(Place(choose, "Icon", 6, 8, 32, 32), "game/coin");
     return card;

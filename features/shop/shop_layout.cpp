@@ -73,8 +73,9 @@ ShopManager* BuildShop(Node* root, Node* deck) {
             palette::kCream);
     AddText(Place(offer.window, "PriceText", 40, 470, 480, 60), IntExtensions::ToPriceString(20000),
             36, TextAnchor::MiddleCenter, palette::kGold, true);
-    manager->_paketPemulaHematBtn = AddButton(
-        Place(offer.window, "BuyPaketButton", 150, 550, 260, 100), "game/button_gold", "BELI", 36);
+    manager->_paketPemulaHematBtn =
+        AddButton(Place(offer.window, "PaketPemulaHematButton", 150, 550, 260, 100),
+                  "game/button_gold", "BELI", 36);
     AddCloseButton(offer.window, offer.panel, 480, 20, 60, 60, "game/button_red", "X", 32);
     manager->_paketPemulaHematPanel = offer.panel;
 

@@ -78,7 +78,7 @@ def first_run(binary, config, data, artifacts):
         check(c.text_of("ChampHeroItem#1/HeroNameText") == "Kapten Jangkar", "the first hero's name")
         check(card(c, 1, "DetailText") == "Total dipilih: 0x\nKamu memilih: 0x\nReward: 10 Bintang",
               "the first card's counters: %r" % card(c, 1, "DetailText"))
-        check(c.text_of("ChampHeroItem#6/ChooseHeroButton/Label") == "10.000", "the dearest price")
+        check(c.text_of("ChampHeroItem#6/ChooseButton/Label") == "10.000", "the dearest price")
         end = c.text_of("ChampView/SessionEndText")
         check(re.fullmatch(r"Berakhir dalam : 00:(1\d|20)", end) is not None, "the countdown: %r" % end)
         c.wait(2)
@@ -90,7 +90,7 @@ def first_run(binary, config, data, artifacts):
             c.ok(cmd="screenshot", file=os.path.join(artifacts, "champs_panel.png"))
 
         # Too few coins for the dearest hero: the fixed popup, nothing spent.
-        c.tap("ChampHeroItem#6/ChooseHeroButton")
+        c.tap("ChampHeroItem#6/ChooseButton")
         c.wait_for(lambda: c.active("GeneralPopupManager/Panel"), "the coin popup")
         check(c.text_of("GeneralPopupManager/Panel/Text") ==
               "coin kamu tidak cukup. Yuk spin dlu untuk kumpulin coin.", "the fixed coin text")
@@ -100,7 +100,7 @@ def first_run(binary, config, data, artifacts):
 
         coins = 5000
         for hero in (1, 2, 3, 4, 5):
-            c.tap("ChampHeroItem#%d/ChooseHeroButton" % hero)
+            c.tap("ChampHeroItem#%d/ChooseButton" % hero)
             coins -= PRICES[hero]
             c.wait_for(lambda: own_bets(c, hero) == 1, "the bet counted on card %d" % hero)
             expected = "{:,}".format(coins).replace(",", ".")

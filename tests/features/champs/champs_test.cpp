@@ -92,7 +92,7 @@ TEST(Champs, CardsStandTwoToARow) {
         TextAt(w, std::string(kHeroes) + "/ChampsHeroesListItem#0/ChampHeroItem#1/DetailText"),
         "Total dipilih: 1.234x\nKamu memilih: 1x\nReward: 10 Bintang");
     EXPECT_EQ(TextAt(w, std::string(kHeroes) +
-                            "/ChampsHeroesListItem#0/ChampHeroItem#1/ChooseHeroButton/Label"),
+                            "/ChampsHeroesListItem#0/ChampHeroItem#1/ChooseButton/Label"),
               "99");
     // A hero without a picture of its own shows the gallery's default.
     auto* image = w.Get<engine::Image>(std::string(kHeroes) +
