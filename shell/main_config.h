@@ -2,6 +2,8 @@
 // The deployment configuration: development or production addresses of the back end, plus the
 // other deployment settings (avatar store, social links, store page, an extra CA for test
 // servers). One instance per process; every component that needs an address reads it.
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,9 +27,13 @@ public:
     const std::string& StoreUrl() const { return storeUrl; }
     // An extra certificate authority file for test servers; absent in normal deployments.
     const std::optional<std::string>& CaFile() const { return caFile; }
-    // The key the desktop build's local store signs its receipts with (64 hex digits, an
-    // Ed25519 seed); empty when the deployment has none (optional key "localStoreSigningKey").
-    const std::string& LocalStoreSigningKey() const { return localStoreSigningKey; }
+    // Any other top-level key of the file, as a feature declares it (shell/config_text.h): its
+    // text, an empty optional when the key holds another type, null when the file has no such
+    // key.
+    const std::optional<std::string>* OtherKey(std::string_view key) const {
+        auto it = otherKeys.find(key);
+        return it == otherKeys.end() ? nullptr : &it->second;
+    }
 
     // Fields as the configuration file names them; set by the loader, read by code.
     bool _isDevelopment = false;
@@ -42,7 +48,7 @@ public:
     std::string whatsAppUrl;
     std::string storeUrl;
     std::optional<std::string> caFile;
-    std::string localStoreSigningKey;
+    std::map<std::string, std::optional<std::string>, std::less<>> otherKeys;
 };
 
 struct MainConfigLoadResult {
@@ -50,9 +56,9 @@ struct MainConfigLoadResult {
     std::string error;                 // a one-line reason when `config` is absent
 };
 
-// Parses a configuration text. Every key except "caFile" and "localStoreSigningKey" is required
-// and must have its type (booleans for the flags, texts for the addresses; "caFile" is a text or
-// null, "localStoreSigningKey" a text). Unknown keys are ignored. Never throws.
+// Parses a configuration text. Every key above except "caFile" is required and must have its type
+// (booleans for the flags, texts for the addresses; "caFile" is a text or null). Other keys are
+// kept for the features that declare them (OtherKey). Never throws.
 MainConfigLoadResult ParseMainConfig(std::string_view jsonText);
 
 // Reads and parses the file at `path`; a missing or unreadable file is an error too.

@@ -37,7 +37,7 @@ std::vector<uint8_t> ShopDataFrame(bool starterPackBought, bool maxEnergyFull) {
 // (or not) before the scene is built.
 struct Store {
     explicit Store(const std::string& key) {
-        Trelvani::Assets().mainConfig.localStoreSigningKey = key;
+        Trelvani::Assets().mainConfig.otherKeys["localStoreSigningKey"] = key;
         const std::string path = ::testing::TempDir() + "narvo-shop-test-" +
                                  ::testing::UnitTest::GetInstance()->current_test_info()->name() +
                                  ".bin";
@@ -45,7 +45,7 @@ struct Store {
         Trelvani::Purchasing::InstallStoreService(
             std::make_unique<Trelvani::Purchasing::LocalStoreService>(path));
     }
-    ~Store() { Trelvani::Assets().mainConfig.localStoreSigningKey.clear(); }
+    ~Store() { Trelvani::Assets().mainConfig.otherKeys.erase("localStoreSigningKey"); }
 };
 
 engine::Node* Card(GameWorld& w, const std::string& productId) {
