@@ -85,10 +85,10 @@ protected:
         dataDir = std::filesystem::temp_directory_path() /
                   ("narvo-profiles-data-" + std::to_string(::getpid()));
         engine::platform::SetDataDir(dataDir.string());
-        engine::KeyValueStore::Default().DeleteKey(GalleryPicker::kPermissionKey);
+        engine::KeyValueStore::Default().DeleteKey("gallery.readPermission");
     }
     void TearDown() override {
-        engine::KeyValueStore::Default().DeleteKey(GalleryPicker::kPermissionKey);
+        engine::KeyValueStore::Default().DeleteKey("gallery.readPermission");
         engine::SetCurrentLaunchOptions(engine::LaunchOptions{});
         std::error_code ec;
         if (!pictures.empty()) std::filesystem::remove_all(pictures, ec);
@@ -245,7 +245,7 @@ TEST_F(ProfilesTest, ReportFromTheBubbleReachesTheBackEnd) {
 
 TEST_F(ProfilesTest, DeniedPermissionShowsThePopupAndNoPicker) {
     narvo::test::GameWorld w;
-    engine::KeyValueStore::Default().SetInt(GalleryPicker::kPermissionKey,
+    engine::KeyValueStore::Default().SetInt("gallery.readPermission",
                                             static_cast<int>(GalleryPicker::Permission::Denied));
     OpenProfile(w);
     const std::size_t since = engine::log::NextIndex();
@@ -273,7 +273,7 @@ TEST_F(ProfilesTest, ConsentAskedOnANewInstallAndDeniedIsKept) {
 TEST_F(ProfilesTest, CancelledPickUploadsNothingAndKeepsTheAvatar) {
     WritePicture();
     narvo::test::GameWorld w;
-    engine::KeyValueStore::Default().SetInt(GalleryPicker::kPermissionKey,
+    engine::KeyValueStore::Default().SetInt("gallery.readPermission",
                                             static_cast<int>(GalleryPicker::Permission::Granted));
     OpenProfile(w);
     auto* avatar = w.Get<engine::Image>(std::string(kWindow) + "/AvatarImage");

@@ -136,7 +136,7 @@ TEST(Shop, PurchaseBeforeTheStoreIsReadyStartsOnceItIs) {
                           .GetComponentInChildren<Trelvani::GeneralPopupManager>(true)
                           ->_text.get()
                           ->text,
-                      Trelvani::kStoreNotReady);
+                      "Toko belum siap, coba lagi");
         }
     }
 }

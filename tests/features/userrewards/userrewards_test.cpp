@@ -121,7 +121,7 @@ TEST(UserRewards, AnEmptyFrameClosesThePanelAndTheDeckButtonReopensIt) {
     w.Tap("Deck/UserRewardsButton");
     EXPECT_TRUE(w.Find("GeneralPopupManager/Panel")->ActiveSelf());
     EXPECT_EQ(w.Get<engine::Text>("GeneralPopupManager/Panel/Window/Text")->text,
-              UserRewardsManager::kNoRewardsText);
+              "Belum ada hadiah yang bisa diambil.");
     w.Tap("GeneralPopupManager/Panel/Window/CloseButton");
 
     // An empty frame keeps what is pending and shows it; closed, the button brings it back.
