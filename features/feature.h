@@ -71,13 +71,6 @@ struct FeatureContext {
     // The popup, the side menu, the tooltip and the other player's bubble.
     const SceneServices* services = nullptr;
     engine::Node* sceneRoot = nullptr;
-
-    // The scene's component of type T (a manager whose public operations another feature uses,
-    // such as the animated reward popup), or null when the scene has none.
-    template <typename T>
-    T* Find() const {
-        return sceneRoot ? sceneRoot->GetComponentInChildren<T>(true) : nullptr;
-    }
 };
 
 class GameFeature {
