@@ -31,8 +31,9 @@ int BubbleSide(float x, int screenWidth) { return layout::SideOfTouch(x, screenW
 
 OtherProfileManager* OtherProfileManager::Instance = nullptr;
 
+void OtherProfileManager::Awake() { Instance = this; }
+
 void OtherProfileManager::Construct(GeneralPopupManager* generalPopupManager) {
-    Instance = this;
     if (auto* view = _otherProfileView.get()) view->Construct(this);
     if (auto* report = _reportPlayerView.get()) report->Construct(generalPopupManager);
 }

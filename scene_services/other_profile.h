@@ -37,6 +37,8 @@ public:
     engine::Weak<OtherProfileView> _otherProfileView;
     engine::Weak<ReportPlayerView> _reportPlayerView;
 
+    // The scene's manager becomes the Instance when it wakes, and stops being it when it goes.
+    void Awake() override;
     void Construct(GeneralPopupManager* generalPopupManager);
     // `position` in canvas units; side -1 or 1. A tap on one's own name does nothing.
     static void OpenOtherPlayerProfile(const std::string& username, engine::Vec2 position,
