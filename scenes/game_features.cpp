@@ -17,6 +17,7 @@
 #include "features/shop/shop_feature.h"
 #include "features/stars/stars_feature.h"
 #include "features/tips/tips_feature.h"
+#include "features/tooltips/tooltips_feature.h"
 #include "features/userrewards/userrewards_feature.h"
 #include "features/videoads/videoads_feature.h"
 #include "features/vip/vip_feature.h"

@@ -7,7 +7,6 @@
 #include "net/network_listener.h"
 #include "scene_services/general_popup_manager.h"
 #include "scene_services/scene_services.h"
-#include "scene_services/tooltip_manager.h"
 
 namespace Trelvani {
 
@@ -49,27 +48,6 @@ void NotificationsFeature::RegisterHandlers(Networking::NetworkListener& listene
                                      Str(log->Username()));
             }
         });
-}
-
-const std::vector<TooltipText>& GameTooltips() {
-    static const std::vector<TooltipText> tooltips = {
-        {"EnergyBarView", "Energi: setiap putaran memakai 1 energi dan terisi lagi sendiri."},
-        {"TopBar/ShieldView", "Perisai: menahan satu bajakan. Kamu bisa punya sampai 3 perisai."},
-        {"TopBar/StarPoin", "Bintang: poin bintangmu. Yang terbanyak tampil di Para Bintang."},
-        {"TopBar/CoinView", "Koin: dari putaran dan bajakan. Koinmu bisa dibajak pemain lain."},
-        {"MachineManager/SpinButton",
-         "Putar: tekan untuk memutar mesin. Tiga gambar sama berhadiah."},
-    };
-    return tooltips;
-}
-
-void TooltipsFeature::Build(FeatureScene& scene) {
-    if (!scene.root) return;
-    for (const auto& tooltip : GameTooltips()) {
-        engine::Node* node = scene.root->Find(tooltip.path);
-        if (!node) continue;
-        node->AddComponent<TooltipTrigger>()->Setup(tooltip.description);
-    }
 }
 
 }  // namespace Trelvani

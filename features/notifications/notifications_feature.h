@@ -1,8 +1,6 @@
 #pragma once
 // Notifications: the back end's notices (tag 7) shown in the scene's popup; the player's
-// notification list (tag 8) with its side-menu entry. TooltipsFeature, last in the scene's list,
-// gives the elements a new player would wonder about their tooltip once every feature has built
-// its nodes.
+// notification list (tag 8) with its side-menu entry.
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,21 +32,6 @@ public:
 private:
     engine::Weak<GeneralPopupManager> _popup;
     engine::Weak<NotificationManager> _notifications;
-};
-
-// A scene element that explains itself: the node's path under the scene root and its text.
-struct TooltipText {
-    std::string path;
-    std::string description;
-};
-// The shipped game's tooltips.
-const std::vector<TooltipText>& GameTooltips();
-
-class TooltipsFeature final : public GameFeature {
-public:
-    std::string_view Name() const override { return "tooltips"; }
-    // Adds a TooltipTrigger to each element of GameTooltips() the scene has.
-    void Build(FeatureScene& scene) override;
 };
 
 }  // namespace Trelvani
