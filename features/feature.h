@@ -35,6 +35,7 @@ class NetworkListener;
 class UserModel;
 class RechargeData;
 class GeneralPopupManager;
+struct SceneServices;
 class LoadingManager;
 class UserCredentialSO;
 class MainConfig;
@@ -43,7 +44,8 @@ class SpritesGallerySO;
 
 // Where a feature puts its nodes: the canvas root for panels and full-canvas layers (the panel
 // kit gives them their drawing order), the top bar and the deck below the machine for its
-// buttons, and the shared picture gallery.
+// buttons, the shared picture gallery, and the scene's shared services (built before any
+// feature: a feature adds its side-menu entry there).
 struct FeatureScene {
     engine::Node* root = nullptr;
     engine::Node* topBar = nullptr;
@@ -52,6 +54,7 @@ struct FeatureScene {
     const MainConfig* mainConfig = nullptr;
     UserCredentialSO* userCredentialSO = nullptr;
     SettingSO* settingSO = nullptr;
+    const SceneServices* services = nullptr;
 };
 
 // The scene's shared collaborators every feature is constructed with. All pointers are owned
@@ -65,14 +68,9 @@ struct FeatureContext {
     UserCredentialSO* userCredentialSO = nullptr;
     const MainConfig* mainConfig = nullptr;
     SettingSO* settingSO = nullptr;
+    // The popup, the side menu, the tooltip and the other player's bubble.
+    const SceneServices* services = nullptr;
     engine::Node* sceneRoot = nullptr;
-
-    // The scene's component of type T (a manager whose public operations another feature uses,
-    // such as the animated reward popup), or null when the scene has none.
-    template <typename T>
-    T* Find() const {
-        return sceneRoot ? sceneRoot->GetComponentInChildren<T>(true) : nullptr;
-    }
 };
 
 class GameFeature {

@@ -2,7 +2,7 @@
 
 #include "engine/node.h"
 #include "engine/widgets.h"
-#include "features/profiles/user_profile_manager.h"
+#include "scene_services/public_avatar.h"
 #include "shell/audio_manager.h"
 #include "ui/int_extensions.h"
 #include "ui/sprite_gallery.h"
@@ -12,8 +12,8 @@ namespace Trelvani {
 void BajakView::Show(const std::string& attackerUsername, const std::string& defenderUsername,
                      bool isSuccess, std::int32_t amount, std::int32_t multiplier,
                      bool isVIPActive) {
-    UserProfileManager::LoadPublicAvatar(attackerUsername, _attackerAvatarImage.get());
-    UserProfileManager::LoadPublicAvatar(defenderUsername, _defenderAvatarImage.get());
+    PublicAvatar::Load(attackerUsername, _attackerAvatarImage.get());
+    PublicAvatar::Load(defenderUsername, _defenderAvatarImage.get());
 
     _canClose = false;
     if (auto* t = _attackerText.get()) t->text = attackerUsername;

@@ -51,6 +51,7 @@ void GameplayManager::Awake() {
     _context.userCredentialSO = _userCredentialSO;
     _context.mainConfig = _mainConfig;
     _context.settingSO = _settingSO;
+    _context.services = &_sceneServices;
     _context.sceneRoot = node()->Root();
 
     // The construction order is the order of the feature list.

@@ -16,6 +16,7 @@
 #include "net/websocket_client.h"
 #include "player/recharge_data.h"
 #include "player/user_model.h"
+#include "scene_services/scene_services.h"
 
 namespace engine {
 class Node;
@@ -55,6 +56,7 @@ public:
     engine::Weak<engine::Node> _disconnectPanel;
     engine::Weak<engine::Node> _quitPanel;
     GeneralPopupManager* _generalPopupManager = nullptr;
+    SceneServices _sceneServices;
     // The scene's features, in construction order (scenes/game_features.cpp); the hub owns them.
     std::vector<std::unique_ptr<GameFeature>> _features;
 

@@ -8,18 +8,20 @@
 #include "engine/widgets.h"
 #include "machine/bajak_view.h"
 #include "machine/coins_particle_fx.h"
+#include "machine/general_animate_reward_manager.h"
 #include "machine/lamps.h"
 #include "machine/machine_manager.h"
 #include "machine/machine_sounds.h"
-#include "machine/shield_view.h"
 #include "machine/slot_items.h"
-#include "player/coin_view.h"
 #include "player/energy_bar_view.h"
-#include "player/recharge_manager.h"
 #include "ui/layout_kit.h"
 #include "ui/palette.h"
+#include "ui/panel_kit.h"
 
 namespace Trelvani::machine_layout {
+
+using namespace layout;
+
 namespace {
 
 using engine::Color;
@@ -30,31 +32,9 @@ using palette::kCream;
 using palette::kGold;
 using palette::kInk;
 
-using layout::Fill;
-using layout::Place;
-
-// The machine's pictures let clicks through unless `raycast` is set.
-engine::Image* Img(Node* node, const std::string& sprite, bool raycast = false) {
-    auto* image = layout::AddImage(node, sprite);
-    image->raycastTarget = raycast;
-    return image;
-}
-
-engine::Text* Txt(Node* node, const std::string& text, int size, Color color, bool bold = true,
-                  TextAnchor alignment = TextAnchor::MiddleCenter) {
-    return layout::AddText(node, text, size, alignment, color, bold);
-}
-
-engine::Button* Btn(Node* node, const std::string& sprite, const std::string& label, int size) {
-    Img(node, sprite, true);
-    auto* button = node->AddComponent<engine::Button>();
-    Txt(Fill(node, "Label"), label, size, kInk);
-    return button;
-}
-
 engine::ScrollRect* BuildReel(Node* parent, const std::string& name, float x, float y) {
     Node* reel = Place(parent, name, x, y, 170, kReelWindow);
-    Img(reel, "game/reel_bg");
+    AddDecoration(reel, "game/reel_bg");
     auto* scroll = reel->AddComponent<engine::ScrollRect>();
     scroll->inertia = false;
     Node* strip = &reel->AddChild("Strip");
@@ -66,11 +46,11 @@ engine::ScrollRect* BuildReel(Node* parent, const std::string& name, float x, fl
     // Every slot item at its reel position, and the wrap copy below the last one.
     auto draw = [&](const slot_items::SlotItem& item) {
         const float centre = (1 - item.position) * kReelRange + kReelWindow / 2;
-        Img(Place(strip, item.node, 15, centre - 70, 140, 140), item.sprite);
+        AddDecoration(Place(strip, item.node, 15, centre - 70, 140, 140), item.sprite);
     };
     for (const auto& item : slot_items::kSlotItems) draw(item);
     draw(slot_items::kWrapCopy);
-    Img(Fill(reel, "Shade"), "game/reel_shade");
+    AddDecoration(Fill(reel, "Shade"), "game/reel_shade");
     scroll->content = strip;
     scroll->viewport = reel;
     return scroll;
@@ -83,8 +63,8 @@ MachineManager* BuildMachine(Node* parent, float x, float y, UserCredentialSO* c
     auto* machine = root->AddComponent<MachineManager>();
 
     Node* wheel = Place(root, "Wheel", 225, 0, 270, 270);
-    Img(wheel, "game/wheel");
-    Img(Place(root, "Frame", 20, 110, 680, 480), "game/machine_frame");
+    AddDecoration(wheel, "game/wheel");
+    AddDecoration(Place(root, "Frame", 20, 110, 680, 480), "game/machine_frame");
 
     Node* lampsNode = Fill(root, "Lamps");
     auto* lamps = lampsNode->AddComponent<Lamps>();
@@ -96,30 +76,34 @@ MachineManager* BuildMachine(Node* parent, float x, float y, UserCredentialSO* c
     int lampIndex = 0;
     for (const auto& p : lampPos) {
         const std::string index = std::to_string(lampIndex++);
-        Img(Place(lampsNode, "Bulb#" + index, p[0] - 15, p[1] - 15, 30, 30), "game/lamp_off");
+        AddDecoration(Place(lampsNode, "Bulb#" + index, p[0] - 15, p[1] - 15, 30, 30),
+                      "game/lamp_off");
         Node* light = Place(lampsNode, "Lamps#" + index, p[0] - 30, p[1] - 30, 60, 60);
-        Img(light, "game/lamp_on");
+        AddDecoration(light, "game/lamp_on");
         light->SetActive(false);
         lamps->_lamps.emplace_back(light);
     }
 
-    Img(Place(root, "TitlePlate", 200, 150, 320, 74), "game/title_plate");
-    Txt(Place(root, "Title", 200, 150, 320, 74), "NARVO", 44, kGold);
-    Img(Place(root, "ReelWindow", 70, 236, 580, 198), "game/reel_window");
+    AddDecoration(Place(root, "TitlePlate", 200, 150, 320, 74), "game/title_plate");
+    AddText(Place(root, "Title", 200, 150, 320, 74), "NARVO", 44, TextAnchor::MiddleCenter, kGold,
+            true);
+    AddDecoration(Place(root, "ReelWindow", 70, 236, 580, 198), "game/reel_window");
     machine->_scrollRect1 = BuildReel(root, "ScrollRect1", 93, 250);
     machine->_scrollRect2 = BuildReel(root, "ScrollRect2", 275, 250);
     machine->_scrollRect3 = BuildReel(root, "ScrollRect3", 457, 250);
-    Img(Place(root, "Payline", 60, 320, 600, 30), "game/payline");
+    AddDecoration(Place(root, "Payline", 60, 320, 600, 30), "game/payline");
 
-    Img(Place(root, "RewardPlate", 110, 448, 500, 62), "game/reward_plate");
-    machine->_rewardText = Txt(Place(root, "RewardText", 110, 448, 500, 62), "", 36, kGold);
-    Img(Place(root, "MultiplierBadge", 590, 160, 90, 56), "game/multiplier_badge");
-    auto* multiplier = Txt(Place(root, "MultiplierText", 590, 160, 90, 56), "X1", 30, kCream);
+    AddDecoration(Place(root, "RewardPlate", 110, 448, 500, 62), "game/reward_plate");
+    machine->_rewardText = AddText(Place(root, "RewardText", 110, 448, 500, 62), "", 36,
+                                   TextAnchor::MiddleCenter, kGold, true);
+    AddDecoration(Place(root, "MultiplierBadge", 590, 160, 90, 56), "game/multiplier_badge");
+    auto* multiplier = AddText(Place(root, "MultiplierText", 590, 160, 90, 56), "X1", 30,
+                               TextAnchor::MiddleCenter, kCream, true);
     multiplier->richText = true;
     machine->_multiplierText = multiplier;
 
-    machine->_spinButton =
-        Btn(Place(root, "SpinButton", 190, 612, 340, 136), "game/spin_button", "PUTAR", 48);
+    machine->_spinButton = AddButton(Place(root, "SpinButton", 190, 612, 340, 136),
+                                     "game/spin_button", "PUTAR", 48, kInk, ButtonSound::None);
     machine->_wheel = wheel;
     machine->_userCredentialSO = credential;
 
@@ -139,41 +123,46 @@ BajakView* BuildBajakView(Node* parent, const SpritesGallerySO* gallery) {
     Node* root = Fill(parent, "BajakView");
     auto* view = root->AddComponent<BajakView>();
     Node* panel = Fill(root, "Panel");
-    Img(panel, "game/dim", true);
-    Img(Place(panel, "Backdrop", 0, 160, 720, 960), "game/raid_backdrop");
+    AddImage(panel, "game/dim");
+    AddDecoration(Place(panel, "Backdrop", 0, 160, 720, 960), "game/raid_backdrop");
 
     auto card = [&](const std::string& prefix, float x, engine::Weak<engine::Image>& avatar,
                     engine::Weak<engine::Text>& label) {
         Node* c = Place(panel, prefix + "Card", x, 420, 300, 380);
-        Img(c, "game/raid_card");
-        Img(Place(c, "AvatarFrame", 50, 40, 200, 200), "game/avatar_frame");
+        AddDecoration(c, "game/raid_card");
+        AddDecoration(Place(c, "AvatarFrame", 50, 40, 200, 200), "game/avatar_frame");
         // A square picture inside the frame's inner circle.
-        avatar = Img(Place(c, prefix + "AvatarImage", 90, 80, 120, 120), "game/avatar_placeholder");
-        label = Txt(Place(c, prefix + "Text", 20, 262, 260, 70), "", 30, kCream);
+        avatar = AddDecoration(Place(c, prefix + "AvatarImage", 90, 80, 120, 120),
+                               "game/avatar_placeholder");
+        label = AddText(Place(c, prefix + "Text", 20, 262, 260, 70), "", 30,
+                        TextAnchor::MiddleCenter, kCream, true);
         return c;
     };
     view->_attackerCard = card("Attacker", 30, view->_attackerAvatarImage, view->_attackerText);
     view->_defenderCard = card("Defender", 390, view->_defenderAvatarImage, view->_defenderText);
-    Img(Place(panel, "Versus", 300, 540, 120, 120), "game/versus");
+    AddDecoration(Place(panel, "Versus", 300, 540, 120, 120), "game/versus");
 
     Node* title = Place(panel, "BajakText", 110, 200, 500, 170);
-    Img(title, "game/raid_title");
-    Txt(Place(title, "Label", 0, 40, 500, 90), "BAJAK!", 64, kGold);
+    AddDecoration(title, "game/raid_title");
+    AddText(Place(title, "Label", 0, 40, 500, 90), "BAJAK!", 64, TextAnchor::MiddleCenter, kGold,
+            true);
     view->_bajakText = title;
 
     Node* bottom = Place(panel, "BottomPanel", 30, 830, 660, 210);
-    view->_bottomPanelImage = Img(Fill(bottom, "BottomPanelImage"), "game/raid_strip_success");
+    view->_bottomPanelImage =
+        AddDecoration(Fill(bottom, "BottomPanelImage"), "game/raid_strip_success");
     view->_bottomIconImage =
-        Img(Place(bottom, "BottomIconImage", 24, 35, 140, 140), "game/coinbag");
-    view->_resultText = Txt(Place(bottom, "ResultText", 176, 20, 460, 170), "", 32, kCream, true,
-                            TextAnchor::MiddleLeft);
+        AddDecoration(Place(bottom, "BottomIconImage", 24, 35, 140, 140), "game/coinbag");
+    view->_resultText = AddText(Place(bottom, "ResultText", 176, 20, 460, 170), "", 32,
+                                TextAnchor::MiddleLeft, kCream, true);
     Node* vip = Place(bottom, "VipRewardIcon", 590, -20, 80, 80);
-    Img(vip, "game/vip_badge");
+    AddDecoration(vip, "game/vip_badge");
     vip->SetActive(false);
     view->_vipRewardIcon = vip;
     view->_bottomPanel = bottom;
 
-    Btn(Place(panel, "CloseButton", 210, 1080, 300, 100), "game/button_gold", "TUTUP", 36)
+    AddButton(Place(panel, "CloseButton", 210, 1080, 300, 100), "game/button_gold", "TUTUP", 36,
+              kInk, ButtonSound::None)
         ->AddListener([view] { view->ClosePanel(); });
 
     view->_panel = panel;
@@ -185,34 +174,6 @@ BajakView* BuildBajakView(Node* parent, const SpritesGallerySO* gallery) {
     view->_winSfx = machine_sounds::Win();
     view->_lsoeSfx = machine_sounds::Lose();
     panel->SetActive(false);
-    return view;
-}
-
-ShieldView* BuildShieldView(Node* parent, float x, float y) {
-    Node* root = Place(parent, "ShieldView", x, y, 200, 64);
-    auto* view = root->AddComponent<ShieldView>();
-    for (int i = 0; i < 3; ++i) {
-        const float sx = 4 + i * 66.f;
-        Img(Place(root, "Slot#" + std::to_string(i), sx, 2, 60, 60), "game/shield_slot");
-        Node* icon = Place(root, "Shields#" + std::to_string(i), sx, 2, 60, 60);
-        Img(icon, "game/shield_icon");
-        icon->AddComponent<ShieldIcon>();
-        icon->SetActive(false);
-        view->_shields.emplace_back(icon);
-    }
-    view->_shieldPlacementSfx = machine_sounds::ShieldPlacement();
-    return view;
-}
-
-CoinView* BuildCoinView(Node* parent, float x, float y) {
-    Node* root = Place(parent, "CoinView", x, y, 240, 64);
-    Img(root, "game/pill");
-    auto* view = root->AddComponent<CoinView>();
-    Img(Place(root, "Icon", -6, -4, 72, 72), "game/coin");
-    auto* text = Txt(Place(root, "CoinText", 62, 0, 166, 64), "0", 26, kCream, true,
-                     TextAnchor::MiddleRight);
-    text->wrap = false;
-    view->_coinText = text;
     return view;
 }
 
@@ -265,35 +226,39 @@ CoinsParticleFX* BuildCoinsParticleFX(Node* parent) {
 }
 
 EnergyBarView* BuildEnergyBar(Node* parent) {
-    Img(Place(parent, "EnergyIcon", 34, 112, 56, 56), "game/energy");
+    AddDecoration(Place(parent, "EnergyIcon", 34, 112, 56, 56), "game/energy");
     Node* energyNode = Place(parent, "EnergyBarView", 92, 120, 340, 40);
-    Img(energyNode, "game/energy_bar_bg");
+    AddDecoration(energyNode, "game/energy_bar_bg");
     auto* energyBar = energyNode->AddComponent<EnergyBarView>();
     // The full bar, and over it SpinBar: the used share of the energy, shrinking towards the
     // right edge as the energy fills up (scale 0 when full, 1 when empty).
-    Img(Place(energyNode, "EnergyFill", 6, 6, 328, 28), "game/energy_bar_fill");
+    AddDecoration(Place(energyNode, "EnergyFill", 6, 6, 328, 28), "game/energy_bar_fill");
     Node* spinBar = Place(energyNode, "SpinBar", 6, 6, 328, 28);
     spinBar->pivot = {1, 0.5f};
     spinBar->anchoredPosition.x = 6 + 328;
-    Img(spinBar, "game/energy_bar_used");
+    AddDecoration(spinBar, "game/energy_bar_used");
     energyBar->_spinBar = spinBar;
-    energyBar->_spinText =
-        Txt(Place(energyNode, "SpinText", 0, 0, 340, 40), "0/0", 26, Color::White(), true);
+    energyBar->_spinText = AddText(Place(energyNode, "SpinText", 0, 0, 340, 40), "0/0", 26,
+                                   TextAnchor::MiddleCenter, Color::White(), true);
     energyBar->_refillSfx = machine_sounds::EnergyRefill();
     return energyBar;
 }
 
-RechargeManager* BuildRechargeBadge(Node* parent) {
-    Node* rechargeNode = Place(parent, "RechargeManager", 444, 120, 264, 40);
-    auto* recharge = rechargeNode->AddComponent<RechargeManager>();
-    Node* rechargeIcon = Fill(rechargeNode, "RechargeIcon");
-    Img(rechargeIcon, "game/pill");
-    engine::Text* countdown = Txt(Fill(rechargeIcon, "CountdownText"), "", 18, kCream, true);
-    countdown->wrap = false;
-    recharge->_countdownText = countdown;
-    rechargeIcon->SetActive(false);
-    recharge->_rechargeIcon = rechargeIcon;
-    return recharge;
+GeneralAnimateRewardManager* BuildAnimateReward(Node* root, const SpritesGallerySO* gallery) {
+    Node* node = AddOverlay(root, Overlay::OverPanels, "GeneralAnimateRewardManager");
+    auto* manager = node->AddComponent<GeneralAnimateRewardManager>();
+    Node* panel = Fill(node, "Panel");
+    AddImage(Place(panel, "Burst", 160, 250, 400, 400), "game/reward_burst")->raycastTarget = false;
+    manager->_itemImage =
+        AddImage(Place(panel, "ItemImage", 260, 350, 200, 200), "game/shield_icon");
+    manager->_itemImage->raycastTarget = false;
+    AddImage(Place(panel, "Badge", 400, 340, 96, 96), "game/badge")->raycastTarget = false;
+    manager->_badgeText = AddText(Place(panel, "BadgeText", 400, 340, 96, 96), "", 40,
+                                  TextAnchor::MiddleCenter, Color::White(), true);
+    panel->SetActive(false);
+    manager->_panel = panel;
+    manager->_spritesGallerySO = gallery;
+    return manager;
 }
 
 }  // namespace Trelvani::machine_layout

@@ -1,6 +1,6 @@
 #pragma once
-// The node trees (prefabs) of the slot machine, the raid panel, the top bar's coin and shield
-// counters and the coin effects, for the game scene to place. Each builder makes its node as
+// The node trees (prefabs) of the slot machine, its energy bar, the raid panel, the coin effects
+// and the reward animation, for the game scene to place. Each builder makes its node as
 // the last child of `parent`, sets the component's scene fields and returns the component.
 namespace engine {
 class Node;
@@ -10,13 +10,11 @@ namespace Trelvani {
 
 class MachineManager;
 class BajakView;
-class ShieldView;
-class CoinView;
 class CoinsParticleFX;
 class UserCredentialSO;
 class SpritesGallerySO;
 class EnergyBarView;
-class RechargeManager;
+class GeneralAnimateRewardManager;
 
 namespace machine_layout {
 
@@ -30,17 +28,15 @@ inline constexpr float kReelRange = 937.5f;
 MachineManager* BuildMachine(engine::Node* parent, float x, float y, UserCredentialSO* credential);
 // The raid panel over the whole canvas; its panel starts hidden.
 BajakView* BuildBajakView(engine::Node* parent, const SpritesGallerySO* gallery);
-// Three shield icons (starting hidden) on their slots; 200 x 64.
-ShieldView* BuildShieldView(engine::Node* parent, float x, float y);
-// The coin counter pill; 240 x 64.
-CoinView* BuildCoinView(engine::Node* parent, float x, float y);
 // The energy row under the top bar: the icon and "EnergyBarView" with its fill, the used share
 // ("SpinBar") and the count.
 EnergyBarView* BuildEnergyBar(engine::Node* parent);
-// The refill countdown badge beside the energy bar ("RechargeManager/RechargeIcon", hidden).
-RechargeManager* BuildRechargeBadge(engine::Node* parent);
 // The coin burst over the reels, the fountain and the shower; over the whole canvas.
 CoinsParticleFX* BuildCoinsParticleFX(engine::Node* parent);
+// The reward animation: "GeneralAnimateRewardManager", an overlay of the scene root over every
+// feature panel, its panel hidden.
+GeneralAnimateRewardManager* BuildAnimateReward(engine::Node* root,
+                                                const SpritesGallerySO* gallery);
 
 }  // namespace machine_layout
 }  // namespace Trelvani

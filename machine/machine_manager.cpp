@@ -7,10 +7,9 @@
 #include "engine/time.h"
 #include "engine/tween.h"
 #include "engine/widgets.h"
-#include "features/rewards/general_animate_reward_manager.h"
-#include "features/vip/vip_manager.h"
 #include "machine/bajak_view.h"
 #include "machine/coins_particle_fx.h"
+#include "machine/general_animate_reward_manager.h"
 #include "machine/slot_items.h"
 #include "net/client_commands.h"
 #include "player/energy_bar_view.h"
@@ -226,7 +225,7 @@ void MachineManager::ShowReward(const std::string& itemName, std::int32_t amount
         if (_bajakView) {
             const std::string attacker =
                 _userCredentialSO ? _userCredentialSO->username : std::string();
-            const bool isVIPActive = VIPManager::IsVIPActive();
+            const bool isVIPActive = _userModel && _userModel->IsVIPActive();
             _bajakView->Show(attacker, bajakResult.targetUsername, bajakResult.isSuccess,
                              bajakResult.amount, multiplier, isVIPActive);
         }

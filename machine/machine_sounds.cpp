@@ -45,11 +45,6 @@ engine::AudioClip ShieldReward() {
     return GameClip("shieldRewardSfx", tones);
 }
 
-engine::AudioClip ShieldPlacement() {
-    return GameClip("shieldPlacementSfx", {Tone{0, 0.05f, 880, 440, Wave::Square, 0.2f, kClick},
-                                           Tone{0.03f, 0.15f, 1320, 0, Wave::Sine, 0.3f, kPluck}});
-}
-
 engine::AudioClip SimpleCoin() {
     return GameClip("simpleCoinSfx", {Tone{0, 0.05f, 1568, 0, Wave::Square, 0.2f, kPluck},
                                       Tone{0.06f, 0.2f, 2093, 0, Wave::Sine, 0.3f, kPluck}});

@@ -3,7 +3,6 @@
 #include "engine/log.h"
 #include "machine/bajak_result.h"
 #include "machine/machine_manager.h"
-#include "schema/network_message_generated.h"
 
 namespace Trelvani::Networking {
 
@@ -11,8 +10,8 @@ namespace {
 std::string Str(const flatbuffers::String* s) { return s ? s->str() : std::string(); }
 }  // namespace
 
-void SpinResultMessage::Execute(ByteBuffer byteBuffer) {
-    const auto* result = flatbuffers::GetRoot<NetworkMessage::SpinResult>(byteBuffer.data());
+void SpinResultHandler::operator()(const NetworkMessage::SpinResult& frame) {
+    const auto* result = &frame;
     const std::string itemName = Str(result->ItemName());
     engine::log::Info("spin result item : {} , amount {}", itemName, result->Amount());
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "net/network_listener.h"
+#include "schema/network_message_generated.h"
 
 namespace Trelvani {
 class MachineManager;
@@ -13,10 +13,11 @@ class MachineManager;
 
 namespace Trelvani::Networking {
 
-class SpinResultMessage final : public IServerMessage {
+// Registered as `listener.On<MessageTag::SpinResult>(SpinResultHandler(machine))`.
+class SpinResultHandler {
 public:
-    explicit SpinResultMessage(MachineManager* machineManager) : _machineManager(machineManager) {}
-    void Execute(ByteBuffer byteBuffer) override;
+    explicit SpinResultHandler(MachineManager* machineManager) : _machineManager(machineManager) {}
+    void operator()(const NetworkMessage::SpinResult& result);
 
     const std::array<std::string, 3>& Slots() const { return _slots; }
 

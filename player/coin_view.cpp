@@ -1,5 +1,7 @@
 #include "player/coin_view.h"
 
+#include <string_view>
+
 #include "engine/widgets.h"
 #include "player/user_item_keys.h"
 #include "player/user_model.h"
@@ -8,13 +10,19 @@
 namespace Trelvani {
 namespace {
 
+// Keeps `*value` at the quantity of the item `key` and redraws `view` on each change.
 template <typename View>
-engine::Subscription FollowCoin(View* view, std::int32_t* coin) {
-    return UserModel::OnUserItemChanged.Subscribe([view, coin](const UserItemChangedArgs& args) {
-        if (!args.UserItem || args.UserItem->itemName != UserItemKey::Coin) return;
-        *coin = args.UserItem->Quantity();
-        view->UpdateUI();
-    });
+engine::Subscription Follow(View* view, std::string_view key, std::int32_t* value) {
+    return UserModel::OnUserItemChanged.Subscribe(
+        [view, key, value](const UserItemChangedArgs& args) {
+            if (!args.UserItem || args.UserItem->itemName != key) return;
+            *value = args.UserItem->Quantity();
+            view->UpdateUI();
+        });
+}
+
+void Show(const engine::Weak<engine::Text>& text, std::int32_t value) {
+    if (auto* t = text.get()) t->text = IntExtensions::ToIntegerString(value, false, "");
 }
 
 }  // namespace
@@ -22,21 +30,17 @@ engine::Subscription FollowCoin(View* view, std::int32_t* coin) {
 void CoinView::Construct(std::int32_t coin) {
     _coin = coin;
     UpdateUI();
-    _itemSubscription = FollowCoin(this, &_coin);
+    _itemSubscription = Follow(this, UserItemKey::Coin, &_coin);
 }
 
-void CoinView::UpdateUI() {
-    if (auto* text = _coinText.get()) text->text = IntExtensions::ToIntegerString(_coin, false, "");
-}
+void CoinView::UpdateUI() { Show(_coinText, _coin); }
 
-void CoinTMPView::Construct(std::int32_t coin) {
-    _coin = coin;
+void StarView::Construct(std::int32_t star) {
+    _star = star;
     UpdateUI();
-    _itemSubscription = FollowCoin(this, &_coin);
+    _itemSubscription = Follow(this, UserItemKey::ActivityPoin, &_star);
 }
 
-void CoinTMPView::UpdateUI() {
-    if (auto* text = _coinText.get()) text->text = IntExtensions::ToIntegerString(_coin, false, "");
-}
+void StarView::UpdateUI() { Show(_starText, _star); }
 
 }  // namespace Trelvani

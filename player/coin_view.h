@@ -1,6 +1,7 @@
 #pragma once
-// Coin counters: the top bar's (CoinView) and the champs panel's (CoinTMPView). Both follow the
-// player's "coin" item and write it with Indonesian digit grouping.
+// The player's counter displays that follow one user item and write it with Indonesian digit
+// grouping: the coins (CoinView: the top bar's and the champs panel's) and the activity stars
+// (StarView: the champs panel's and the event leaderboard's).
 #include <cstdint>
 
 #include "engine/component.h"
@@ -27,17 +28,17 @@ private:
     engine::Subscription _itemSubscription;
 };
 
-class CoinTMPView : public engine::Component {
-    NARVO_COMPONENT(CoinTMPView)
+class StarView : public engine::Component {
+    NARVO_COMPONENT(StarView)
 public:
-    engine::Weak<engine::Text> _coinText;  // scene-set (rich text)
+    engine::Weak<engine::Text> _starText;  // scene-set
 
-    void Construct(std::int32_t coin);
+    void Construct(std::int32_t star);
     void UpdateUI();
-    std::int32_t Coin() const { return _coin; }
+    std::int32_t Star() const { return _star; }
 
 private:
-    std::int32_t _coin = 0;
+    std::int32_t _star = 0;
     engine::Subscription _itemSubscription;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
-// The game scene's dispatcher. It registers the handlers whose targets exist; each feature adds
-// its own registration here as it lands, in the scene's registration order.
+// The game scene's dispatcher. It registers the connection's own tag (the authentication) and
+// the player's counters; every other tag is registered by its feature, one On<Tag> line each.
 #include "net/network_listener.h"
 #include "player/user_model.h"
 

@@ -3,7 +3,6 @@
 #include "engine/log.h"
 #include "net/websocket_manager.h"
 #include "player/user_item_keys.h"
-#include "schema/network_message_generated.h"
 
 namespace Trelvani::Networking {
 
@@ -13,16 +12,16 @@ constexpr const char* kKeys[] = {
     UserItemKey::Video, UserItemKey::Hammer, UserItemKey::ActivityPoin};
 }  // namespace
 
-void PlayerGameDataFetchedMessage::Set(std::size_t index, std::int32_t quantity) {
+void PlayerGameDataHandler::Set(std::size_t index, std::int32_t quantity) {
     if (UserItem* item = _items[index]) return _userModel->AddUserItem(*item, quantity);
     _userModel->AddUserItem(kKeys[index], quantity);
     _userModel->TryGetUserItem(kKeys[index], _items[index]);
 }
 
-void PlayerGameDataFetchedMessage::Execute(ByteBuffer byteBuffer) {
+void PlayerGameDataHandler::operator()(const NetworkMessage::PlayerGameData& frame) {
     if (FrameLogging()) engine::log::Info("player game data changed!");
-    const auto* data = flatbuffers::GetRoot<NetworkMessage::PlayerGameData>(byteBuffer.data());
     if (!_userModel) return;
+    const auto* data = &frame;
     Set(0, data->Coin());
     Set(1, data->Energy());
     Set(2, data->MaxEnergy());

@@ -3,16 +3,17 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "net/network_listener.h"
 #include "player/user_model.h"
+#include "schema/network_message_generated.h"
 
 namespace Trelvani::Networking {
 
-// Tag 4: the player's counters; each field overwrites one user item.
-class PlayerGameDataFetchedMessage final : public IServerMessage {
+// Tag 4: the player's counters; each field overwrites one user item. Registered as
+// `listener.On<MessageTag::PlayerGameData>(PlayerGameDataHandler(&userModel))`.
+class PlayerGameDataHandler {
 public:
-    explicit PlayerGameDataFetchedMessage(UserModel* userModel) : _userModel(userModel) {}
-    void Execute(ByteBuffer byteBuffer) override;
+    explicit PlayerGameDataHandler(UserModel* userModel) : _userModel(userModel) {}
+    void operator()(const NetworkMessage::PlayerGameData& data);
 
 private:
     // Sets one counter: through the item held from an earlier frame, else by its key (which

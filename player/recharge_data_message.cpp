@@ -1,14 +1,12 @@
 #include "player/recharge_data_message.h"
 
 #include "engine/log.h"
-#include "schema/network_message_generated.h"
 
 namespace Trelvani::Networking {
 
-void RechargeDataMessage::Execute(ByteBuffer byteBuffer) {
+void RechargeDataHandler::operator()(const NetworkMessage::RechargeEnergyData& data) const {
     engine::log::Info("player recharge data changed!");
-    const auto* data = flatbuffers::GetRoot<NetworkMessage::RechargeEnergyData>(byteBuffer.data());
-    if (_rechargeData) _rechargeData->SetCountdown(data->Countdown());
+    if (rechargeData) rechargeData->SetCountdown(data.Countdown());
 }
 
 }  // namespace Trelvani::Networking

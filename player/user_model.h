@@ -65,6 +65,10 @@ public:
     bool DecrementUserItemLocally(std::string_view itemName, std::int32_t amount);
     bool IncrementUserItemLocally(std::string_view itemName, std::int32_t amount);
 
+    // The player's VIP membership as last received; false before the first membership frame.
+    bool IsVIPActive() const { return _vipActive; }
+    void SetVIPActive(bool active) { _vipActive = active; }
+
 private:
     void Raise(UserItem& item);
     UserItem* Find(std::string_view itemName);
@@ -72,6 +76,7 @@ private:
 
     // Ordinal, case-sensitive keys; map nodes keep item addresses stable.
     std::map<std::string, UserItem, std::less<>> _userItems;
+    bool _vipActive = false;
 };
 
 }  // namespace Trelvani

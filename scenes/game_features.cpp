@@ -4,6 +4,7 @@
 #include "scenes/game_features.h"
 
 #include "features/champs/champs_feature.h"
+#include "features/counters/counters_feature.h"
 #include "features/help/help_feature.h"
 #include "features/leaderboard/leaderboard_feature.h"
 #include "features/magiccash/magiccash_feature.h"
@@ -16,6 +17,7 @@
 #include "features/shop/shop_feature.h"
 #include "features/stars/stars_feature.h"
 #include "features/tips/tips_feature.h"
+#include "features/tooltips/tooltips_feature.h"
 #include "features/userrewards/userrewards_feature.h"
 #include "features/videoads/videoads_feature.h"
 #include "features/vip/vip_feature.h"
@@ -32,13 +34,13 @@ std::vector<std::unique_ptr<GameFeature>> GameSceneFeatures() {
     // The tips panel asks for the tip when it starts, not at a construction step; it stands
     // before help so a first run's welcome panel lies over the tip.
     features.push_back(std::make_unique<TipsFeature>());
-    features.push_back(std::make_unique<HelpFeature>());           // 5
-    features.push_back(std::make_unique<SettingsFeature>());       // 6
-    features.push_back(std::make_unique<ProfilesFeature>());       // 7
-    features.push_back(std::make_unique<OtherProfilesFeature>());  // 8
-    features.push_back(std::make_unique<MachineFeature>());        // 9
+    features.push_back(std::make_unique<HelpFeature>());      // 5
+    features.push_back(std::make_unique<SettingsFeature>());  // 6
+    features.push_back(std::make_unique<ProfilesFeature>());  // 7
+    // 8: the other players' bubble is one of the scene's shared services.
+    features.push_back(std::make_unique<MachineFeature>());  // 9
     // The energy refill countdown, right after the machine that shows the energy bar.
-    features.push_back(std::make_unique<RechargeFeature>());
+    features.push_back(std::make_unique<EnergyRefillFeature>());
     // Magic cash: the pots that the machine's hammers open.
     features.push_back(std::make_unique<MagicCashFeature>());
     features.push_back(std::make_unique<ShopFeature>());           // 10
@@ -50,8 +52,8 @@ std::vector<std::unique_ptr<GameFeature>> GameSceneFeatures() {
     features.push_back(std::make_unique<ChampsFeature>());
     features.push_back(std::make_unique<LeaderboardFeature>());  // 13
     features.push_back(std::make_unique<VIPFeature>());          // 14
-    features.push_back(std::make_unique<CoinViewFeature>());     // 15
-    features.push_back(std::make_unique<ShieldViewFeature>());   // 16
+    features.push_back(std::make_unique<CoinCounterFeature>());  // 15
+    features.push_back(std::make_unique<ShieldIconsFeature>());  // 16
     features.push_back(std::make_unique<StarPoinFeature>());     // 17
     // Last: the tooltips, on elements the features above have built.
     features.push_back(std::make_unique<TooltipsFeature>());

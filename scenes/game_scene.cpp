@@ -1,14 +1,16 @@
 // The game scene, portrait 720 x 1280. Coordinates are canvas units measured from the parent's
-// top-left corner. The scene builds its frame, lets every feature of the list build its nodes,
-// then adds the loading indicator and the hub; the panel kit keeps the overlays (popups, the
+// top-left corner. The scene builds its frame and the shared services (popup, side menu,
+// tooltip, other players' bubble), lets every feature of the list build its nodes, then adds the
+// loading indicator and the hub; the panel kit keeps the overlays (popups, the
 // loading indicator, the hub's disconnect and quit panels) above the frame in their order.
 #include "scenes/game_scene.h"
 
 #include "engine/node.h"
 #include "engine/widgets.h"
-#include "features/notifications/general_popup_manager.h"
 #include "machine/gameplay_manager.h"
 #include "net/websocket_manager.h"
+#include "scene_services/public_avatar.h"
+#include "scene_services/scene_services.h"
 #include "scenes/game_assets.h"
 #include "scenes/game_features.h"
 #include "shell/loading_manager.h"
@@ -95,6 +97,10 @@ void BuildGameScene(Node* root, std::vector<std::unique_ptr<GameFeature>> featur
     Node* deck = Place(root, "Deck", 0, 1000, 720, 280);
     AddImage(deck, "game/deck");
 
+    const SceneServices services =
+        scene_services_layout::Build(root, deck, &assets.mainConfig, &assets.userCredential);
+    PublicAvatar::baseUrl = assets.mainConfig.AvatarBaseUrl();
+
     FeatureScene scene;
     scene.root = root;
     scene.topBar = topBar;
@@ -103,6 +109,7 @@ void BuildGameScene(Node* root, std::vector<std::unique_ptr<GameFeature>> featur
     scene.mainConfig = &assets.mainConfig;
     scene.userCredentialSO = &assets.userCredential;
     scene.settingSO = &assets.setting;
+    scene.services = &services;
     for (auto& feature : features) feature->Build(scene);
 
     LoadingManager* loading = AddLoadingIndicator(root);
@@ -112,7 +119,8 @@ void BuildGameScene(Node* root, std::vector<std::unique_ptr<GameFeature>> featur
     hub->_mainConfig = &assets.mainConfig;
     hub->_settingSO = &assets.setting;
     hub->_loadingManager = loading;
-    hub->_generalPopupManager = root->GetComponentInChildren<GeneralPopupManager>(true);
+    hub->_sceneServices = services;
+    hub->_generalPopupManager = services.popup;
     hub->_features = std::move(features);
 }
 

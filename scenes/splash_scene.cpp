@@ -45,8 +45,9 @@ LoginView* BuildLoginView(engine::Node* root) {
         AddInputField(Place(node, "PasswordField", 50, 226, 500, 88), "Password", true);
     view->_notifText = AddText(Place(node, "NotifText", 40, 322, 520, 60), "", 26,
                                TextAnchor::MiddleCenter, kError);
-    AddClickButton(node, "Login", 100, 392, 400, 96, "shell/button_primary", "MASUK", 36,
-                   [view] { view->ClickLogin(); });
+    AddClickButton(
+        node, "Login", 100, 392, 400, 96, "shell/button_primary", "MASUK", 36,
+        [view] { view->ClickLogin(); }, palette::kInk);
     AddText(Place(node, "OpenRegisterHint", 40, 512, 520, 40), "Belum punya akun?", 26,
             TextAnchor::MiddleCenter, kCream);
     AddClickButton(node, "OpenRegister", 150, 562, 300, 84, "shell/button_secondary", "DAFTAR", 32,
@@ -69,8 +70,9 @@ RegisterView* BuildRegisterView(engine::Node* root) {
                                                "Ulangi Password", true);
     view->_notifText = AddText(Place(node, "NotifText", 40, 412, 520, 60), "", 26,
                                TextAnchor::MiddleCenter, kError);
-    AddClickButton(node, "Register", 100, 482, 400, 96, "shell/button_primary", "DAFTAR", 36,
-                   [view] { view->ClickRegister(); });
+    AddClickButton(
+        node, "Register", 100, 482, 400, 96, "shell/button_primary", "DAFTAR", 36,
+        [view] { view->ClickRegister(); }, palette::kInk);
     AddText(Place(node, "OpenLoginHint", 40, 604, 520, 40), "Sudah punya akun?", 26,
             TextAnchor::MiddleCenter, kCream);
     AddClickButton(node, "OpenLogin", 150, 654, 300, 84, "shell/button_secondary", "MASUK", 32,
@@ -112,7 +114,7 @@ void BuildSplashScene(engine::Node* root) {
     AddText(Place(window, "Body", 50, 262, 520, 130), kUpdateText, 27, TextAnchor::MiddleCenter,
             kCream);
     engine::Node* store = Place(window, "OpenUrlButton", 130, 420, 360, 96);
-    AddButton(store, "shell/button_primary", "PERBARUI", 36);
+    AddButton(store, "shell/button_primary", "PERBARUI", 36, palette::kInk);
     store->AddComponent<OpenUrlButton>()->_url = assets.mainConfig.StoreUrl();
 
     engine::Node* authNode = Place(root, "AuthManager", 0, 0, 0, 0);

@@ -3,7 +3,6 @@
 // and the audio manager, which keeps itself across scene loads, has started the main theme).
 #include "engine/audio.h"
 #include "engine/node.h"
-#include "features/profiles/user_profile_manager.h"
 #include "http/http_manager.h"
 #include "scenes/game_assets.h"
 #include "scenes/scene_trees.h"
@@ -49,13 +48,9 @@ void BuildStartupScene(engine::Node* root) {
     layout::Place(root, "AnalyticsManager", 0, 0, 0, 0)->AddComponent<AnalyticsManager>();
     StartSocialPlatform();
     // The platform services' process-wide managers. The profile manager reads the push token
-    // from the messaging manager, whichever copy is the registered one.
+    // from the registered messaging manager.
     engine::Node* pushNode = layout::Place(root, "PushMessagingManager", 0, 0, 0, 0);
     pushNode->AddComponent<PushMessagingManager>();
-    UserProfileManager::pushToken = [] {
-        return PushMessagingManager::Instance ? PushMessagingManager::Instance->NotifToken()
-                                              : std::string();
-    };
     engine::Node* bannerNode = layout::Place(root, "BannerAdsManager", 0, 0, 0, 0);
     auto* banner = bannerNode->AddComponent<BannerAdsManager>();
     banner->_mainConfig = &assets.mainConfig;

@@ -1,5 +1,6 @@
 #include "shell/main_config.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -73,12 +74,24 @@ MainConfigLoadResult ParseMainConfig(std::string_view jsonText) {
         }
         c.caFile = it->get<std::string>();
     }
-    if (auto it = root.find("localStoreSigningKey"); it != root.end() && !it->is_null()) {
-        if (!it->is_string()) {
-            e = "key \"localStoreSigningKey\" must be a text";
-            return result;
-        }
-        c.localStoreSigningKey = it->get<std::string>();
+    static constexpr std::string_view kKnown[] = {"_isDevelopment",
+                                                  "_developmentUrl",
+                                                  "_productionUrl",
+                                                  "_developmentWSUrl",
+                                                  "_productionWSUrl",
+                                                  "_startAsServer",
+                                                  "_startAsClient",
+                                                  "avatarBaseUrl",
+                                                  "instagramUrl",
+                                                  "whatsAppUrl",
+                                                  "storeUrl",
+                                                  "caFile",
+                                                  "websocketPingSeconds",
+                                                  "websocketPongTimeoutSeconds"};
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        if (std::find(std::begin(kKnown), std::end(kKnown), it.key()) != std::end(kKnown)) continue;
+        c.otherKeys.emplace(it.key(),
+                            it->is_string() ? std::optional(it->get<std::string>()) : std::nullopt);
     }
     for (auto [key, out] :
          {std::pair{"websocketPingSeconds", &c.websocketPingSeconds},

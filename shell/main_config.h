@@ -2,6 +2,8 @@
 // The deployment configuration: development or production addresses of the back end, plus the
 // other deployment settings (avatar store, social links, store page, an extra CA for test
 // servers). One instance per process; every component that needs an address reads it.
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,14 +27,18 @@ public:
     const std::string& StoreUrl() const { return storeUrl; }
     // An extra certificate authority file for test servers; absent in normal deployments.
     const std::optional<std::string>& CaFile() const { return caFile; }
-    // The key the desktop build's local store signs its receipts with (64 hex digits, an
-    // Ed25519 seed); empty when the deployment has none (optional key "localStoreSigningKey").
-    const std::string& LocalStoreSigningKey() const { return localStoreSigningKey; }
     // The game connection's liveness: seconds of silence before it is pinged, and seconds a
     // ping may go unanswered before the connection counts as cut (optional keys
     // "websocketPingSeconds" and "websocketPongTimeoutSeconds"; 15 and 10 when absent).
     double WebsocketPingSeconds() const { return websocketPingSeconds; }
     double WebsocketPongTimeoutSeconds() const { return websocketPongTimeoutSeconds; }
+    // Any other top-level key of the file, as a feature declares it (shell/config_text.h): its
+    // text, an empty optional when the key holds another type, null when the file has no such
+    // key.
+    const std::optional<std::string>* OtherKey(std::string_view key) const {
+        auto it = otherKeys.find(key);
+        return it == otherKeys.end() ? nullptr : &it->second;
+    }
 
     // Fields as the configuration file names them; set by the loader, read by code.
     bool _isDevelopment = false;
@@ -47,9 +53,9 @@ public:
     std::string whatsAppUrl;
     std::string storeUrl;
     std::optional<std::string> caFile;
-    std::string localStoreSigningKey;
     double websocketPingSeconds = 15;
     double websocketPongTimeoutSeconds = 10;
+    std::map<std::string, std::optional<std::string>, std::less<>> otherKeys;
 };
 
 struct MainConfigLoadResult {
@@ -57,10 +63,10 @@ struct MainConfigLoadResult {
     std::string error;                 // a one-line reason when `config` is absent
 };
 
-// Parses a configuration text. Every key except "caFile", "localStoreSigningKey" and the two
-// liveness keys is required and must have its type (booleans for the flags, texts for the
-// addresses; "caFile" is a text or null, "localStoreSigningKey" a text, the liveness keys numbers
-// from 0.05 to 3600). Unknown keys are ignored. Never throws.
+// Parses a configuration text. Every key above except "caFile" and the two liveness keys is
+// required and must have its type (booleans for the flags, texts for the addresses; "caFile" is a
+// text or null, the liveness keys numbers from 0.05 to 3600). Other keys are kept for the features
+// that declare them (OtherKey). Never throws.
 MainConfigLoadResult ParseMainConfig(std::string_view jsonText);
 
 // Reads and parses the file at `path`; a missing or unreadable file is an error too.

@@ -2,6 +2,7 @@
 // The formatting functions every number on screen goes through: counters and amounts, countdowns,
 // ages and the short notation for very large values.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,15 @@ public:
     // The magnitude of `seconds` as a whole number of minutes ("m"), hours ("H"), days ("D"),
     // 30-day months ("M") or 360-day years ("Y").
     static std::string ToRelativeTime(std::int32_t seconds);
+
+    // `text` as an int32: an optional sign and digits, with blanks around them allowed; nullopt
+    // for anything else and for numbers outside the int32 range.
+    static std::optional<std::int32_t> ParseInt32(std::string_view text);
+    // A score as shown: grouped digits when the whole text is an int32 (ParseInt32), otherwise
+    // the text as it came.
+    static std::string ToScoreString(const std::string& score);
+    // A price in rupiah as shown: "Rp " and the grouped value ("Rp 49.000").
+    static std::string ToPriceString(std::int32_t rupiah);
 };
 
 }  // namespace Trelvani

@@ -38,6 +38,12 @@ engine::Image* AddImage(engine::Node* node, const std::string& sprite, bool slic
     return image;
 }
 
+engine::Image* AddDecoration(engine::Node* node, const std::string& sprite) {
+    engine::Image* image = AddImage(node, sprite);
+    image->raycastTarget = false;
+    return image;
+}
+
 engine::Text* AddText(engine::Node* node, const std::string& text, int fontSize,
                       engine::TextAnchor alignment, engine::Color color, bool bold) {
     auto* t = node->AddComponent<engine::Text>();
@@ -50,17 +56,13 @@ engine::Text* AddText(engine::Node* node, const std::string& text, int fontSize,
 }
 
 engine::Button* AddButton(engine::Node* node, const std::string& sprite, const std::string& label,
-                          int fontSize) {
+                          int fontSize, engine::Color labelColor, ButtonSound sound) {
     AddImage(node, sprite, true);
     auto* button = node->AddComponent<engine::Button>();
-    // Every button of the game makes the common click sound.
-    node->AddComponent<ButtonClick>();
+    if (sound == ButtonSound::Click) node->AddComponent<ButtonClick>();
     if (label.empty()) return button;
     engine::Node* labelNode = Fill(node, "Label");
-    // Dark lettering on the gold face, light lettering on the others.
-    const bool gold = sprite == "shell/button_primary";
-    AddText(labelNode, label, fontSize, engine::TextAnchor::MiddleCenter,
-            gold ? palette::kInk : engine::Color::White(), true);
+    AddText(labelNode, label, fontSize, engine::TextAnchor::MiddleCenter, labelColor, true);
     return button;
 }
 
@@ -99,9 +101,9 @@ std::string ButtonName(const std::string& op) { return op + "Button"; }
 engine::Button* AddClickButton(engine::Node* parent, const std::string& op, float x, float y,
                                float w, float h, const std::string& sprite,
                                const std::string& label, int fontSize,
-                               std::function<void()> onClick) {
+                               std::function<void()> onClick, engine::Color labelColor) {
     engine::Button* button =
-        AddButton(Place(parent, ButtonName(op), x, y, w, h), sprite, label, fontSize);
+        AddButton(Place(parent, ButtonName(op), x, y, w, h), sprite, label, fontSize, labelColor);
     if (onClick) button->AddListener(std::move(onClick));
     return button;
 }

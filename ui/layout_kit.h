@@ -8,7 +8,7 @@
 // builds the name itself, so a layout writes one line per button and cannot get it wrong:
 //
 //     AddClickButton(node, "Login", 100, 392, 400, 96, "shell/button_primary", "MASUK", 36,
-//                    [view] { view->ClickLogin(); });                      // LoginButton
+//                    [view] { view->ClickLogin(); }, palette::kInk);       // LoginButton
 //     AddClickButton(window, "ClaimAndClose", 80, 300, 400, 90, "game/button_gold", "KLAIM", 34,
 //                    [view] { view->ClaimAndClose(); });                   // ClaimAndCloseButton
 //
@@ -43,15 +43,20 @@ engine::Node* Place(engine::Node* parent, const std::string& name, float x, floa
 engine::Node* Fill(engine::Node* parent, const std::string& name);
 
 engine::Image* AddImage(engine::Node* node, const std::string& sprite, bool sliced = false);
+// A picture that lets clicks through to what lies under it (a decoration, not a target).
+engine::Image* AddDecoration(engine::Node* node, const std::string& sprite);
 engine::Text* AddText(engine::Node* node, const std::string& text, int fontSize,
                       engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter,
                       engine::Color color = engine::Color::White(), bool bold = false);
 
-// Makes `node` a button on `sprite` (sliced) with a caption in a child Text named "Label" (no
-// Label for an empty caption): dark lettering on the gold shell face, light on the others. The
-// button plays the common click sound (ButtonClick).
+// Whether a button plays the common click sound (ButtonClick) or no sound of the kit's (its own
+// handler plays the sound it has, as the spin button does).
+enum class ButtonSound { Click, None };
+// Makes `node` a button on `sprite` (sliced) with a caption in `labelColor` in a child Text
+// named "Label" (no Label for an empty caption).
 engine::Button* AddButton(engine::Node* node, const std::string& sprite, const std::string& label,
-                          int fontSize = 32);
+                          int fontSize = 32, engine::Color labelColor = engine::Color::White(),
+                          ButtonSound sound = ButtonSound::Click);
 // An input field on the field sprite, with a child "Text" and a child "Placeholder".
 engine::InputField* AddInputField(engine::Node* node, const std::string& placeholder,
                                   bool password);
@@ -65,7 +70,8 @@ std::string ButtonName(const std::string& op);
 engine::Button* AddClickButton(engine::Node* parent, const std::string& op, float x, float y,
                                float w, float h, const std::string& sprite,
                                const std::string& label, int fontSize,
-                               std::function<void()> onClick);
+                               std::function<void()> onClick,
+                               engine::Color labelColor = engine::Color::White());
 // Adds `onClick` to the button on the node named ButtonName(op) in the subtree of `parent`
 // (depth-first, `parent` itself excluded). Null, with a warning, when there is no such button.
 engine::Button* BindClick(engine::Node* parent, const std::string& op,

@@ -48,8 +48,10 @@ struct PanelSkin {
 inline constexpr PanelSkin kGameSkin{"game/dim", "game/popup"};
 inline constexpr PanelSkin kShellSkin{"shell/dim", "shell/panel"};
 
-// The overlays above a scene's frame, bottom to top.
-enum class Overlay { Panels, Popup, Loading, Disconnect };
+// The overlays above a scene's frame, bottom to top: the feature panels, what opens over any of
+// them (the other player's bubble, the slot machine's reward animation), the popup, the loading
+// indicator, the disconnect panel.
+enum class Overlay { Panels, OverPanels, Popup, Loading, Disconnect };
 
 // Marks a child of the scene root as an overlay (AddOverlay adds it).
 class OverlayLayer : public engine::Component {

@@ -39,7 +39,7 @@
 #include "engine/launch_options.h"
 #include "engine/renderer.h"
 #include "engine/sprite_cache.h"
-#include "tests/machine/game_world.h"
+#include "tests/support/game_world.h"
 
 extern char** environ;
 

@@ -1,5 +1,5 @@
 // Throughput of the realtime channel: PlayerGameData frames through receive -> queue -> pump ->
-// verify -> dispatch -> PlayerGameDataFetchedMessage -> UserModel -> change events, against a
+// verify -> dispatch -> PlayerGameDataHandler -> UserModel -> change events, against a
 // bare Beast read loop of the same frames from the same kind of server, both measured in every
 // iteration of the same run. Counters (rates in frames per second):
 //   bare_fps, full_fps, ratio   the two rates and full/bare (target >= 0.8 with the lines off)

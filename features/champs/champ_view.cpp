@@ -10,10 +10,10 @@
 #include "engine/widgets.h"
 #include "features/champs/champ_manager.h"
 #include "features/champs/champs_text.h"
-#include "features/profiles/user_profile_manager.h"
 #include "player/coin_view.h"
 #include "player/user_item_keys.h"
 #include "player/user_model.h"
+#include "scene_services/public_avatar.h"
 #include "shell/audio_manager.h"
 #include "ui/int_extensions.h"
 #include "ui/sprite_gallery.h"
@@ -52,21 +52,6 @@ std::string Picture(const ChampHeroGallerySO* gallery, const std::optional<std::
 
 // Star counter.
 
-void StarView::Construct(std::int32_t star) {
-    _star = star;
-    UpdateUI();
-    _itemSubscription = UserModel::OnUserItemChanged.Subscribe(
-        [this](const UserItemChangedArgs& args) { HandleOnUserItemChanged(args); });
-}
-
-void StarView::HandleOnUserItemChanged(const UserItemChangedArgs& args) {
-    if (!args.UserItem || args.UserItem->itemName != UserItemKey::ActivityPoin) return;
-    _star = args.UserItem->Quantity();
-    UpdateUI();
-}
-
-void StarView::UpdateUI() { SetText(_starText, N(_star)); }
-
 // Hero pictures and cards.
 
 void HeroBox::UpdateUI(const std::string& sprite) {
@@ -99,14 +84,14 @@ void ChampHero::Construct(const Champ& champ, const std::string& sprite,
 
 // The panel's leaderboard.
 
-void LeaderboardItemView::UpdateUI(const std::string& username, const std::string& score,
-                                   int number) {
+void Champs::LeaderboardItemView::UpdateUI(const std::string& username, const std::string& score,
+                                           int number) {
     SetText(_usernameText, std::to_string(number) + ". " + username);
-    SetText(_scoreText, champs_text::ScoreText(score));
-    UserProfileManager::LoadPublicAvatar(username, _avatarImage.get());
+    SetText(_scoreText, IntExtensions::ToScoreString(score));
+    PublicAvatar::Load(username, _avatarImage.get());
 }
 
-void LeaderboardItemView::Clear() {
+void Champs::LeaderboardItemView::Clear() {
     SetText(_usernameText, "-");
     SetText(_scoreText, "-");
     if (auto* image = _avatarImage.get()) image->SetPicture(nullptr);

@@ -1,7 +1,8 @@
 #pragma once
 // The champs panels: the tournament panel (ChampView) with its hero cards (ChampHero), the result
 // panel (HistoryView) with its hero pictures (HeroBox), the event leaderboard of the panel
-// (LeaderboardView, rows LeaderboardItemView) and the star counter (StarView).
+// (LeaderboardView, rows Champs::LeaderboardItemView); the coin and star counters are the
+// player's (player/coin_view.h).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,26 +25,12 @@ namespace Trelvani {
 
 class ChampManager;
 class ChampHeroGallerySO;
-class CoinTMPView;
+class CoinView;
+class StarView;
 class UserItemChangedArgs;
 
 // Builds a node from a template under `parent`, named `name`, and returns it.
 using NodeTemplate = std::function<engine::Node*(engine::Node* parent, const std::string& name)>;
-
-class StarView : public engine::Component {
-    NARVO_COMPONENT(StarView)
-public:
-    engine::Weak<engine::Text> _starText;
-
-    void Construct(std::int32_t star);
-    void UpdateUI();
-    void HandleOnUserItemChanged(const UserItemChangedArgs& args);
-    std::int32_t Star() const { return _star; }
-
-private:
-    std::int32_t _star = 0;
-    engine::Subscription _itemSubscription;
-};
 
 class HeroBox : public engine::Component {
     NARVO_COMPONENT(HeroBox)
@@ -69,9 +56,12 @@ private:
     bool _bound = false;
 };
 
-// One fixed row of the panel's event leaderboard.
+namespace Champs {
+
+// One fixed row of the panel's event leaderboard (the event leaderboard feature has a row view
+// of the same name: the namespace tells them apart).
 class LeaderboardItemView : public engine::Component {
-    NARVO_COMPONENT(Trelvani::LeaderboardItemView)
+    NARVO_COMPONENT(Champs::LeaderboardItemView)
 public:
     engine::Weak<engine::Text> _usernameText;
     engine::Weak<engine::Text> _scoreText;
@@ -81,11 +71,13 @@ public:
     void Clear();
 };
 
+}  // namespace Champs
+
 class LeaderboardView : public engine::Component {
     NARVO_COMPONENT(LeaderboardView)
 public:
     engine::Weak<engine::Text> _hadiahText;
-    std::vector<engine::Weak<LeaderboardItemView>> _leaderboardItemsView;
+    std::vector<engine::Weak<Champs::LeaderboardItemView>> _leaderboardItemsView;
 
     void ClearLeaderboard();
     void UpdateUI(const LeaderboardData& data);
@@ -131,7 +123,7 @@ public:
     engine::Weak<engine::Text> _hadiahUtamaPeriodeText;
     engine::Weak<engine::Text> _sessionText;
     engine::Weak<engine::Text> _sessionEndText;
-    engine::Weak<CoinTMPView> _coinView;
+    engine::Weak<CoinView> _coinView;
     engine::Weak<StarView> _starView;
     const ChampHeroGallerySO* _champHeroGallerySO = nullptr;
     engine::Weak<engine::Node> _champHeroesContainer;

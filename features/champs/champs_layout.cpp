@@ -95,7 +95,7 @@ Node* BuildHeroCard(Node* parent, const std::string& name) {
                                   TextAnchor::MiddleCenter, kGold, true);
     hero->_detailText =
         AddText(Place(card, "DetailText", 112, 8, 182, 84), "", 16, TextAnchor::UpperLeft, kCream);
-    Node* choose = Place(card, "ChooseHeroButton", 120, 96, 168, 48);
+    Node* choose = Place(card, "ChooseButton", 120, 96, 168, 48);
     hero->_chooseBtn = AddButton(choose, "game/button_gold", "0", 24);
     AddImage(Place(choose, "Icon", 6, 8, 32, 32), "game/coin");
     return card;
@@ -116,7 +116,7 @@ LeaderboardView* BuildLeaderboardView(Node* window, float y) {
         Node* row = Place(node, "LeaderboardItemView#" + std::to_string(i), 0, float(i) * 50,
                           kWindowW - 40, 46);
         AddImage(row, "game/pill", true);
-        auto* item = row->AddComponent<LeaderboardItemView>();
+        auto* item = row->AddComponent<Champs::LeaderboardItemView>();
         item->_avatarImage =
             AddImage(Place(row, "AvatarImage", 8, 3, 40, 40), "game/avatar_placeholder");
         item->_usernameText = AddText(Place(row, "UsernameText", 58, 0, 380, 46), "-", 22,
@@ -196,7 +196,7 @@ ChampManager* BuildChamps(Node* root, Node* deck) {
     Node* coin = Place(w, "CoinView", 20, 86, 210, 52);
     AddImage(coin, "game/pill", true);
     AddImage(Place(coin, "Icon", 4, 2, 48, 48), "game/coin");
-    auto* coinView = coin->AddComponent<CoinTMPView>();
+    auto* coinView = coin->AddComponent<CoinView>();
     coinView->_coinText = AddText(Place(coin, "CoinText", 56, 0, 144, 52), "0", 24,
                                   TextAnchor::MiddleRight, kCream, true);
     Node* star = Place(w, "StarView", 240, 86, 170, 52);

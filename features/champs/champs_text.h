@@ -1,6 +1,6 @@
 #pragma once
 // Pure helpers of the champs panels: the end date of a tournament, amounts shown as whole
-// numbers, and score texts.
+// numbers.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -21,11 +21,5 @@ std::int32_t SecondsBetween(std::chrono::system_clock::time_point now,
 
 // An amount truncated toward zero; NaN is 0 and values beyond int32 stop at its limits.
 std::int32_t Truncate(double value);
-
-// A score as a 32-bit integer when the whole text is one (an optional sign and digits).
-std::optional<std::int32_t> ParseInt32(std::string_view text);
-
-// The score as shown: grouped digits when it is an integer, otherwise as it came.
-std::string ScoreText(const std::string& score);
 
 }  // namespace Trelvani::champs_text

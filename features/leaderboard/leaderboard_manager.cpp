@@ -5,12 +5,12 @@
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/widgets.h"
-#include "features/champs/champ_view.h"
-#include "features/champs/champs_text.h"
-#include "features/profiles/user_profile_manager.h"
 #include "http/http_manager.h"
+#include "player/coin_view.h"
+#include "scene_services/public_avatar.h"
 #include "shell/main_config.h"
 #include "shell/user_credential_so.h"
+#include "ui/int_extensions.h"
 
 namespace Trelvani::Leaderboard {
 
@@ -39,8 +39,8 @@ void LeaderboardItemView::UpdateUI(const std::string& username, const std::strin
                                    int number) {
     SetText(_rankText, std::to_string(number));
     SetText(_usernameText, username);
-    SetText(_scoreText, champs_text::ScoreText(score));
-    UserProfileManager::LoadPublicAvatar(username, _avatarImage.get());
+    SetText(_scoreText, IntExtensions::ToScoreString(score));
+    PublicAvatar::Load(username, _avatarImage.get());
 }
 
 void LeaderboardItemView::Clear() {

@@ -7,10 +7,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/component.h"
 #include "engine/weak.h"
-#include "features/champs/champs_records.h"
 #include "http/json_record.h"
 
 namespace engine {
@@ -42,6 +42,22 @@ struct TierHeading {
     bool icon;
 };
 std::optional<TierHeading> HeadingBefore(int rank);
+
+// The event leaderboard's answer.
+struct LeaderboardItem {
+    std::string username;
+    std::string score;
+};
+NARVO_JSON_RECORD(LeaderboardItem, username, score)
+
+struct LeaderboardData {
+    std::string eventName;
+    std::string periode;
+    std::string detail;
+    std::string imageUrl;
+    std::vector<LeaderboardItem> leaderboards;
+};
+NARVO_JSON_RECORD(LeaderboardData, eventName, periode, detail, imageUrl, leaderboards)
 
 class LeaderboardItemView : public engine::Component {
     NARVO_COMPONENT(Leaderboard::LeaderboardItemView)

@@ -4,10 +4,10 @@
 #include "engine/log.h"
 #include "features/magiccash/magic_cash_reward_view.h"
 #include "features/magiccash/magic_cash_view.h"
-#include "features/notifications/general_popup_manager.h"
 #include "net/client_commands.h"
 #include "player/user_item_keys.h"
 #include "player/user_model.h"
+#include "scene_services/general_popup_manager.h"
 #include "schema/network_message_generated.h"
 
 namespace Trelvani {

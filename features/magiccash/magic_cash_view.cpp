@@ -8,10 +8,10 @@
 #include "engine/widgets.h"
 #include "features/magiccash/magic_cash_manager.h"
 #include "features/magiccash/winner_text.h"
-#include "features/profiles/other_profile.h"
-#include "features/profiles/user_profile_manager.h"
 #include "player/user_item_keys.h"
 #include "player/user_model.h"
+#include "scene_services/other_profile.h"
+#include "scene_services/public_avatar.h"
 #include "services/analytics/analytics_manager.h"
 #include "ui/int_extensions.h"
 #include "ui/list_kit.h"
@@ -60,14 +60,14 @@ void MagicCashNotifItem::Setup(const std::string& sprite, const std::string& con
     (void)sprite;
     if (auto* text = _contentText.get()) text->text = content;
     if (auto* trigger = _otherProfileTrigger.get()) trigger->Setup(otherUsername);
-    UserProfileManager::LoadPublicAvatar(otherUsername, _iconImage.get());
+    PublicAvatar::Load(otherUsername, _iconImage.get());
 }
 
 void MagicCashWinnerItem::Setup(const std::string& username, const std::string& content) {
     if (auto* text = _usernameText.get()) text->text = username;
     if (auto* text = _contentText.get()) text->text = content;
     if (auto* trigger = _otherProfileTrigger.get()) trigger->Setup(username);
-    UserProfileManager::LoadPublicAvatar(username, _avatarImage.get());
+    PublicAvatar::Load(username, _avatarImage.get());
 }
 
 void HadiahkuListItem::Setup(const std::string& detail, const std::string& code,
@@ -196,7 +196,7 @@ void MagicCashView::SetupLatestWinner(const std::string& username, const std::st
     if (auto* text = _highlightWinnerDetailText.get())
         text->text = "WOW!\nNarvoers: <color=yellow>" + username + "</color>\nMendapatkan";
     if (auto* text = _highlightWinnerAmountText.get()) text->text = amount;
-    UserProfileManager::LoadPublicAvatar(username, _highlightWinnerAvatarImage.get());
+    PublicAvatar::Load(username, _highlightWinnerAvatarImage.get());
 }
 
 void MagicCashView::AddHadiahkuData(const std::string& detail, const std::string& code,

@@ -8,7 +8,7 @@
 #include "features/magiccash/magic_cash_view.h"
 #include "features/magiccash/magiccash_feature.h"
 #include "features/magiccash/magiccash_sounds.h"
-#include "features/profiles/other_profile.h"
+#include "scene_services/other_profile.h"
 #include "ui/layout_kit.h"
 #include "ui/list_kit.h"
 #include "ui/palette.h"

@@ -11,9 +11,6 @@ namespace Trelvani::winner_text {
 
 inline constexpr std::string_view kPrefix = "Mendapatkan ";
 
-// `text` as an int32: an optional sign and digits, with blanks around them allowed; nullopt for
-// anything else and for numbers outside the int32 range.
-std::optional<std::int32_t> ParseInt32(std::string_view text);
 // `text` without its first `count` characters (UTF-16 units, as the back end counts them).
 std::string DropFirstCharacters(std::string_view text, std::size_t count);
 

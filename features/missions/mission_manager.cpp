@@ -5,8 +5,8 @@
 #include "engine/button.h"
 #include "engine/node.h"
 #include "engine/widgets.h"
-#include "features/notifications/general_popup_manager.h"
 #include "net/client_commands.h"
+#include "scene_services/general_popup_manager.h"
 #include "services/analytics/analytics_manager.h"
 
 namespace Trelvani {

@@ -4,10 +4,10 @@
 
 #include "engine/node.h"
 #include "engine/widgets.h"
-#include "features/notifications/sidemenu_manager.h"
-#include "features/profiles/other_profile.h"
-#include "features/profiles/user_profile_manager.h"
 #include "net/client_commands.h"
+#include "scene_services/other_profile.h"
+#include "scene_services/public_avatar.h"
+#include "scene_services/sidemenu_manager.h"
 #include "services/analytics/analytics_manager.h"
 #include "ui/list_kit.h"
 
@@ -20,7 +20,7 @@ void NotificationListItem::Setup(const std::string& sprite, const std::string& s
     _otherUsername = otherUsername;
     _isSetUp = true;
     if (auto* trigger = _otherProfileTrigger.get()) trigger->Setup(otherUsername);
-    UserProfileManager::LoadPublicAvatar(otherUsername, _icon.get());
+    PublicAvatar::Load(otherUsername, _icon.get());
 }
 
 void NotificationView::OpenPanel() {

@@ -2,11 +2,11 @@
 
 #include "engine/log.h"
 #include "engine/node.h"
-#include "features/notifications/general_popup_manager.h"
 #include "features/notifications/notification_manager.h"
-#include "features/notifications/tooltip_manager.h"
 #include "net/network_emitter.h"
 #include "net/network_listener.h"
+#include "scene_services/general_popup_manager.h"
+#include "scene_services/scene_services.h"
 
 namespace Trelvani {
 
@@ -17,13 +17,14 @@ std::string Str(const flatbuffers::String* s) { return s ? s->str() : std::strin
 }  // namespace
 
 void NotificationsFeature::Build(FeatureScene& scene) {
-    _popup = notifications_layout::BuildGeneralPopup(scene.root);
-    notifications_layout::BuildSideMenu(scene.root, scene.deck);
     _notifications = notifications_layout::BuildNotifications(scene.root);
-    notifications_layout::BuildTooltip(scene.root);
+    if (scene.services)
+        scene_services_layout::AddSideMenuEntry(scene.services->sideMenu, "notification",
+                                                "NOTIFIKASI", 4);
 }
 
 void NotificationsFeature::Construct(const FeatureContext& context) {
+    _popup = context.generalPopupManager;
     // Without an emitter the panel still opens from the menu; the fetch then goes nowhere.
     if (auto* manager = _notifications.get())
         manager->Construct(context.emitter ? *context.emitter : Networking::NetworkEmitter());
@@ -47,27 +48,6 @@ void NotificationsFeature::RegisterHandlers(Networking::NetworkListener& listene
                                      Str(log->Username()));
             }
         });
-}
-
-const std::vector<TooltipText>& GameTooltips() {
-    static const std::vector<TooltipText> tooltips = {
-        {"EnergyBarView", "Energi: setiap putaran memakai 1 energi dan terisi lagi sendiri."},
-        {"TopBar/ShieldView", "Perisai: menahan satu bajakan. Kamu bisa punya sampai 3 perisai."},
-        {"TopBar/StarPoin", "Bintang: poin bintangmu. Yang terbanyak tampil di Para Bintang."},
-        {"TopBar/CoinView", "Koin: dari putaran dan bajakan. Koinmu bisa dibajak pemain lain."},
-        {"MachineManager/SpinButton",
-         "Putar: tekan untuk memutar mesin. Tiga gambar sama berhadiah."},
-    };
-    return tooltips;
-}
-
-void TooltipsFeature::Build(FeatureScene& scene) {
-    if (!scene.root) return;
-    for (const auto& tooltip : GameTooltips()) {
-        engine::Node* node = scene.root->Find(tooltip.path);
-        if (!node) continue;
-        node->AddComponent<TooltipTrigger>()->Setup(tooltip.description);
-    }
 }
 
 }  // namespace Trelvani

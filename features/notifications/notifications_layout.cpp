@@ -1,14 +1,9 @@
 // The notification feature's node trees, in canvas units from the parent's top-left corner.
-#include <array>
-
 #include "engine/node.h"
 #include "engine/widgets.h"
-#include "features/notifications/general_popup_manager.h"
 #include "features/notifications/notification_manager.h"
 #include "features/notifications/notifications_feature.h"
-#include "features/notifications/sidemenu_manager.h"
-#include "features/notifications/tooltip_manager.h"
-#include "features/profiles/other_profile.h"
+#include "scene_services/other_profile.h"
 #include "ui/layout_kit.h"
 #include "ui/list_kit.h"
 #include "ui/palette.h"
@@ -19,74 +14,6 @@ namespace Trelvani::notifications_layout {
 using engine::Node;
 using engine::TextAnchor;
 using namespace layout;
-
-GeneralPopupManager* BuildGeneralPopup(Node* root) {
-    Node* node = AddOverlay(root, Overlay::Popup, "GeneralPopupManager");
-    auto* manager = node->AddComponent<GeneralPopupManager>();
-    Modal modal = AddModal(node, "Panel", 70, 440, 580, 400);
-    manager->_text = AddText(Place(modal.window, "Text", 40, 50, 500, 210), "", 30,
-                             engine::TextAnchor::MiddleCenter, palette::kCream);
-    AddCloseButton(modal.window, modal.panel, 170, 280, 240, 90, "game/button_gold", "OK", 36);
-    manager->_panel = modal.panel;
-    return manager;
-}
-
-namespace {
-
-struct MenuEntry {
-    const char* node;
-    const char* menuName;
-    const char* label;
-};
-// The side menu's entries, top to bottom. Each announces its menu name, also while the feature
-// that answers it has not joined the game.
-constexpr std::array<MenuEntry, 6> kMenuEntries{{
-    {"ProfileMenuButton", "profile", "PROFIL"},
-    {"ShopMenuButton", "shop", "TOKO"},
-    {"SettingMenuButton", "setting", "PENGATURAN"},
-    {"HelpMenuButton", "help", "BANTUAN"},
-    {"NotificationMenuButton", "notification", "NOTIFIKASI"},
-    {"ParaBintangMenuButton", "para-bintang", "PARA BINTANG"},
-}};
-
-constexpr float kSidePanelWidth = 560;
-
-}  // namespace
-
-SidemenuManager* BuildSideMenu(Node* root, Node* deck) {
-    Node* node = AddOverlay(root, Overlay::Panels, "SidemenuManager");
-    auto* manager = node->AddComponent<SidemenuManager>();
-
-    // Behind the open panel: a click anywhere else closes the menu.
-    Node* layer = AddDimmed(node, "FullLayerButton");
-    manager->_fullLayerButton = layer->AddComponent<engine::Button>();
-    layer->SetActive(false);
-
-    // The panel's left edge is its anchored x: closed it lies left of the screen.
-    Node* panel = Place(node, "SidemenuPanel", 0, 0, kSidePanelWidth, engine::kCanvasHeight);
-    panel->pivot = {0, 1};
-    panel->anchoredPosition = {SidemenuManager::kClosedX, 0};
-    AddImage(panel, "game/popup", true);
-    AddText(Place(panel, "Title", 40, 40, kSidePanelWidth - 60, 80), "MENU", 44,
-            TextAnchor::MiddleCenter, palette::kGold, true);
-    const engine::Weak<SidemenuManager> weak(manager);
-    float y = 150;
-    for (const MenuEntry& entry : kMenuEntries) {
-        Node* button = Place(panel, entry.node, 60, y, kSidePanelWidth - 100, 110);
-        AddButton(button, "game/button_gold", entry.label, 34)
-            ->AddListener([weak, menuName = std::string(entry.menuName)] {
-                if (auto* m = weak.get()) m->ChooseSideMenu(menuName);
-            });
-        y += 140;
-    }
-    manager->_sidemenuPanel = panel;
-
-    if (deck) {
-        Node* menuButton = Place(deck, "SideMenuButton", 24, 24, 120, 96);
-        manager->_sideMenuButton = AddButton(menuButton, "game/button_gold", "MENU", 30);
-    }
-    return manager;
-}
 
 NotificationManager* BuildNotifications(Node* root) {
     Node* node = AddOverlay(root, Overlay::Panels, "NotificationManager");
@@ -117,29 +44,6 @@ NotificationManager* BuildNotifications(Node* root) {
     view->_panel = panel.panel;
     view->_content = list;
     manager->_notificationView = view;
-    return manager;
-}
-
-TooltipManager* BuildTooltip(Node* root) {
-    Node* node = AddOverlay(root, Overlay::Popup, "TooltipManager");
-    auto* manager = node->AddComponent<TooltipManager>();
-    // The full-screen panel takes no touches: the manager hides it at the next touch anywhere.
-    Node* panel = Fill(node, "Panel");
-    // The bubble's tip is the container's pivot, at its bottom edge.
-    Node* container = &panel->AddChild("Container");
-    container->anchorMin = container->anchorMax = {0, 1};
-    container->pivot = {0.1f, 0};
-    container->sizeDelta = {400, 130};
-    Node* bubble = Fill(container, "BubbleImage");
-    AddImage(bubble, "game/popup", true)->raycastTarget = false;
-    auto* text = AddText(Place(container, "ContentText", 24, 12, 352, 106), "", 24,
-                         TextAnchor::MiddleCenter, palette::kCream);
-    text->raycastTarget = false;
-    panel->SetActive(false);
-    manager->_panel = panel;
-    manager->_container = container;
-    manager->_bubbleImage = bubble;
-    manager->_contentText = text;
     return manager;
 }
 

@@ -3,11 +3,11 @@
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/widgets.h"
-#include "features/notifications/general_popup_manager.h"
 #include "features/profiles/avatar_picture.h"
 #include "features/profiles/gallery_picker.h"
-#include "features/profiles/image_loader.h"
 #include "features/profiles/user_profile_manager.h"
+#include "scene_services/general_popup_manager.h"
+#include "scene_services/image_loader.h"
 #include "services/analytics/analytics_manager.h"
 #include "shell/user_credential_so.h"
 

@@ -1,10 +1,11 @@
 #include "features/profiles/profiles_feature.h"
 
 #include "engine/widgets.h"
-#include "features/profiles/other_profile.h"
 #include "features/profiles/profile_view.h"
 #include "features/profiles/user_profile_manager.h"
 #include "net/network_listener.h"
+#include "scene_services/public_avatar.h"
+#include "scene_services/scene_services.h"
 #include "shell/main_config.h"
 #include "shell/user_credential_so.h"
 
@@ -13,8 +14,9 @@ namespace Trelvani {
 using NetworkMessage::MessageTag;
 
 void ProfilesFeature::Build(FeatureScene& scene) {
-    if (scene.mainConfig) UserProfileManager::avatarBaseUrl = scene.mainConfig->AvatarBaseUrl();
     _avatar = profiles_layout::BuildAvatar(scene.topBar);
+    if (scene.services)
+        scene_services_layout::AddSideMenuEntry(scene.services->sideMenu, "profile", "PROFIL", 0);
     UserProfileManager* manager = profiles_layout::BuildProfilePanel(scene.root);
     manager->_mainConfig = scene.mainConfig;
     manager->_userCredentialSO = scene.userCredentialSO;
@@ -41,7 +43,7 @@ void ProfilesFeature::Construct(const FeatureContext& context) {
         manager->Construct(context.emitter ? *context.emitter : Networking::NetworkEmitter(),
                            context.generalPopupManager);
     } else if (context.userCredentialSO) {
-        UserProfileManager::LoadPublicAvatar(context.userCredentialSO->username, _avatar.get());
+        PublicAvatar::Load(context.userCredentialSO->username, _avatar.get());
     }
 }
 
@@ -54,20 +56,6 @@ void ProfilesFeature::RegisterHandlers(Networking::NetworkListener& listener,
                 manager->PlayerProfileChanged(str(p.Username()), str(p.Nickname()), str(p.Phone()),
                                               str(p.AvatarUrl()));
         });
-}
-
-void OtherProfilesFeature::Build(FeatureScene& scene) {
-    OtherProfileManager* manager = profiles_layout::BuildOtherProfile(scene.root);
-    manager->_userCredentialSO = scene.userCredentialSO;
-    if (auto* report = manager->_reportPlayerView.get()) {
-        report->_mainConfig = scene.mainConfig;
-        report->_userCredentialSO = scene.userCredentialSO;
-    }
-    _manager = manager;
-}
-
-void OtherProfilesFeature::Construct(const FeatureContext& context) {
-    if (auto* manager = _manager.get()) manager->Construct(context.generalPopupManager);
 }
 
 }  // namespace Trelvani

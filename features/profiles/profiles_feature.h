@@ -1,7 +1,7 @@
 #pragma once
 // Profiles: the player's own profile panel (opened from the side menu's "profile" and from the
 // avatar in the top bar), the picture picker that changes the avatar, and the avatar in the top
-// bar; other players' bubbles and the report panel (OtherProfilesFeature).
+// bar.
 #include <string>
 #include <vector>
 
@@ -15,7 +15,6 @@ class Image;
 namespace Trelvani {
 
 class GalleryPicker;
-class OtherProfileManager;
 class UserProfileManager;
 
 namespace profiles_layout {
@@ -29,9 +28,6 @@ GalleryPicker* BuildGalleryPicker(engine::Node* root);
 // Replaces the thumbnails in `grid` by one button per picture ("PictureButton#<index>").
 void FillPictureGrid(engine::Node* grid, GalleryPicker* picker,
                      const std::vector<std::string>& paths);
-// The overlay "OtherProfileManager" with the bubble ("OtherProfileView/Panel") and the report
-// panel ("ReportPlayerView/Panel").
-OtherProfileManager* BuildOtherProfile(engine::Node* root);
 }  // namespace profiles_layout
 
 class ProfilesFeature final : public GameFeature {
@@ -45,16 +41,6 @@ public:
 private:
     engine::Weak<engine::Image> _avatar;
     engine::Weak<UserProfileManager> _manager;
-};
-
-class OtherProfilesFeature final : public GameFeature {
-public:
-    std::string_view Name() const override { return "other profiles"; }
-    void Build(FeatureScene& scene) override;
-    void Construct(const FeatureContext& context) override;
-
-private:
-    engine::Weak<OtherProfileManager> _manager;
 };
 
 }  // namespace Trelvani

@@ -6,10 +6,10 @@
 #include "engine/widgets.h"
 #include "features/profiles/avatar_picture.h"
 #include "features/profiles/gallery_picker.h"
-#include "features/profiles/other_profile.h"
 #include "features/profiles/profile_view.h"
 #include "features/profiles/profiles_feature.h"
 #include "features/profiles/user_profile_manager.h"
+#include "scene_services/other_profile.h"
 #include "ui/general_panel_animation.h"
 #include "ui/layout_kit.h"
 #include "ui/palette.h"
@@ -21,9 +21,6 @@ using engine::Node;
 using namespace layout;
 
 namespace {
-
-// The reasons a player can report another player for.
-constexpr const char* kReportReasons[] = {"Curang", "Kata-kata kasar", "Nama tidak pantas"};
 
 constexpr int kGridColumns = 4;
 constexpr float kCell = 140;
@@ -139,62 +136,6 @@ void FillPictureGrid(Node* grid, GalleryPicker* picker, const std::vector<std::s
         auto scaled = avatar_picture::LoadScaled(paths[i], kThumbnailSize);
         if (auto picture = avatar_picture::ToPicture(scaled.get())) thumb->SetPicture(picture);
     }
-}
-
-OtherProfileManager* BuildOtherProfile(Node* root) {
-    Node* node = AddOverlay(root, Overlay::Panels, "OtherProfileManager");
-    auto* manager = node->AddComponent<OtherProfileManager>();
-
-    Node* viewNode = Fill(node, "OtherProfileView");
-    auto* view = viewNode->AddComponent<OtherProfileView>();
-    Node* panel = Fill(viewNode, "Panel");
-    panel->SetActive(false);
-    // A tap anywhere else closes the bubble.
-    engine::Button* outside = AddCloseButton(panel, panel, 0, 0, 720, 1280, "game/dim");
-    if (auto* face = outside->node()->GetComponent<engine::Image>()) face->color.a = 0;
-    Node* bubble = Place(panel, "Bubble", 0, 0, 340, 190);
-    bubble->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
-    bubble->pivot = {0.1f, 0.0f};
-    bubble->anchoredPosition = {0, 0};
-    view->_bubbleImage = AddImage(Fill(bubble, "BubbleImage"), "game/popup", true);
-    AddImage(Place(bubble, "AvatarFrame", 16, 16, 100, 100), "game/avatar_frame");
-    view->_avatarImage =
-        AddImage(Place(bubble, "AvatarImage", 33, 33, 66, 66), "game/avatar_placeholder");
-    view->_usernameText = AddText(Place(bubble, "UsernameText", 126, 20, 200, 90), "", 28,
-                                  engine::TextAnchor::MiddleLeft, palette::kCream, true);
-    engine::Weak<OtherProfileView> weakView(view);
-    view->_reportBtn = AddClickButton(bubble, "Report", 70, 122, 200, 56, "game/button_red",
-                                      "LAPORKAN", 26, [weakView] {
-                                          if (auto* v = weakView.get()) v->Report();
-                                      });
-    view->_panel = panel;
-    view->_container = bubble;
-
-    Node* reportNode = Fill(node, "ReportPlayerView");
-    auto* report = reportNode->AddComponent<ReportPlayerView>();
-    Modal modal = AddModal(reportNode, "Panel", 70, 360, 580, 600);
-    AddText(Place(modal.window, "Title", 40, 30, 500, 70), "Laporkan pemain ini karena:", 30,
-            engine::TextAnchor::MiddleCenter, palette::kCream, true);
-    engine::Weak<ReportPlayerView> weakReport(report);
-    float y = 120;
-    int index = 0;
-    for (const char* reason : kReportReasons) {
-        engine::Button* button =
-            AddButton(Place(modal.window, "ChooseReportReasonButton#" + std::to_string(index), 90,
-                            y, 400, 90),
-                      "game/button_gold", reason, 30);
-        button->AddListener([weakReport, text = std::string(reason)] {
-            if (auto* r = weakReport.get()) r->ChooseReportReason(text);
-        });
-        y += 110;
-        ++index;
-    }
-    AddCloseButton(modal.window, modal.panel, 500, 20, 60, 60, "game/button_red", "X", 32);
-    report->_panel = modal.panel;
-
-    manager->_otherProfileView = view;
-    manager->_reportPlayerView = report;
-    return manager;
 }
 
 }  // namespace Trelvani::profiles_layout

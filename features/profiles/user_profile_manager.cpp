@@ -1,37 +1,19 @@
 #include "features/profiles/user_profile_manager.h"
 
-#include <exception>
-
+#include "engine/guard.h"
 #include "engine/log.h"
-#include "features/notifications/general_popup_manager.h"
-#include "features/notifications/sidemenu_manager.h"
-#include "features/profiles/image_loader.h"
 #include "features/profiles/profile_view.h"
 #include "http/http_manager.h"
 #include "net/client_commands.h"
+#include "scene_services/general_popup_manager.h"
+#include "scene_services/image_loader.h"
+#include "scene_services/public_avatar.h"
+#include "scene_services/sidemenu_manager.h"
+#include "services/push/push_messaging_manager.h"
 #include "shell/main_config.h"
 #include "shell/user_credential_so.h"
 
 namespace Trelvani {
-
-std::string UserProfileManager::avatarBaseUrl;
-std::function<std::string()> UserProfileManager::pushToken;
-
-std::string UserProfileManager::PublicAvatarUrl(const std::string& username) {
-    return avatarBaseUrl + ToLowerAscii(username);
-}
-
-void UserProfileManager::LoadPublicAvatar(const std::string& usernameTarget, engine::Image* image) {
-    if (usernameTarget.empty() || !image) return;
-    try {
-        ImageLoader::Load(PublicAvatarUrl(usernameTarget), image, 0.5f,
-                          [](const std::string& error) {
-                              engine::log::Info("Load image, Got error : " + error);
-                          });
-    } catch (const std::exception&) {
-        // A load that cannot even be set up leaves the image as it was.
-    }
-}
 
 void UserProfileManager::Construct(const Networking::NetworkEmitter& networkEmitter,
                                    GeneralPopupManager* generalPopupManager) {
@@ -44,10 +26,11 @@ void UserProfileManager::Construct(const Networking::NetworkEmitter& networkEmit
     _sideMenu = SidemenuManager::OnChooseSideMenu.Subscribe(
         [this](const std::string& menuName) { HandleSideMenuClick(menuName); });
     if (_userCredentialSO)
-        LoadPublicAvatar(_userCredentialSO->username, _sideMenuAvatarImage.get());
+        PublicAvatar::Load(_userCredentialSO->username, _sideMenuAvatarImage.get());
     StartRoutine(Networking::WaitConnectionAuthedIenum(_networkEmitter, [this] {
         // Only while a push messaging manager exists; whatever token it holds, also an empty one.
-        if (pushToken) _networkEmitter.SendClientCommand(Networking::UpdateFcmTokenCC{pushToken()});
+        if (auto* push = PushMessagingManager::Instance)
+            _networkEmitter.SendClientCommand(Networking::UpdateFcmTokenCC{push->NotifToken()});
     }));
 }
 
@@ -63,7 +46,7 @@ void UserProfileManager::PlayerProfileChanged(const std::string& username,
                                               const std::string& nickname, const std::string& phone,
                                               const std::string& avatarUrl) {
     if (auto* view = _profileView.get()) view->UpdateUI(username, nickname, phone, avatarUrl);
-    LoadPublicAvatar(username, _sideMenuAvatarImage.get());
+    PublicAvatar::Load(username, _sideMenuAvatarImage.get());
 }
 
 void UserProfileManager::SubmitProfileUpdate(const std::string& nickname,
@@ -73,10 +56,8 @@ void UserProfileManager::SubmitProfileUpdate(const std::string& nickname,
 
 void UserProfileManager::ChangeAvatar(const std::string& file) {
     const std::string username = _userCredentialSO ? _userCredentialSO->username : std::string();
-    try {
-        ImageLoader::RemoveCached(PublicAvatarUrl(username));
-    } catch (const std::exception&) {
-    }
+    engine::Guarded("avatar cache removal",
+                    [&] { ImageLoader::RemoveCached(PublicAvatar::Url(username)); });
     HttpManager* http = HttpManager::Instance;
     if (!http || !_mainConfig) return;
     auto form = std::make_shared<HttpForm>();
@@ -96,7 +77,7 @@ void UserProfileManager::ChangeAvatar(const std::string& file) {
                 return;
             }
             if (auto* p = popup.get()) p->Show(answer->message);
-            if (answer->success) LoadPublicAvatar(username, sideMenuAvatar.get());
+            if (answer->success) PublicAvatar::Load(username, sideMenuAvatar.get());
         },
         [popup](const std::string& error) {
             if (auto* p = popup.get()) p->Show(error);

@@ -1,10 +1,8 @@
 #pragma once
 // The player's own profile: the profile panel filled from the back end's profile frames, the
 // submit of display name and phone, the avatar change (pick, scale, JPEG, upload), the avatar
-// of the side menu and of the top bar, and the push token sent once signed in. It also loads
-// the public avatar of any player: the picture at the avatar base address followed by the
-// lower-cased user name.
-#include <functional>
+// of the side menu and of the top bar, and the push token sent once signed in (while a push
+// messaging manager exists).
 #include <string>
 
 #include "engine/component.h"
@@ -35,19 +33,6 @@ NARVO_JSON_RECORD(ChangeAvatarResponse, success, imageUrl, message)
 class UserProfileManager : public engine::Component {
     NARVO_COMPONENT(UserProfileManager)
 public:
-    // The public avatar store's base address (ends in "/"); set from the deployment settings
-    // when the game scene is built.
-    static std::string avatarBaseUrl;
-    // The device's push token, while a push messaging manager exists; empty function: none, and
-    // no token is sent.
-    static std::function<std::string()> pushToken;
-
-    // The public avatar address of a player.
-    static std::string PublicAvatarUrl(const std::string& username);
-    // Loads `usernameTarget`'s public avatar into `image` with a 0.5 s fade-in. An empty name or
-    // an absent image does nothing; a failed load writes "Load image, Got error : " and the reason.
-    static void LoadPublicAvatar(const std::string& usernameTarget, engine::Image* image);
-
     // Scene-set.
     const MainConfig* _mainConfig = nullptr;
     UserCredentialSO* _userCredentialSO = nullptr;

@@ -10,7 +10,6 @@ namespace Trelvani {
 using NetworkMessage::MessageTag;
 
 void RewardsFeature::Build(FeatureScene& scene) {
-    rewards_layout::BuildAnimateReward(scene.root, scene.gallery);
     _generalReward = rewards_layout::BuildGeneralReward(scene.root, scene.gallery);
 }
 

@@ -1,18 +1,13 @@
 #pragma once
-// Reward popups: the panel of rewards the back end announces (tag 9) and the self-closing
-// animated reward the slot machine shows.
+// The panel of rewards the back end announces (tag 9).
 #include "engine/weak.h"
 #include "features/feature.h"
 
 namespace Trelvani {
 
 class GeneralRewardManager;
-class GeneralAnimateRewardManager;
 
 namespace rewards_layout {
-// "GeneralAnimateRewardManager", an overlay of the scene root, its panel hidden.
-GeneralAnimateRewardManager* BuildAnimateReward(engine::Node* root,
-                                                const SpritesGallerySO* gallery);
 // "GeneralRewardManager", an overlay of the scene root, its panel hidden.
 GeneralRewardManager* BuildGeneralReward(engine::Node* root, const SpritesGallerySO* gallery);
 }  // namespace rewards_layout

@@ -1,8 +1,8 @@
 // The settings panel and the gear button, in canvas units from the parent's top-left corner.
 #include "engine/node.h"
 #include "engine/widgets.h"
-#include "features/notifications/sidemenu_manager.h"
 #include "features/settings/settings_feature.h"
+#include "scene_services/sidemenu_manager.h"
 #include "services/social/link_buttons.h"
 #include "shell/setting_manager.h"
 #include "shell/setting_view.h"

@@ -44,8 +44,4 @@ const SpritesGallerySO& ShopSpritesGallery() {
     return gallery;
 }
 
-std::string PriceText(std::int32_t rupiah) {
-    return "Rp " + IntExtensions::ToIntegerString(rupiah, false, "");
-}
-
 }  // namespace Trelvani

@@ -30,7 +30,4 @@ const std::vector<IAPProduct>& ShopCatalogue();
 // The shop's own sprite gallery (card pictures by icon name).
 const SpritesGallerySO& ShopSpritesGallery();
 
-// "Rp " followed by the price with Indonesian digit grouping ("Rp 20.000").
-std::string PriceText(std::int32_t rupiah);
-
 }  // namespace Trelvani

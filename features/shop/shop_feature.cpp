@@ -1,5 +1,9 @@
 #include "features/shop/shop_feature.h"
 
+#include "shell/config_text.h"
+
+#include "scene_services/scene_services.h"
+
 #include "engine/log.h"
 #include "features/shop/shop_manager.h"
 #include "net/network_listener.h"
@@ -8,17 +12,24 @@
 
 namespace Trelvani {
 
+namespace {
+// The shop's deployment setting.
+constexpr ConfigText kLocalStoreSigningKey{"localStoreSigningKey"};
+}  // namespace
+
 using NetworkMessage::MessageTag;
 
 void ShopFeature::Build(FeatureScene& scene) {
     auto* manager = shop_layout::BuildShop(scene.root, scene.deck);
+    if (scene.services)
+        scene_services_layout::AddSideMenuEntry(scene.services->sideMenu, "shop", "TOKO", 1);
     manager->_iAPProducts = ShopCatalogue();
     manager->_mainConfig = scene.mainConfig;
     manager->_userCredentialSO = scene.userCredentialSO;
-    // The local store signs its receipts with the deployment's development key.
-    if (scene.mainConfig)
-        Purchasing::StandardPurchasingModule::Instance().developmentSigningKey =
-            scene.mainConfig->LocalStoreSigningKey();
+    // The local store signs its receipts with the deployment's development key (64 hex digits,
+    // an Ed25519 seed; none when the deployment has no such key).
+    Purchasing::StandardPurchasingModule::Instance().developmentSigningKey =
+        kLocalStoreSigningKey.Read(scene.mainConfig);
     _manager = manager;
 }
 

@@ -2,9 +2,10 @@
 // The shop: the "ShopManager" overlay with the shop panel "ShopView" (its scroll list
 // "ShopItemList" of cards "ShopItemView#<productId>", each with "ItemNameText",
 // "DescriptionText", "IconImage", "PriceText", "BuyButton" and the "LabelTag" with its
-// "LabelText") and the starter-pack offer panel "PaketPemulaHematPanel" (its "BuyPaketButton");
-// in the deck, "ShopButton" and the starter-pack icon "PaketPemulaHematIconButton". It runs the
-// load action "open_shop" (payload: the product id to scroll to).
+// "LabelText") and the starter-pack offer panel "PaketPemulaHematPanel" (its
+// "PaketPemulaHematButton"); in the deck, "ShopButton" and the starter-pack icon
+// "PaketPemulaHematIconButton". It runs the load action "open_shop" (payload: the product id to
+// scroll to).
 #include "engine/weak.h"
 #include "features/feature.h"
 

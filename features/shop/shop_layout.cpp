@@ -6,6 +6,7 @@
 #include "features/shop/shop_feature.h"
 #include "features/shop/shop_manager.h"
 #include "features/shop/shop_view.h"
+#include "ui/int_extensions.h"
 #include "ui/layout_kit.h"
 #include "ui/list_kit.h"
 #include "ui/palette.h"
@@ -70,10 +71,11 @@ ShopManager* BuildShop(Node* root, Node* deck) {
     AddText(Place(offer.window, "DetailText", 40, 360, 480, 110),
             "100.000 koin, 100 energi dan 3 palu. Hanya sekali!", 28, TextAnchor::MiddleCenter,
             palette::kCream);
-    AddText(Place(offer.window, "PriceText", 40, 470, 480, 60), PriceText(20000), 36,
-            TextAnchor::MiddleCenter, palette::kGold, true);
-    manager->_paketPemulaHematBtn = AddButton(
-        Place(offer.window, "BuyPaketButton", 150, 550, 260, 100), "game/button_gold", "BELI", 36);
+    AddText(Place(offer.window, "PriceText", 40, 470, 480, 60), IntExtensions::ToPriceString(20000),
+            36, TextAnchor::MiddleCenter, palette::kGold, true);
+    manager->_paketPemulaHematBtn =
+        AddButton(Place(offer.window, "PaketPemulaHematButton", 150, 550, 260, 100),
+                  "game/button_gold", "BELI", 36);
     AddCloseButton(offer.window, offer.panel, 480, 20, 60, 60, "game/button_red", "X", 32);
     manager->_paketPemulaHematPanel = offer.panel;
 

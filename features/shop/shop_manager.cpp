@@ -4,15 +4,17 @@
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/routine.h"
-#include "features/notifications/general_popup_manager.h"
-#include "features/notifications/sidemenu_manager.h"
 #include "features/shop/shop_view.h"
 #include "http/http_manager.h"
 #include "net/client_commands.h"
+#include "scene_services/general_popup_manager.h"
+#include "scene_services/purchase_request.h"
+#include "scene_services/sidemenu_manager.h"
 #include "services/analytics/analytics_manager.h"
 #include "shell/audio_manager.h"
 #include "shell/main_config.h"
 #include "shell/user_credential_so.h"
+#include "ui/int_extensions.h"
 
 namespace Trelvani {
 
@@ -61,6 +63,8 @@ void ShopManager::Construct(const Networking::NetworkEmitter& networkEmitter,
         button->AddListener([this] { StartPurchaseItem(kPaketPemulaProductId); });
     _sideMenu = SidemenuManager::OnChooseSideMenu.Subscribe(
         [this](const std::string& menuName) { HandleSideMenuClick(menuName); });
+    _purchaseRequests = PurchaseRequest::OnRequested.Subscribe(
+        [this](const std::string& productId) { StartPurchaseItem(productId); });
     StartRoutine(Networking::WaitConnectionAuthedIenum(_networkEmitter, [this] {
         _networkEmitter.SendClientCommand(Networking::FetchUserShopData{});
     }));
@@ -68,6 +72,7 @@ void ShopManager::Construct(const Networking::NetworkEmitter& networkEmitter,
 
 void ShopManager::OnDestroy() {
     _sideMenu.Reset();
+    _purchaseRequests.Reset();
     Purchasing::Purchases().Forget(this);
 }
 
@@ -105,8 +110,9 @@ void ShopManager::Initialize() {
     auto builder = Purchasing::ConfigurationBuilder::Instance(
         Purchasing::StandardPurchasingModule::Instance());
     for (const IAPProduct& product : _iAPProducts) {
-        builder.AddProduct(product.productId, product.productType,
-                           {product.productName, PriceText(product.productPrice)});
+        builder.AddProduct(
+            product.productId, product.productType,
+            {product.productName, IntExtensions::ToPriceString(product.productPrice)});
     }
     Purchasing::Purchases().Initialize(this, builder);
 }

@@ -143,6 +143,7 @@ private:
     // A purchase asked for before the store was ready; started once it is.
     std::string _queuedPurchase;
     engine::Subscription _sideMenu;
+    engine::Subscription _purchaseRequests;
 };
 
 }  // namespace Trelvani

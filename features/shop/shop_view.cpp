@@ -8,6 +8,7 @@
 #include "engine/text.h"
 #include "features/shop/shop_manager.h"
 #include "services/analytics/analytics_manager.h"
+#include "ui/int_extensions.h"
 #include "ui/list_kit.h"
 
 namespace Trelvani {
@@ -17,7 +18,7 @@ void ShopItemView::Construct(ShopManager* shopManager, const IAPProduct& product
     _product = product;
     if (auto* t = _itemNameText.get()) t->text = product.productName;
     if (auto* t = _descriptionText.get()) t->text = product.productDetail;
-    if (auto* t = _priceText.get()) t->text = PriceText(product.productPrice);
+    if (auto* t = _priceText.get()) t->text = IntExtensions::ToPriceString(product.productPrice);
     if (auto* tag = _labelTag.get()) tag->SetActive(!product.labelStr.empty());
     if (auto* t = _labelText.get()) t->text = product.labelStr;
     if (auto* image = _iconImage.get(); image && _spritesStore)

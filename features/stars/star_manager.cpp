@@ -4,7 +4,7 @@
 
 #include "engine/node.h"
 #include "engine/widgets.h"
-#include "features/profiles/other_profile.h"
+#include "scene_services/other_profile.h"
 #include "ui/list_kit.h"
 
 namespace Trelvani {

@@ -2,10 +2,11 @@
 
 #include "engine/node.h"
 #include "engine/widgets.h"
-#include "features/notifications/sidemenu_manager.h"
-#include "features/profiles/other_profile.h"
 #include "features/stars/star_manager.h"
 #include "features/stars/star_poin_view.h"
+#include "scene_services/other_profile.h"
+#include "scene_services/scene_services.h"
+#include "scene_services/sidemenu_manager.h"
 #include "ui/layout_kit.h"
 #include "ui/list_kit.h"
 #include "ui/palette.h"
@@ -18,6 +19,9 @@ using engine::TextAnchor;
 using namespace layout;
 
 void StarOwnersFeature::Build(FeatureScene& scene) {
+    if (scene.services)
+        scene_services_layout::AddSideMenuEntry(scene.services->sideMenu, "para-bintang",
+                                                "PARA BINTANG", 5);
     Node* node = AddOverlay(scene.root, Overlay::Panels, "StarManager");
     auto* manager = node->AddComponent<StarManager>();
     Node* viewNode = Fill(node, "StarOwnerView");

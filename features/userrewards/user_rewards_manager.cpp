@@ -6,8 +6,8 @@
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/widgets.h"
-#include "features/notifications/general_popup_manager.h"
 #include "net/client_commands.h"
+#include "scene_services/general_popup_manager.h"
 #include "ui/int_extensions.h"
 #include "ui/sprite_gallery.h"
 

@@ -1,8 +1,8 @@
 #include "features/userrewards/userrewards_feature.h"
 
-#include "features/notifications/general_popup_manager.h"
 #include "features/userrewards/user_rewards_manager.h"
 #include "net/network_listener.h"
+#include "scene_services/general_popup_manager.h"
 
 namespace Trelvani {
 

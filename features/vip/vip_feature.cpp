@@ -1,7 +1,6 @@
 #include "features/vip/vip_feature.h"
 
 #include "engine/log.h"
-#include "features/shop/shop_manager.h"
 #include "features/vip/vip_manager.h"
 #include "net/network_listener.h"
 
@@ -15,8 +14,7 @@ void VIPFeature::Build(FeatureScene& scene) {
 
 void VIPFeature::Construct(const FeatureContext& context) {
     auto* manager = _manager.get();
-    if (manager && context.emitter)
-        manager->Construct(*context.emitter, context.Find<ShopManager>());
+    if (manager && context.emitter) manager->Construct(*context.emitter, context.userModel);
 }
 
 void VIPFeature::RegisterHandlers(Networking::NetworkListener& listener, const FeatureContext&) {

@@ -2,9 +2,9 @@
 #include "engine/button.h"
 #include "engine/node.h"
 #include "engine/widgets.h"
-#include "features/shop/shop_catalogue.h"
 #include "features/vip/vip_feature.h"
 #include "features/vip/vip_manager.h"
+#include "ui/int_extensions.h"
 #include "ui/layout_kit.h"
 #include "ui/palette.h"
 #include "ui/panel_kit.h"
@@ -26,8 +26,8 @@ VIPManager* BuildVip(Node* root, Node* deck) {
     AddText(Place(popup.window, "DetailText", 40, 290, 480, 130),
             "Jadi anggota VIP selama 30 hari dan dapatkan hadiah bajak lebih besar!", 28,
             TextAnchor::MiddleCenter, palette::kCream);
-    AddText(Place(popup.window, "PriceText", 40, 420, 480, 60), PriceText(49000), 36,
-            TextAnchor::MiddleCenter, palette::kGold, true);
+    AddText(Place(popup.window, "PriceText", 40, 420, 480, 60), IntExtensions::ToPriceString(49000),
+            36, TextAnchor::MiddleCenter, palette::kGold, true);
     manager->_vipPurchaseBtn =
         AddButton(Place(popup.window, "VIPPurchaseButton", 140, 510, 280, 100), "game/button_gold",
                   "BELI VIP", 34);

@@ -3,38 +3,27 @@
 #include "engine/button.h"
 #include "engine/node.h"
 #include "engine/text.h"
-#include "features/shop/shop_manager.h"
 #include "net/client_commands.h"
+#include "player/user_model.h"
+#include "scene_services/purchase_request.h"
 
 namespace Trelvani {
 
-VIPManager* VIPManager::_current = nullptr;
-
-bool VIPManager::IsVIPActive() { return _current && _current->_isVIPActive; }
-
-void VIPManager::Construct(const Networking::NetworkEmitter& networkEmitter,
-                           ShopManager* shopManager) {
+void VIPManager::Construct(const Networking::NetworkEmitter& networkEmitter, UserModel* userModel) {
     _networkEmitter = networkEmitter;
-    _shopManager = shopManager;
-    _current = this;
+    _userModel = userModel;
     if (auto* button = _vipPopupIcon.get())
         button->AddListener([this] {
             if (auto* popup = _vipPopup.get()) popup->SetActive(true);
         });
     if (auto* button = _vipPurchaseBtn.get())
-        button->AddListener([this] {
-            if (auto* shop = _shopManager.get()) shop->StartPurchaseItem(vipShopItemid);
-        });
+        button->AddListener([this] { PurchaseRequest::Request(vipShopItemid); });
     if (auto* button = _vipStatusIcon.get())
         button->AddListener([this] {
             if (auto* panel = _vipStatusPanel.get()) panel->SetActive(true);
         });
     StartRoutine(Networking::WaitConnectionAuthedIenum(_networkEmitter,
                                                        [this] { FetchUserMembershipStatus(); }));
-}
-
-void VIPManager::OnDestroy() {
-    if (_current == this) _current = nullptr;
 }
 
 void VIPManager::FetchUserMembershipStatus() {
@@ -59,6 +48,7 @@ void VIPManager::RefreshVIPMemberData(bool isActive,
         popupIcon->node()->SetActive(true);
     }
     _isVIPActive = isActive;
+    if (_userModel) _userModel->SetVIPActive(isActive);
 }
 
 }  // namespace Trelvani

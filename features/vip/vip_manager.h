@@ -1,7 +1,8 @@
 #pragma once
 // VIP membership: shows the status icon and the expiry text while the membership is active, the
-// offer icon otherwise; the offer popup buys the membership through the shop. The last state
-// received is readable class-wide (IsVIPActive), for the raid panel of the slot machine.
+// offer icon otherwise; the offer popup buys the membership through the shop (a purchase
+// request). The last state received is kept in the player's model (UserModel::IsVIPActive),
+// where the raid panel of the slot machine reads it.
 #include <optional>
 #include <string>
 
@@ -17,7 +18,7 @@ class Text;
 
 namespace Trelvani {
 
-class ShopManager;
+class UserModel;
 
 class VIPManager : public engine::Component {
     NARVO_COMPONENT(VIPManager)
@@ -31,22 +32,16 @@ public:
     engine::Weak<engine::Node> _vipStatusPanel;
     std::string vipShopItemid = "vip_member";
 
-    void Construct(const Networking::NetworkEmitter& networkEmitter, ShopManager* shopManager);
+    void Construct(const Networking::NetworkEmitter& networkEmitter, UserModel* userModel);
     void FetchUserMembershipStatus();
     void RefreshVIPMemberData(bool isActive, const std::optional<std::string>& expiredDate);
 
-    // The membership state of the scene's VIP manager; false while there is none or before the
-    // first membership frame.
-    static bool IsVIPActive();
     bool IsActive() const { return _isVIPActive; }
-
-    void OnDestroy() override;
 
 private:
     Networking::NetworkEmitter _networkEmitter;
-    engine::Weak<ShopManager> _shopManager;
+    UserModel* _userModel = nullptr;
     bool _isVIPActive = false;
-    static VIPManager* _current;
 };
 
 }  // namespace Trelvani

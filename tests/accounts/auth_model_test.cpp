@@ -24,7 +24,7 @@ protected:
                       [this](const TestHttpServer::Request&) { return reply_; });
     }
     void Drain() {
-        narvo_test::PumpUntil(http_, [] { return false; });
+        narvo::test::PumpUntil([&] { return narvo_test::RestFrame(http_); }, [] { return false; });
     }
 
     std::vector<LoginResult> Login(const std::string& user, const std::string& pass,

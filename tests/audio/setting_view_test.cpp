@@ -10,7 +10,7 @@
 #include "engine/engine.h"
 #include "engine/kv_store.h"
 #include "engine/widgets.h"
-#include "features/notifications/sidemenu_manager.h"
+#include "scene_services/sidemenu_manager.h"
 #include "shell/audio_manager.h"
 #include "shell/setting_manager.h"
 #include "shell/setting_so.h"

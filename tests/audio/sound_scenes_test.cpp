@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/machine/game_world.h"
-#include "tests/shell/temp_dir.h"
+#include "tests/support/game_world.h"
+#include "tests/support/temp_dir.h"
 
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/kv_store.h"
 #include "engine/platform.h"
 #include "engine/scene.h"
-#include "features/notifications/sidemenu_manager.h"
+#include "scene_services/sidemenu_manager.h"
 #include "scenes/game_assets.h"
 #include "scenes/scene_trees.h"
 #include "shell/audio_manager.h"
@@ -31,14 +31,13 @@ const std::string kWindow = "SettingManager/SettingView/PanelContainer/Window";
 class SoundScenesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = narvo_test::MakeTempDir("narvo-sound-scenes-");
+        dir_ = tmp_.Path();
         ASSERT_FALSE(dir_.empty());
         engine::platform::SetDataDir(dir_);
         audio::Open(true);
         audio::Music().Stop();
         audio::Music().SetClip({});
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     static std::vector<std::pair<std::string, bool>> PlaysSince(std::size_t since) {
         std::vector<std::pair<std::string, bool>> out;
@@ -46,6 +45,7 @@ protected:
         return out;
     }
 
+    narvo::test::TempDir tmp_{"narvo-sound-scenes-"};
     std::string dir_;
 };
 

@@ -79,7 +79,7 @@ def first_run(binary, config, data, artifacts, clock):
         check(c.text_of("ChampHeroItem#1/HeroNameText") == "Kapten Jangkar", "the first hero's name")
         check(card(c, 1, "DetailText") == "Total dipilih: 0x\nKamu memilih: 0x\nReward: 10 Bintang",
               "the first card's counters: %r" % card(c, 1, "DetailText"))
-        check(c.text_of("ChampHeroItem#6/ChooseHeroButton/Label") == "10.000", "the dearest price")
+        check(c.text_of("ChampHeroItem#6/ChooseButton/Label") == "10.000", "the dearest price")
         end = c.text_of("ChampView/SessionEndText")
         check(re.fullmatch(r"Berakhir dalam : 00:(1\d|20)", end) is not None, "the countdown: %r" % end)
         c.wait(2)
@@ -91,7 +91,7 @@ def first_run(binary, config, data, artifacts, clock):
             c.ok(cmd="screenshot", file=os.path.join(artifacts, "champs_panel.png"))
 
         # Too few coins for the dearest hero: the fixed popup, nothing spent.
-        c.tap("ChampHeroItem#6/ChooseHeroButton")
+        c.tap("ChampHeroItem#6/ChooseButton")
         c.wait_for(lambda: c.active("GeneralPopupManager/Panel"), "the coin popup")
         check(c.text_of("GeneralPopupManager/Panel/Text") ==
               "coin kamu tidak cukup. Yuk spin dlu untuk kumpulin coin.", "the fixed coin text")
@@ -101,7 +101,7 @@ def first_run(binary, config, data, artifacts, clock):
 
         coins = 5000
         for hero in (1, 2, 3, 4, 5):
-            c.tap("ChampHeroItem#%d/ChooseHeroButton" % hero)
+            c.tap("ChampHeroItem#%d/ChooseButton" % hero)
             coins -= PRICES[hero]
             c.wait_for(lambda: own_bets(c, hero) == 1, "the bet counted on card %d" % hero)
             expected = "{:,}".format(coins).replace(",", ".")
@@ -167,7 +167,7 @@ def first_run(binary, config, data, artifacts, clock):
         # The two row classes of one name are told apart by their namespace.
         check("Leaderboard::LeaderboardItemView" in
               c.find("LeaderboardManager/LeaderboardItemView#1")["components"], "the event row")
-        check("Trelvani::LeaderboardItemView" in
+        check("Champs::LeaderboardItemView" in
               c.find("ChampView/LeaderboardItemView#0")["components"], "the champs panel's row")
         check(c.text_of("LeaderboardManager/EventNameText") == "Pirate King Mingguan", "the name")
         c.wait(1.5)

@@ -60,7 +60,7 @@ def report_from_row(c, server, row):
     c.tap(row + "/Text")
     c.wait(0.3)
     check(c.active("OtherProfileManager/OtherProfileView/Panel"), "the row opens the raider's bubble")
-    check(c.text_of("OtherProfileView/Panel/Bubble/UsernameText") == RAIDER, "the bubble names the raider")
+    check(c.text_of("OtherProfileView/Panel/Container/UsernameText") == RAIDER, "the bubble names the raider")
     c.tap("OtherProfileView/ReportButton")
     c.wait(0.3)
     c.tap("ReportPlayerView/Panel/Window/ChooseReportReasonButton#0")
@@ -115,6 +115,19 @@ def play(binary, server, tmp):
         check(panel_x(c) == CLOSED_X, "the panel is out: %s" % panel_x(c))
         lines, since = c.logs_since(since)
         check(lines.count("close side panel") == 1, "closed once: %r" % lines)
+
+        # The open panel covers the menu button; a second tap at its place hits the panel's close
+        # control there and closes the menu.
+        c.tap("Deck/SideMenuButton")
+        c.wait(0.5)
+        check(c.active("SidemenuManager/FullLayerButton"), "open again")
+        answer = c.tap("Deck/SideMenuButton")
+        check(answer["hit"].endswith("SidemenuPanel/CloseButton"), "the second tap: %s" % answer)
+        check(not c.active("SidemenuManager/FullLayerButton"), "closing")
+        c.wait(0.5)
+        check(panel_x(c) == CLOSED_X, "the panel is out again: %s" % panel_x(c))
+        lines, since = c.logs_since(since)
+        check(lines.count("close side panel") == 1, "closed from its button: %r" % lines)
 
         # Before any raid the list is empty.
         open_menu(c)

@@ -130,7 +130,7 @@ def first_run(binary, server, config, data):
         check(c.active("Deck/PaketPemulaHematIconButton"), "the starter pack icon is offered")
         c.tap("Deck/PaketPemulaHematIconButton")
         c.wait_for(lambda: c.active("PaketPemulaHematPanel"), "the offer panel")
-        buy(c, "PaketPemulaHematPanel/BuyPaketButton")
+        buy(c, "PaketPemulaHematPanel/PaketPemulaHematButton")
         c.wait_for(lambda: not c.active("Deck/PaketPemulaHematIconButton"), "the icon hides", 30)
         c.tap("PaketPemulaHematPanel/CloseButton")
 

@@ -69,7 +69,7 @@ def refused_run(binary, config, data):
         signed_in_with_store(c)
         c.tap("Deck/PaketPemulaHematIconButton")
         c.wait_for(lambda: c.active("PaketPemulaHematPanel"), "the offer panel")
-        buy(c, "PaketPemulaHematPanel/BuyPaketButton")
+        buy(c, "PaketPemulaHematPanel/PaketPemulaHematButton")
         c.wait_for(lambda: logged(c, "Google iap validation success"), "the first is credited", 30)
         c.wait_for(lambda: not c.active("Deck/PaketPemulaHematIconButton"), "the icon hides", 30)
         check(not c.active(POPUP), "a credited purchase shows no popup")
@@ -78,7 +78,7 @@ def refused_run(binary, config, data):
 
         _, since = c.logs_since(0)
         check(c.active("PaketPemulaHematPanel"), "the offer panel is still open")
-        buy(c, "PaketPemulaHematPanel/BuyPaketButton")
+        buy(c, "PaketPemulaHematPanel/PaketPemulaHematButton")
         c.wait_for(lambda: c.active(POPUP), "the refusal popup", 30)
         check(c.text_of(POPUP + "/Text") == REFUSED,
               "the popup says why: %r" % c.text_of(POPUP + "/Text"))

@@ -4,7 +4,7 @@
 
 #include "player/user_model.h"
 #include "shell/loading_manager.h"
-#include "tests/machine/game_world.h"
+#include "tests/support/game_world.h"
 
 using namespace narvo::test;
 

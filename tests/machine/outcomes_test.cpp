@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "machine/bajak_view.h"
-#include "machine/shield_view.h"
 #include "player/coin_view.h"
+#include "player/shield_view.h"
 #include "player/user_model.h"
-#include "tests/machine/game_world.h"
+#include "tests/support/game_world.h"
 
 using namespace narvo::test;
 

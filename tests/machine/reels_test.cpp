@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "features/rewards/general_animate_reward_manager.h"
 #include "machine/bajak_view.h"
-#include "tests/machine/game_world.h"
+#include "machine/general_animate_reward_manager.h"
+#include "tests/support/game_world.h"
 
 using namespace narvo::test;
 using ::testing::ElementsAre;

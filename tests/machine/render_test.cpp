@@ -7,7 +7,7 @@
 #include "engine/renderer.h"
 #include "engine/sprite_cache.h"
 #include "engine/ui_pass.h"
-#include "tests/machine/game_world.h"
+#include "tests/support/game_world.h"
 
 using namespace narvo::test;
 

@@ -4,12 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "features/notifications/general_popup_manager.h"
 #include "net/network_listener.h"
 #include "player/gameplay_network_listener.h"
+#include "scene_services/general_popup_manager.h"
+#include "scene_services/scene_services.h"
 #include "scenes/game_features.h"
 #include "shell/user_credential_so.h"
-#include "tests/machine/game_world.h"
+#include "tests/support/game_world.h"
 
 using namespace narvo::test;
 using ::testing::ElementsAre;
@@ -22,7 +23,10 @@ struct Probe final : Trelvani::GameFeature {
     std::string_view Name() const override { return name; }
     void Build(Trelvani::FeatureScene& scene) override {
         log->push_back("build " + name);
-        sceneParts = scene.root && scene.topBar && scene.deck && scene.gallery && scene.mainConfig;
+        sceneParts = scene.root && scene.topBar && scene.deck && scene.gallery &&
+                     scene.mainConfig && scene.services && scene.services->popup &&
+                     scene.services->sideMenu && scene.services->tooltip &&
+                     scene.services->otherProfiles;
     }
     void Construct(const Trelvani::FeatureContext& context) override {
         log->push_back("construct " + name);
@@ -31,7 +35,9 @@ struct Probe final : Trelvani::GameFeature {
             context.emitter && context.rechargeData && context.loadingManager &&
             context.mainConfig && context.userCredentialSO &&
             context.userCredentialSO->username == "kapten" && context.generalPopupManager &&
-            context.Find<Trelvani::GeneralPopupManager>() == context.generalPopupManager &&
+            context.services && context.services->popup == context.generalPopupManager &&
+            context.sceneRoot->GetComponentInChildren<Trelvani::GeneralPopupManager>(true) ==
+                context.generalPopupManager &&
             context.userModel &&
             static_cast<const Trelvani::UserModel*>(context.userModel)
                 ->TryGetUserItem("coin", coin);
@@ -39,7 +45,8 @@ struct Probe final : Trelvani::GameFeature {
     void RegisterHandlers(Trelvani::Networking::NetworkListener& listener,
                           const Trelvani::FeatureContext& context) override {
         // The connection has not been asked to open yet.
-        auto* websocket = context.Find<Trelvani::Networking::WebsocketManager>();
+        auto* websocket =
+            context.sceneRoot->GetComponentInChildren<Trelvani::Networking::WebsocketManager>(true);
         log->push_back("handlers " + name +
                        (websocket && websocket->WebSocketState() ==
                                          Trelvani::Networking::WebSocketState::Closed

@@ -7,32 +7,15 @@
 #include "engine/log.h"
 #include "engine/loop.h"
 #include "net/websocket_manager.h"
+#include "tests/support/pump.h"
 
 namespace narvo::test {
-
-// Runs the manager's per-frame pump until the condition holds; gives up after a hang guard.
-template <typename Pred>
-bool PumpUntil(Trelvani::Networking::WebsocketManager& m, Pred pred) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        m.Update();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // Runs engine frames on the fixed step (the manager's pump runs in its Update) until the condition
 // holds; gives up after a hang guard.
 template <typename Pred>
 bool StepUntil(engine::Engine& e, Pred pred) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        e.RunFixedStep(1);
-        if (!pred()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return PumpUntil([&] { e.RunFixedStep(1); }, pred);
 }
 
 inline std::vector<std::string> LogTextsSince(std::size_t since) {

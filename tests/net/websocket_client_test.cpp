@@ -8,6 +8,7 @@
 
 #include "net/websocket_client.h"
 #include "tests/net/ws_test_server.h"
+#include "tests/support/pump.h"
 
 using namespace Trelvani::Networking;
 using narvo::test::WsTestServer;
@@ -39,18 +40,6 @@ struct Recorder {
     }
 };
 
-// Pumps on this thread until the condition holds; gives up after a generous hang guard.
-template <typename Pred>
-bool PumpUntil(WebsocketClient& c, Pred pred) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        c.Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
 }  // namespace
@@ -63,7 +52,7 @@ TEST(WebsocketClient, MessagesBothWaysThenNormalClose) {
     client.Connect();
     EXPECT_TRUE(rec.events.empty()) << "nothing is delivered outside the pump";
     EXPECT_EQ(client.State(), WebSocketState::Connecting);
-    ASSERT_TRUE(PumpUntil(client, [&] { return rec.Has("open"); }));
+    ASSERT_TRUE(narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return rec.Has("open"); }));
     EXPECT_EQ(client.State(), WebSocketState::Open);
     EXPECT_EQ(server.LastTarget(), "/ws?temp=temp&username=u&token=t");
 
@@ -74,11 +63,13 @@ TEST(WebsocketClient, MessagesBothWaysThenNormalClose) {
 
     server.Send(Bytes("bin"), true);
     server.Send(Bytes("txt"), false);
-    ASSERT_TRUE(PumpUntil(client, [&] { return rec.messages.size() == 2; }));
+    ASSERT_TRUE(
+        narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return rec.messages.size() == 2; }));
 
     client.Close(1000);
     EXPECT_EQ(client.State(), WebSocketState::Closing);
-    ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
+    ASSERT_TRUE(narvo::test::PumpUntil([&] { client.Pump(); },
+                                       [&] { return client.State() == WebSocketState::Closed; }));
     EXPECT_EQ(server.WaitForClientClose(), 1000);
     EXPECT_EQ(rec.events, (std::vector<std::string>{"open", "msg:bin", "text:txt", "close:1000"}));
 }
@@ -101,9 +92,11 @@ TEST(WebsocketClient, CloseCodesOfEndings) {
         Recorder rec;
         rec.Attach(client);
         client.Connect();
-        ASSERT_TRUE(PumpUntil(client, [&] { return rec.Has("open"); }));
+        ASSERT_TRUE(
+            narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return rec.Has("open"); }));
         c.end(server);
-        ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
+        ASSERT_TRUE(narvo::test::PumpUntil(
+            [&] { client.Pump(); }, [&] { return client.State() == WebSocketState::Closed; }));
         EXPECT_EQ(rec.events.back(), c.expected);
         EXPECT_FALSE(rec.Has("error"));
     }
@@ -130,7 +123,8 @@ TEST(WebsocketClient, ConnectionThatCannotOpenReportsErrorThen1006) {
         Recorder rec;
         rec.Attach(client);
         client.Connect();
-        ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
+        ASSERT_TRUE(narvo::test::PumpUntil(
+            [&] { client.Pump(); }, [&] { return client.State() == WebSocketState::Closed; }));
         EXPECT_EQ(rec.events, (std::vector<std::string>{"error", "close:1006"}));
         EXPECT_FALSE(rec.errors.at(0).empty());
     }
@@ -145,7 +139,8 @@ TEST(WebsocketClient, SendBeforeOpenSendsNothingAndCloseWhileConnectingEnds) {
         client.Send(MessageType::Binary, Bytes("never"));  // not even connecting
         client.Connect();
         client.Send(MessageType::Binary, Bytes("early"));  // connecting
-        ASSERT_TRUE(PumpUntil(client, [&] { return rec.Has("open"); }));
+        ASSERT_TRUE(
+            narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return rec.Has("open"); }));
         client.Send(MessageType::Binary, Bytes("late"));
         ASSERT_TRUE(server.WaitForMessages(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -156,7 +151,8 @@ TEST(WebsocketClient, SendBeforeOpenSendsNothingAndCloseWhileConnectingEnds) {
     rec.Attach(quick);
     quick.Connect();
     quick.Close(1000);
-    ASSERT_TRUE(PumpUntil(quick, [&] { return quick.State() == WebSocketState::Closed; }));
+    ASSERT_TRUE(narvo::test::PumpUntil([&] { quick.Pump(); },
+                                       [&] { return quick.State() == WebSocketState::Closed; }));
     EXPECT_EQ(rec.events.back(), "close:1000");
 }
 
@@ -167,7 +163,8 @@ TEST(WebsocketClient, DestroyingAnOpenClientClosesWith1000) {
         Recorder rec;
         rec.Attach(client);
         client.Connect();
-        ASSERT_TRUE(PumpUntil(client, [&] { return rec.Has("open"); }));
+        ASSERT_TRUE(
+            narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return rec.Has("open"); }));
     }
     EXPECT_EQ(server.WaitForClientClose(), 1000);
 }
@@ -196,14 +193,17 @@ TEST_F(WebsocketClientTls, VerifiedChainAndHostNameOpen) {
     Recorder rec;
     rec.Attach(client);
     client.Connect();
-    ASSERT_TRUE(PumpUntil(client, [&] { return rec.Has("open") || rec.Has("error"); }));
+    ASSERT_TRUE(narvo::test::PumpUntil([&] { client.Pump(); },
+                                       [&] { return rec.Has("open") || rec.Has("error"); }));
     ASSERT_TRUE(rec.Has("open")) << (rec.errors.empty() ? "" : rec.errors[0]);
     client.Send(MessageType::Binary, Bytes("secure"));
     ASSERT_TRUE(server.WaitForMessages(1));
     server.Send(Bytes("back"));
-    ASSERT_TRUE(PumpUntil(client, [&] { return rec.messages.size() == 1; }));
+    ASSERT_TRUE(
+        narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return rec.messages.size() == 1; }));
     client.Close(1000);
-    ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
+    ASSERT_TRUE(narvo::test::PumpUntil([&] { client.Pump(); },
+                                       [&] { return client.State() == WebSocketState::Closed; }));
     EXPECT_EQ(rec.events.back(), "close:1000");
 }
 
@@ -223,7 +223,8 @@ TEST_F(WebsocketClientTls, WrongHostNameOrUnknownCaIsRefused) {
         Recorder rec;
         rec.Attach(client);
         client.Connect();
-        ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
+        ASSERT_TRUE(narvo::test::PumpUntil(
+            [&] { client.Pump(); }, [&] { return client.State() == WebSocketState::Closed; }));
         EXPECT_EQ(rec.events, (std::vector<std::string>{"error", "close:1006"}));
     }
 }

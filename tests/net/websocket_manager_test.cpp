@@ -408,7 +408,7 @@ TEST(WebsocketManagerLifetime, WithoutAnEngineTheOwnerPumpsAndDestructionCloses)
         auto s = m.OnOpen.Subscribe([&] { open = true; });
         m._wsUrl = server.Url();
         m.Connect("u", "t");
-        ASSERT_TRUE(PumpUntil(m, [&] { return open; }));
+        ASSERT_TRUE(PumpUntil([&] { m.Update(); }, [&] { return open; }));
     }
     EXPECT_EQ(server.WaitForClientClose(), 1000);
     WebsocketManager never;

@@ -26,6 +26,7 @@
 #include "engine/log.h"
 #include "net/websocket_client.h"
 #include "net/websocket_frames.h"
+#include "tests/support/pump.h"
 
 using namespace Trelvani::Networking;
 using ::testing::Contains;
@@ -408,17 +409,6 @@ struct Recorder {
     }
 };
 
-template <typename Pred>
-bool PumpUntil(WebsocketClient& c, Pred pred) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        c.Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
 
 }  // namespace
@@ -430,7 +420,7 @@ TEST(WebsocketReader, FramesThatCameWithTheUpgradeAnswer) {
     rec.Attach(client);
     client.Connect();
     peer.Accept(Join({ServerFrame(2, "first"), ServerFrame(2, "second")}));
-    ASSERT_TRUE(PumpUntil(client, [&] { return rec.messages == 2; }));
+    ASSERT_TRUE(narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return rec.messages == 2; }));
     EXPECT_EQ(rec.events, (std::vector<std::string>{"open", "msg:first", "msg:second"}));
 }
 
@@ -453,7 +443,7 @@ TEST(WebsocketReader, MessagesSplitAcrossReadsAndManyInOneRead) {
     peer.Write({small.begin() + 1, small.begin() + 3});
     Pause();
     peer.Write({small.begin() + 3, small.end()});
-    ASSERT_TRUE(PumpUntil(client, [&] { return rec.messages == 2; }));
+    ASSERT_TRUE(narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return rec.messages == 2; }));
     EXPECT_EQ(rec.events,
               (std::vector<std::string>{"open", "msg:" + big, "msg:" + std::string(300, 's')}));
 
@@ -463,7 +453,8 @@ TEST(WebsocketReader, MessagesSplitAcrossReadsAndManyInOneRead) {
         many.insert(many.end(), f.begin(), f.end());
     }
     peer.Write(many);
-    ASSERT_TRUE(PumpUntil(client, [&] { return rec.messages == 2002; }));
+    ASSERT_TRUE(
+        narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return rec.messages == 2002; }));
     for (int k = 0; k < 2000; ++k) ASSERT_EQ(rec.events[3 + k], "msg:m" + std::to_string(k));
 }
 
@@ -479,7 +470,7 @@ TEST(WebsocketReader, FragmentsJoinAndPingsAreAnsweredBetweenThem) {
     Pause();
     peer.Write(
         Join({ServerFrame(0, "men", false), ServerFrame(0, "ted"), ServerFrame(2, "after")}));
-    ASSERT_TRUE(PumpUntil(client, [&] { return rec.messages == 3; }));
+    ASSERT_TRUE(narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return rec.messages == 3; }));
     EXPECT_EQ(rec.events,
               (std::vector<std::string>{"open", "msg:before", "text:fragmented", "msg:after"}));
     // Both pings came in one read: one pong answers, with the later ping's payload.
@@ -497,7 +488,8 @@ TEST(WebsocketReader, ACloseInsideABatchEndsItThere) {
     peer.Accept();
     peer.Write(Join(
         {ServerFrame(2, "a"), ServerFrame(2, "b"), CloseFrame(4002), ServerFrame(2, "never")}));
-    ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
+    ASSERT_TRUE(narvo::test::PumpUntil([&] { client.Pump(); },
+                                       [&] { return client.State() == WebSocketState::Closed; }));
     EXPECT_EQ(rec.events, (std::vector<std::string>{"open", "msg:a", "msg:b", "close:4002"}));
     auto reply = peer.ReadFrame();
     EXPECT_EQ(reply.opcode, 8);
@@ -543,7 +535,8 @@ TEST(WebsocketReader, OversizedMessagesAndProtocolFaultsCloseWithTheirStatus) {
         EXPECT_EQ(close.opcode, 8);
         EXPECT_EQ(RawPeer::CodeOf(close), c.code);
         peer.End();
-        ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
+        ASSERT_TRUE(narvo::test::PumpUntil(
+            [&] { client.Pump(); }, [&] { return client.State() == WebSocketState::Closed; }));
         EXPECT_EQ(rec.events,
                   (std::vector<std::string>{"open", "msg:ok", "close:" + std::to_string(c.code)}));
         bool logged = false;
@@ -560,7 +553,7 @@ TEST(WebsocketReader, OversizedMessagesAndProtocolFaultsCloseWithTheirStatus) {
     client.Connect();
     peer.Accept();
     peer.Write(ServerFrame(2, std::string(kMaxMessageSize, 'x')));
-    ASSERT_TRUE(PumpUntil(client, [&] { return rec.messages == 1; }));
+    ASSERT_TRUE(narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return rec.messages == 1; }));
     EXPECT_EQ(rec.events.back().size(), 4 + kMaxMessageSize);
 }
 
@@ -573,7 +566,8 @@ TEST(WebsocketReader, AStalledOwnerLosesNothing) {
     rec.Attach(client);
     client.Connect();
     peer.Accept();
-    ASSERT_TRUE(PumpUntil(client, [&] { return !rec.events.empty(); }));
+    ASSERT_TRUE(
+        narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return !rec.events.empty(); }));
     const std::size_t count = 6 * kReceiveQueueBound / 1000;
     std::thread writer([&] {
         std::vector<uint8_t> all;
@@ -586,7 +580,8 @@ TEST(WebsocketReader, AStalledOwnerLosesNothing) {
         peer.Write(all);  // blocks while the client holds back
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(PumpUntil(client, [&] { return rec.messages == count; }));
+    ASSERT_TRUE(
+        narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return rec.messages == count; }));
     writer.join();
     for (std::size_t k = 0; k < count; ++k) {
         const std::string& e = rec.events[1 + k];
@@ -604,7 +599,8 @@ TEST(WebsocketReader, AClientDestroyedWhileHeldBackStillClosesNormally) {
     rec.Attach(*client);
     client->Connect();
     peer.Accept();
-    ASSERT_TRUE(PumpUntil(*client, [&] { return !rec.events.empty(); }));
+    ASSERT_TRUE(
+        narvo::test::PumpUntil([&] { client->Pump(); }, [&] { return !rec.events.empty(); }));
     uint16_t closeSent = 0;
     std::thread server([&] {
         try {
@@ -649,7 +645,8 @@ TEST(WebsocketReader, AnUpgradeAnswerThatIsNotAnUpgradeFailsTheOpening) {
         rec.Attach(client);
         client.Connect();
         peer.AnswerWith(answer);
-        ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
+        ASSERT_TRUE(narvo::test::PumpUntil(
+            [&] { client.Pump(); }, [&] { return client.State() == WebSocketState::Closed; }));
         ASSERT_EQ(rec.events.size(), 2u);
         EXPECT_THAT(rec.events[0], HasSubstr("error:handshake: "));
         EXPECT_EQ(rec.events[1], "close:1006");
@@ -664,7 +661,7 @@ TEST(WebsocketReader, TextAndBinaryEachWayKeepTheirKind) {
     client.Connect();
     peer.Accept();
     peer.Write(Join({ServerFrame(1, "t\xc3\xa9ks"), ServerFrame(2, std::string("\xff\x00", 2))}));
-    ASSERT_TRUE(PumpUntil(client, [&] { return rec.messages == 2; }));
+    ASSERT_TRUE(narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return rec.messages == 2; }));
     EXPECT_EQ(rec.events[1], "text:t\xc3\xa9ks");
     EXPECT_EQ(rec.events[2], std::string("msg:\xff\x00", 6));
     client.Send(MessageType::Text, Bytes("halo"));
@@ -694,7 +691,8 @@ TEST(WebsocketReader, AnUpgradeAnswerWithAnythingNotAskedForFailsTheOpening) {
         rec.Attach(client);
         client.Connect();
         peer.Accept({}, c.header);
-        ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
+        ASSERT_TRUE(narvo::test::PumpUntil(
+            [&] { client.Pump(); }, [&] { return client.State() == WebSocketState::Closed; }));
         ASSERT_EQ(rec.events.size(), 2u);
         EXPECT_THAT(rec.events[0], HasSubstr("error:handshake: "));
         EXPECT_THAT(rec.events[0], HasSubstr(c.named));
@@ -714,7 +712,8 @@ TEST(WebsocketReader, TheClosingHandshakeWaitsForThePeersEndOfTcp) {
         rec.Attach(client);
         client.Connect();
         peer.Accept();
-        ASSERT_TRUE(PumpUntil(client, [&] { return rec.Has("open"); }));
+        ASSERT_TRUE(
+            narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return rec.Has("open"); }));
         if (clientStarts) {
             client.Close(1000);
             auto close = peer.ReadFrame();
@@ -732,7 +731,8 @@ TEST(WebsocketReader, TheClosingHandshakeWaitsForThePeersEndOfTcp) {
         for (int k = 0; k < 40; ++k) client.Pump();
         EXPECT_NE(client.State(), WebSocketState::Closed) << "reported once TCP has ended";
         peer.End();
-        ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
+        ASSERT_TRUE(narvo::test::PumpUntil(
+            [&] { client.Pump(); }, [&] { return client.State() == WebSocketState::Closed; }));
         EXPECT_EQ(rec.events.back(), clientStarts ? "close:1000" : "close:4003");
     }
 }
@@ -746,11 +746,12 @@ TEST(WebsocketReader, ACloseThatIsNeverAnsweredIsReportedWithinTheBound) {
     rec.Attach(client);
     client.Connect();
     peer.Accept();
-    ASSERT_TRUE(PumpUntil(client, [&] { return rec.Has("open"); }));
+    ASSERT_TRUE(narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return rec.Has("open"); }));
     client.Close(1000);
     EXPECT_EQ(peer.ReadFrame().opcode, 8);
     const auto t0 = std::chrono::steady_clock::now();
-    ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
+    ASSERT_TRUE(narvo::test::PumpUntil([&] { client.Pump(); },
+                                       [&] { return client.State() == WebSocketState::Closed; }));
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
     EXPECT_EQ(rec.events.back(), "close:1006");
     EXPECT_EQ(peer.WatchFor(std::chrono::milliseconds(1000)), "end")
@@ -766,7 +767,7 @@ TEST(WebsocketReader, PongsToAFloodOfPingsCoalesce) {
     rec.Attach(client);
     client.Connect();
     peer.Accept();
-    ASSERT_TRUE(PumpUntil(client, [&] { return rec.Has("open"); }));
+    ASSERT_TRUE(narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return rec.Has("open"); }));
     constexpr int kPings = 20000;
     std::vector<uint8_t> flood;
     for (int k = 0; k < kPings; ++k) {
@@ -776,7 +777,7 @@ TEST(WebsocketReader, PongsToAFloodOfPingsCoalesce) {
     auto marker = ServerFrame(2, "end");
     flood.insert(flood.end(), marker.begin(), marker.end());
     peer.Write(flood);
-    ASSERT_TRUE(PumpUntil(client, [&] { return rec.messages == 1; }));
+    ASSERT_TRUE(narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return rec.messages == 1; }));
     client.Send(MessageType::Binary, Bytes("done"));
     int pongs = 0;
     std::string last;
@@ -804,14 +805,15 @@ TEST(WebsocketReader, TheOutboxIsBoundedAgainstAPeerThatDoesNotRead) {
     rec.Attach(client);
     client.Connect();
     peer.Accept();
-    ASSERT_TRUE(PumpUntil(client, [&] { return rec.Has("open"); }));
+    ASSERT_TRUE(narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return rec.Has("open"); }));
     const std::vector<uint8_t> chunk(64u << 10, 'x');
     // Far more than the bound plus what the kernel's buffers take.
     for (int k = 0; k < 1000 && client.State() != WebSocketState::Closed; ++k) {
         client.Send(MessageType::Binary, chunk);
         client.Pump();
     }
-    ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
+    ASSERT_TRUE(narvo::test::PumpUntil([&] { client.Pump(); },
+                                       [&] { return client.State() == WebSocketState::Closed; }));
     EXPECT_EQ(rec.events.back(), "close:1006");
     bool logged = false;
     for (const auto& l : engine::log::LinesSince(since))
@@ -835,7 +837,8 @@ TEST(WebsocketReader, ASilentConnectionIsPingedAndCutWhenNothingAnswers) {
         rec.Attach(client);
         client.Connect();
         peer.Accept();
-        ASSERT_TRUE(PumpUntil(client, [&] { return rec.Has("open"); }));
+        ASSERT_TRUE(
+            narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return rec.Has("open"); }));
         auto ping = peer.ReadFrame();
         EXPECT_EQ(ping.opcode, 9) << "an idle connection is pinged";
         if (answers) {
@@ -848,7 +851,8 @@ TEST(WebsocketReader, ASilentConnectionIsPingedAndCutWhenNothingAnswers) {
             EXPECT_EQ(client.State(), WebSocketState::Open);
             continue;
         }
-        ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
+        ASSERT_TRUE(narvo::test::PumpUntil(
+            [&] { client.Pump(); }, [&] { return client.State() == WebSocketState::Closed; }));
         EXPECT_EQ(rec.events.back(), "close:1006");
         bool logged = false;
         for (const auto& l : engine::log::LinesSince(since))
@@ -887,7 +891,8 @@ TEST(WebsocketReader, AnswersToMessagesBeforeTheEndOfReadingLeaveBeforeTheCloseF
         client.Connect();
         peer.Accept();
         peer.Write(Join({ServerFrame(1, "echo me"), c.end}));
-        ASSERT_TRUE(PumpUntil(client, [&] { return !events.empty(); }));
+        ASSERT_TRUE(
+            narvo::test::PumpUntil([&] { client.Pump(); }, [&] { return !events.empty(); }));
         auto echo = peer.ReadFrame();
         EXPECT_EQ(echo.opcode, 1);
         EXPECT_EQ(echo.payload, "echo me");
@@ -895,7 +900,8 @@ TEST(WebsocketReader, AnswersToMessagesBeforeTheEndOfReadingLeaveBeforeTheCloseF
         EXPECT_EQ(close.opcode, 8);
         EXPECT_EQ(RawPeer::CodeOf(close), c.code);
         peer.End();
-        ASSERT_TRUE(PumpUntil(client, [&] { return client.State() == WebSocketState::Closed; }));
+        ASSERT_TRUE(narvo::test::PumpUntil(
+            [&] { client.Pump(); }, [&] { return client.State() == WebSocketState::Closed; }));
         EXPECT_EQ(events.back(), "close:" + std::to_string(c.code));
     }
 }

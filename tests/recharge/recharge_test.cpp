@@ -185,14 +185,13 @@ TEST_F(RechargeTest, DestroyedManagerStopsListening) {
 }
 
 // The frame handler, through the dispatcher: tag 6 with a RechargeEnergyData table.
-TEST(RechargeDataMessage, FramesReachTheRechargeData) {
+TEST(RechargeDataHandler, FramesReachTheRechargeData) {
     RechargeData data;
     std::vector<int> heard;
     auto sub = RechargeData::OnRechargeDataChanged.Subscribe([&](int c) { heard.push_back(c); });
     Networking::NetworkListener listener(nullptr);
-    ASSERT_TRUE(
-        listener.AddServerMessage(NetworkMessage::MessageTag::RechargeEnergyData,
-                                  std::make_unique<Networking::RechargeDataMessage>(&data)));
+    ASSERT_TRUE(listener.On<NetworkMessage::MessageTag::RechargeEnergyData>(
+        Networking::RechargeDataHandler{&data}));
     struct Case {
         bool withField;
         int countdown;

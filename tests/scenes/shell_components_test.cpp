@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/shell/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include "accounts/login_view.h"
 #include "engine/engine.h"
@@ -25,18 +25,16 @@ namespace {
 class ShellComponentsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = narvo_test::MakeTempDir("narvo-shell-components-");
+        dir_ = tmp_.Path();
         ASSERT_FALSE(dir_.empty());
         engine::platform::SetDataDir(dir_);
         engine_ = std::make_unique<engine::Engine>();
     }
-    void TearDown() override {
-        engine_.reset();
-        std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { engine_.reset(); }
     void Step(int frames = 1) { engine_->RunFixedStep(frames); }
     engine::Node* Find(const std::string& path) { return engine_->Root().Find(path); }
 
+    narvo::test::TempDir tmp_{"narvo-shell-components-"};
     std::string dir_;
     std::unique_ptr<engine::Engine> engine_;
 };

@@ -16,7 +16,7 @@
 
 #include "engine/node.h"
 #include "services/store/local_store_service.h"
-#include "tests/machine/game_world.h"
+#include "tests/support/game_world.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/widgets.h"
 #include "features/videoads/video_ads_manager.h"
 #include "services/ads/local_ad_service.h"
-#include "tests/machine/game_world.h"
+#include "tests/support/game_world.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "shell/main_config.h"
+#include "shell/config_text.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -7,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <nlohmann/json.hpp>
-#include "tests/shell/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace Trelvani {
 namespace {
@@ -78,8 +81,36 @@ TEST(MainConfigTest, MalformedTextsAreErrors) {
     }
 }
 
+// A key a feature declares for itself: its text, else the fallback (a key of another type too).
+TEST(MainConfigTest, FeatureDeclaredKeysReadTheirTextOrTheFallback) {
+    const ConfigText setting{"featureUrl", "https://fallback.example/"};
+    struct Case {
+        const char* name;
+        std::optional<nlohmann::json> value;
+        std::string read;
+    } cases[] = {{"a text", "https://feature.example/", "https://feature.example/"},
+                 {"an empty text", "", ""},
+                 {"absent", std::nullopt, "https://fallback.example/"},
+                 {"a number", 5, "https://fallback.example/"},
+                 {"null", nullptr, "https://fallback.example/"}};
+    for (const Case& c : cases) {
+        auto j = FullConfig();
+        if (c.value) j["featureUrl"] = *c.value;
+        auto r = ParseMainConfig(j.dump());
+        ASSERT_TRUE(r.config) << c.name << ": " << r.error;
+        EXPECT_EQ(setting.Read(&*r.config), c.read) << c.name;
+    }
+    EXPECT_EQ(setting.Read(nullptr), "https://fallback.example/");
+    // The keys MainConfig knows are not offered as feature keys.
+    auto r = ParseMainConfig(FullConfig().dump());
+    ASSERT_TRUE(r.config);
+    const ConfigText known{"storeUrl", "none"};
+    EXPECT_EQ(known.Read(&*r.config), "none");
+}
+
 TEST(MainConfigTest, LoadsFilesAndNamesAMissingOne) {
-    const std::filesystem::path dir = narvo_test::MakeTempDir("narvo-shell-config-");
+    const narvo::test::TempDir tmp("narvo-shell-config-");
+    const std::filesystem::path dir = tmp.Path();
     ASSERT_FALSE(dir.empty());
     auto path = (dir / "c.json").string();
     { std::ofstream(path) << FullConfig().dump(); }
@@ -92,7 +123,6 @@ TEST(MainConfigTest, LoadsFilesAndNamesAMissingOne) {
 
     auto directory = LoadMainConfig(dir.string());
     EXPECT_FALSE(directory.config);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(MainConfigTest, ShippedConfigurationsLoad) {

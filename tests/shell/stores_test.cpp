@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/shell/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include "engine/kv_store.h"
 #include "engine/secure_store.h"
@@ -19,14 +19,13 @@ namespace {
 class StoresTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = narvo_test::MakeTempDir("narvo-shell-stores-");
+        dir_ = tmp_.Path();
         ASSERT_FALSE(dir_.empty());
         OpenStores();
     }
     void TearDown() override {
         kv_.reset();
         secure_.reset();
-        std::filesystem::remove_all(dir_);
     }
     void OpenStores() {
         kv_.reset();
@@ -43,6 +42,7 @@ protected:
         return all;
     }
 
+    narvo::test::TempDir tmp_{"narvo-shell-stores-"};
     std::string dir_;
     std::unique_ptr<engine::KeyValueStore> kv_;
     std::unique_ptr<engine::SecureStore> secure_;

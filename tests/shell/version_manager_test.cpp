@@ -24,8 +24,10 @@ protected:
         std::vector<bool> raised;
         auto sub = manager.OnFinish.Subscribe([&](bool force) { raised.push_back(force); });
         manager.CheckVersion(clientVersion);
-        EXPECT_TRUE(narvo_test::PumpUntil(http_, [&] { return !raised.empty(); }));
-        narvo_test::PumpUntil(http_, [] { return false; });  // drain: nothing else may arrive
+        EXPECT_TRUE(narvo::test::PumpUntil([&] { return narvo_test::RestFrame(http_); },
+                                           [&] { return !raised.empty(); }));
+        narvo::test::PumpUntil([&] { return narvo_test::RestFrame(http_); },
+                               [] { return false; });  // drain: nothing else may arrive
         return raised;
     }
 
@@ -100,8 +102,9 @@ TEST_F(VersionManagerTest, AFailingFinishHandlerDoesNotRaiseASecondTime) {
         throw std::runtime_error("handler failed");
     });
     manager.CheckVersion("1.0.0");
-    EXPECT_TRUE(narvo_test::PumpUntil(http_, [&] { return !raised.empty(); }));
-    narvo_test::PumpUntil(http_, [] { return false; });
+    EXPECT_TRUE(narvo::test::PumpUntil([&] { return narvo_test::RestFrame(http_); },
+                                       [&] { return !raised.empty(); }));
+    narvo::test::PumpUntil([&] { return narvo_test::RestFrame(http_); }, [] { return false; });
     EXPECT_EQ(raised, std::vector<bool>{true});
 }
 
@@ -116,7 +119,7 @@ TEST_F(VersionManagerTest, AnAnswerAfterTheManagerIsGoneRaisesNothing) {
         auto sub = manager.OnFinish.Subscribe([&](bool) { ++raised; });
         manager.CheckVersion("1.0.0");
     }
-    narvo_test::PumpUntil(http_, [] { return false; });
+    narvo::test::PumpUntil([&] { return narvo_test::RestFrame(http_); }, [] { return false; });
     EXPECT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(raised, 0);
 }

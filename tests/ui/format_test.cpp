@@ -201,5 +201,30 @@ TEST(IntExtensionsTest, ToRelativeTime) {
     }
 }
 
+TEST(IntExtensionsTest, ScoresThatAreNotNumbersShowAsTheyCame) {
+    struct Case {
+        const char* score;
+        const char* shown;
+    } cases[] = {{"1234567", "1.234.567"},
+                 {"0", "0"},
+                 {"-5000", "-5.000"},
+                 {"12.5", "12.5"},
+                 {"abc", "abc"},
+                 {"", ""},
+                 {"2147483648", "2147483648"},
+                 {" 42 ", "42"},
+                 {"1e3", "1e3"},
+                 {"+7", "7"},
+                 {"+-7", "+-7"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IntExtensions::ToScoreString(c.score), c.shown) << c.score;
+}
+
+TEST(IntExtensionsTest, PricesInRupiah) {
+    EXPECT_EQ(IntExtensions::ToPriceString(49000), "Rp 49.000");
+    EXPECT_EQ(IntExtensions::ToPriceString(0), "Rp 0");
+    EXPECT_EQ(IntExtensions::ToPriceString(1250000), "Rp 1.250.000");
+}
+
 }  // namespace
 }  // namespace Trelvani

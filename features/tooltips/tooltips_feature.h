@@ -1,0 +1,26 @@
+#pragma once
+// The tooltips of the elements a new player would wonder about. Last in the scene's list, it
+// gives each such element its tooltip once every feature has built its nodes.
+#include <string>
+#include <vector>
+
+#include "features/feature.h"
+
+namespace Trelvani {
+
+// A scene element that explains itself: the node's path under the scene root and its text.
+struct TooltipText {
+    std::string path;
+    std::string description;
+};
+// The shipped game's tooltips.
+const std::vector<TooltipText>& GameTooltips();
+
+class TooltipsFeature final : public GameFeature {
+public:
+    std::string_view Name() const override { return "tooltips"; }
+    // Adds a TooltipTrigger to each element of GameTooltips() the scene has.
+    void Build(FeatureScene& scene) override;
+};
+
+}  // namespace Trelvani

@@ -1,0 +1,13 @@
+#include "scene_services/general_popup_manager.h"
+
+#include "engine/node.h"
+#include "engine/widgets.h"
+
+namespace Trelvani {
+
+void GeneralPopupManager::Show(const std::string& message) {
+    if (auto* text = _text.get()) text->text = message;
+    if (auto* panel = _panel.get()) panel->SetActive(true);
+}
+
+}  // namespace Trelvani
