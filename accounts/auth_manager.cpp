@@ -3,7 +3,7 @@
 #include "accounts/auth_model.h"
 #include "accounts/login_view.h"
 #include "accounts/register_view.h"
-#include "engine/scene.h"
+#include "engine/core/scene.h"
 #include "shell/loading_manager.h"
 #include "shell/scene_name.h"
 #include "shell/user_credential_so.h"

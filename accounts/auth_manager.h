@@ -4,9 +4,9 @@
 // Answers may arrive after this component is gone; their callbacks hold an engine::Weak to it.
 #include <string>
 
-#include "engine/component.h"
-#include "engine/event.h"
-#include "engine/weak.h"
+#include "engine/base/event.h"
+#include "engine/core/component.h"
+#include "engine/core/weak.h"
 
 namespace Trelvani {
 

@@ -1,6 +1,6 @@
 #include "accounts/auth_text.h"
 
-#include "engine/utf8.h"
+#include "engine/base/utf8.h"
 
 namespace Trelvani {
 

@@ -3,8 +3,8 @@
 // and the switch to registration. It shows and hides its own node.
 #include <string>
 
-#include "engine/component.h"
-#include "engine/weak.h"
+#include "engine/core/component.h"
+#include "engine/core/weak.h"
 
 namespace engine {
 class InputField;

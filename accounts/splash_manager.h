@@ -4,10 +4,10 @@
 // either opens the game or the login panel.
 #include <memory>
 
-#include "engine/component.h"
-#include "engine/event.h"
-#include "engine/routine.h"
-#include "engine/weak.h"
+#include "engine/base/event.h"
+#include "engine/core/component.h"
+#include "engine/core/routine.h"
+#include "engine/core/weak.h"
 
 namespace engine {
 class Node;

@@ -1,8 +1,8 @@
 #include "accounts/auth_manager.h"
 #include "accounts/login_view.h"
 #include "accounts/register_view.h"
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 
 namespace Trelvani {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/widget_demo.h"
-#include "engine/engine.h"
-#include "engine/kv_store.h"
-#include "engine/log.h"
+#include "engine/base/kv_store.h"
+#include "engine/base/log.h"
+#include "engine/core/engine.h"
 
 namespace narvo {
 

@@ -1,6 +1,6 @@
 // build/narvo: parses the command line, sets up the data directory and the log, creates the
 // engine, installs the layers above the core (window/rendering/input, audio, automation — they
-// register themselves through engine/layers.h), loads the start scene and runs the frame loop.
+// register themselves through engine/core/layers.h), loads the start scene and runs the frame loop.
 //
 // Exit codes: 0 normal end, 1 start-up failure, 2 bad command line or configuration.
 #include <cstdio>
@@ -10,12 +10,12 @@
 #include <string>
 
 #include "app/demo_scene.h"
-#include "engine/engine.h"
-#include "engine/gfx_layer.h"
-#include "engine/kv_store.h"
-#include "engine/layers.h"
-#include "engine/log.h"
-#include "engine/platform.h"
+#include "engine/base/kv_store.h"
+#include "engine/base/log.h"
+#include "engine/base/platform.h"
+#include "engine/core/engine.h"
+#include "engine/core/layers.h"
+#include "engine/gfx/gfx_layer.h"
 #include "scenes/game_boot.h"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "engine/audio.h"
-#include "engine/log.h"
-#include "engine/node.h"
-#include "engine/synth.h"
-#include "engine/widgets.h"
+#include "engine/base/log.h"
+#include "engine/core/node.h"
+#include "engine/gfx/audio.h"
+#include "engine/gfx/synth.h"
+#include "engine/gfx/widgets.h"
 
 namespace narvo {
 namespace {

@@ -3,7 +3,7 @@ add_library(narvo_warnings INTERFACE)
 target_compile_options(narvo_warnings INTERFACE -Wall -Wextra -Werror)
 
 # narvo_library(NAME SOURCES... [DEPS ...]): one static library per room, with the repository
-# root on the include path (#include "engine/node.h").
+# root on the include path (#include "engine/core/node.h").
 function(narvo_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})

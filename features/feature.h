@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/node.h"
+#include "engine/core/node.h"
 
 namespace Trelvani {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/automation.h"
-#include "engine/log.h"
+#include "engine/base/log.h"
+#include "engine/gfx/automation.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     engine::log::SetConsole(false);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/picture.h"
+#include "engine/gfx/picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -12,9 +12,9 @@
 #include <fstream>
 #include <string>
 
-#include "engine/kv_store.h"
-#include "engine/log.h"
-#include "engine/secure_store.h"
+#include "engine/base/kv_store.h"
+#include "engine/base/log.h"
+#include "engine/base/secure_store.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/sprite_cache.h"
+#include "engine/gfx/sprite_cache.h"
 
 namespace {
 

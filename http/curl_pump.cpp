@@ -9,8 +9,8 @@
 #include <vector>
 
 #include <openssl/ssl.h>
-#include "engine/guard.h"
-#include "engine/log.h"
+#include "engine/base/guard.h"
+#include "engine/base/log.h"
 
 namespace Trelvani {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "engine/guard.h"
-#include "engine/log.h"
+#include "engine/base/guard.h"
+#include "engine/base/log.h"
 
 namespace Trelvani {
 namespace {

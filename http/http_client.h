@@ -16,8 +16,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/event.h"
-#include "engine/weak.h"
+#include "engine/base/event.h"
+#include "engine/core/weak.h"
 #include "http/curl_pump.h"
 #include "http/http_request.h"
 #include "http/json_record.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/picture.h"
-#include "engine/weak.h"
-#include "engine/widgets.h"
+#include "engine/core/weak.h"
+#include "engine/gfx/picture.h"
+#include "engine/gfx/widgets.h"
 #include "http/http_client.h"
 
 namespace Trelvani {

@@ -1,7 +1,7 @@
 #include "http/http_manager.h"
 
-#include "engine/node.h"
-#include "engine/scene.h"
+#include "engine/core/node.h"
+#include "engine/core/scene.h"
 
 namespace Trelvani {
 

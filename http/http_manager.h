@@ -16,8 +16,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/component.h"
-#include "engine/routine.h"
+#include "engine/core/component.h"
+#include "engine/core/routine.h"
 #include "http/http_client.h"
 
 namespace Trelvani {

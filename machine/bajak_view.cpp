@@ -1,7 +1,7 @@
 #include "machine/bajak_view.h"
 
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "scene_services/public_avatar.h"
 #include "shell/audio_manager.h"
 #include "ui/int_extensions.h"

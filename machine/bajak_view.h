@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/audio.h"
-#include "engine/component.h"
-#include "engine/tween.h"
-#include "engine/weak.h"
+#include "engine/core/component.h"
+#include "engine/core/tween.h"
+#include "engine/core/weak.h"
+#include "engine/gfx/audio.h"
 
 namespace engine {
 class Node;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/node.h"
-#include "engine/time.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/core/time.h"
+#include "engine/gfx/widgets.h"
 #include "shell/audio_manager.h"
 
 namespace Trelvani {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "engine/input.h"
-#include "engine/log.h"
-#include "engine/node.h"
+#include "engine/base/log.h"
+#include "engine/core/node.h"
+#include "engine/gfx/input.h"
 #include "net/websocket_manager.h"
 #include "player/gameplay_network_listener.h"
 #include "player/user_item_keys.h"

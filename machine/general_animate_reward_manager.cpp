@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "shell/audio_manager.h"
 #include "ui/sprite_gallery.h"
 

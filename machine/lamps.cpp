@@ -1,6 +1,6 @@
 #include "machine/lamps.h"
 
-#include "engine/node.h"
+#include "engine/core/node.h"
 
 namespace Trelvani {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/routine.h"
-#include "engine/weak.h"
+#include "engine/core/component.h"
+#include "engine/core/routine.h"
+#include "engine/core/weak.h"
 
 namespace engine {
 class Node;

@@ -2,7 +2,7 @@
 // The slot machine on the feature seam: the machine with its energy bar, coin effects, raid
 // panel and reward animation. It takes its place in the game scene's feature list like any
 // feature.
-#include "engine/weak.h"
+#include "engine/core/weak.h"
 #include "features/feature.h"
 
 namespace Trelvani {

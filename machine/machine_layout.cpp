@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "machine/bajak_view.h"
 #include "machine/coins_particle_fx.h"
 #include "machine/general_animate_reward_manager.h"

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "engine/log.h"
-#include "engine/node.h"
-#include "engine/time.h"
-#include "engine/tween.h"
-#include "engine/widgets.h"
+#include "engine/base/log.h"
+#include "engine/core/node.h"
+#include "engine/core/time.h"
+#include "engine/core/tween.h"
+#include "engine/gfx/widgets.h"
 #include "machine/bajak_view.h"
 #include "machine/coins_particle_fx.h"
 #include "machine/general_animate_reward_manager.h"

@@ -9,10 +9,10 @@
 #include <random>
 #include <string>
 
-#include "engine/audio.h"
-#include "engine/component.h"
-#include "engine/routine.h"
-#include "engine/weak.h"
+#include "engine/core/component.h"
+#include "engine/core/routine.h"
+#include "engine/core/weak.h"
+#include "engine/gfx/audio.h"
 #include "machine/bajak_result.h"
 #include "net/network_emitter.h"
 

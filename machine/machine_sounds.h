@@ -1,7 +1,7 @@
 #pragma once
 // The slot machine's sounds, synthesized (the game ships no sound files). Each clip is named
 // after the field it fills.
-#include "engine/audio.h"
+#include "engine/gfx/audio.h"
 
 namespace Trelvani::machine_sounds {
 

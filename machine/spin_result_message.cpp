@@ -1,6 +1,6 @@
 #include "machine/spin_result_message.h"
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 #include "machine/bajak_result.h"
 #include "machine/machine_manager.h"
 

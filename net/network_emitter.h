@@ -3,8 +3,8 @@
 // behind.
 #include <functional>
 
-#include "engine/routine.h"
-#include "engine/weak.h"
+#include "engine/core/routine.h"
+#include "engine/core/weak.h"
 #include "net/websocket_manager.h"
 
 namespace Trelvani::Networking {

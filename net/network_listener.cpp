@@ -1,7 +1,7 @@
 #include "net/network_listener.h"
 
-#include "engine/guard.h"
-#include "engine/log.h"
+#include "engine/base/guard.h"
+#include "engine/base/log.h"
 #include "net/websocket_manager.h"
 #include "schema/frame.h"
 

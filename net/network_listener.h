@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/event.h"
+#include "engine/base/event.h"
 #include "schema/message_tables.h"
 
 namespace Trelvani::Networking {

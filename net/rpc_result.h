@@ -13,7 +13,7 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/routine.h"
+#include "engine/core/routine.h"
 
 namespace Trelvani::Networking {
 

@@ -1,6 +1,6 @@
 #include "net/websocket_authed_message.h"
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 #include "net/websocket_manager.h"
 #include "schema/network_message_generated.h"
 

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/guard.h"
-#include "engine/log.h"
+#include "engine/base/guard.h"
+#include "engine/base/log.h"
 #include "net/websocket_url.h"
 #include "schema/frame.h"
 

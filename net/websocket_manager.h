@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/event.h"
+#include "engine/base/event.h"
+#include "engine/core/component.h"
 #include "net/client_commands.h"
 #include "net/rpc_result.h"
 #include "net/websocket_client.h"

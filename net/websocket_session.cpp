@@ -20,7 +20,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 #include "net/websocket_client.h"
 
 namespace Trelvani::Networking {

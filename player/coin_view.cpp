@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "engine/widgets.h"
+#include "engine/gfx/widgets.h"
 #include "player/user_item_keys.h"
 #include "player/user_model.h"
 #include "ui/int_extensions.h"

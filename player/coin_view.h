@@ -4,9 +4,9 @@
 // (StarView: the champs panel's and the event leaderboard's).
 #include <cstdint>
 
-#include "engine/component.h"
-#include "engine/event.h"
-#include "engine/weak.h"
+#include "engine/base/event.h"
+#include "engine/core/component.h"
+#include "engine/core/weak.h"
 
 namespace engine {
 class Text;

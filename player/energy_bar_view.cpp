@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "player/user_item_keys.h"
 #include "player/user_model.h"
 #include "shell/audio_manager.h"

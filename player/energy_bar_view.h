@@ -4,11 +4,11 @@
 // refill sound when the energy went up from above zero.
 #include <cstdint>
 
-#include "engine/audio.h"
-#include "engine/component.h"
-#include "engine/event.h"
-#include "engine/tween.h"
-#include "engine/weak.h"
+#include "engine/base/event.h"
+#include "engine/core/component.h"
+#include "engine/core/tween.h"
+#include "engine/core/weak.h"
+#include "engine/gfx/audio.h"
 
 namespace engine {
 class Node;

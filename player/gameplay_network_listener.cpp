@@ -1,6 +1,6 @@
 #include "player/gameplay_network_listener.h"
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 #include "net/websocket_manager.h"
 #include "player/player_game_data_fetched_message.h"
 

@@ -4,7 +4,7 @@
 // writes it.
 #include <cstdint>
 
-#include "engine/event.h"
+#include "engine/base/event.h"
 
 namespace Trelvani {
 

@@ -1,6 +1,6 @@
 #include "player/recharge_data_message.h"
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 
 namespace Trelvani::Networking {
 

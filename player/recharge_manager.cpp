@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "net/client_commands.h"
 #include "net/network_emitter.h"
 #include "player/recharge_data.h"

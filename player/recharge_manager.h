@@ -5,10 +5,10 @@
 // player-data frame.
 #include <cstdint>
 
-#include "engine/component.h"
-#include "engine/event.h"
-#include "engine/routine.h"
-#include "engine/weak.h"
+#include "engine/base/event.h"
+#include "engine/core/component.h"
+#include "engine/core/routine.h"
+#include "engine/core/weak.h"
 
 namespace engine {
 class Node;

@@ -1,7 +1,7 @@
 #include "player/shield_view.h"
 
-#include "engine/node.h"
-#include "engine/tween.h"
+#include "engine/core/node.h"
+#include "engine/core/tween.h"
 #include "player/user_item_keys.h"
 #include "player/user_model.h"
 #include "shell/audio_manager.h"

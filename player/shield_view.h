@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/audio.h"
-#include "engine/component.h"
-#include "engine/event.h"
-#include "engine/routine.h"
-#include "engine/weak.h"
+#include "engine/base/event.h"
+#include "engine/core/component.h"
+#include "engine/core/routine.h"
+#include "engine/core/weak.h"
+#include "engine/gfx/audio.h"
 
 namespace engine {
 class Node;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/event.h"
+#include "engine/base/event.h"
 
 namespace Trelvani {
 

@@ -1,7 +1,7 @@
 #include "scene_services/general_popup_manager.h"
 
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 
 namespace Trelvani {
 

@@ -3,8 +3,8 @@
 // Show sets the text and shows the panel; the panel's own close control hides it.
 #include <string>
 
-#include "engine/component.h"
-#include "engine/weak.h"
+#include "engine/core/component.h"
+#include "engine/core/weak.h"
 
 namespace engine {
 class Node;

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "engine/node.h"
-#include "engine/picture.h"
-#include "engine/tween.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/core/tween.h"
+#include "engine/gfx/picture.h"
+#include "engine/gfx/widgets.h"
 #include "http/http_image.h"
 #include "http/http_manager.h"
 

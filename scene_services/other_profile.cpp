@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "engine/log.h"
-#include "engine/node.h"
-#include "engine/renderer.h"
-#include "engine/widgets.h"
+#include "engine/base/log.h"
+#include "engine/core/node.h"
+#include "engine/gfx/renderer.h"
+#include "engine/gfx/widgets.h"
 #include "http/http_manager.h"
 #include "scene_services/general_popup_manager.h"
 #include "scene_services/public_avatar.h"

@@ -3,10 +3,10 @@
 // in a list (name, avatar, report button), and the report panel with its fixed reasons.
 #include <string>
 
-#include "engine/component.h"
-#include "engine/geometry.h"
-#include "engine/input.h"
-#include "engine/weak.h"
+#include "engine/core/component.h"
+#include "engine/core/geometry.h"
+#include "engine/core/weak.h"
+#include "engine/gfx/input.h"
 
 namespace engine {
 class Node;

@@ -1,7 +1,7 @@
 #include "scene_services/public_avatar.h"
 
-#include "engine/guard.h"
-#include "engine/log.h"
+#include "engine/base/guard.h"
+#include "engine/base/log.h"
 #include "scene_services/image_loader.h"
 #include "shell/user_credential_so.h"
 

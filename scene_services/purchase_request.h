@@ -3,7 +3,7 @@
 // scene's shop (when it has one) runs the purchase as if the player had bought it in the shop.
 #include <string>
 
-#include "engine/event.h"
+#include "engine/base/event.h"
 
 namespace Trelvani {
 

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "scene_services/general_popup_manager.h"
 #include "scene_services/other_profile.h"
 #include "scene_services/scene_services.h"

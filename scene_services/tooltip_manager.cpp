@@ -2,10 +2,10 @@
 
 #include <SDL.h>
 
-#include "engine/log.h"
-#include "engine/node.h"
-#include "engine/renderer.h"
-#include "engine/widgets.h"
+#include "engine/base/log.h"
+#include "engine/core/node.h"
+#include "engine/gfx/renderer.h"
+#include "engine/gfx/widgets.h"
 #include "ui/layout_kit.h"
 
 namespace Trelvani {

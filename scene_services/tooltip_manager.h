@@ -7,10 +7,10 @@
 // explains it, and the next tap on any other button both hides the bubble and works.
 #include <string>
 
-#include "engine/component.h"
-#include "engine/geometry.h"
-#include "engine/input.h"
-#include "engine/weak.h"
+#include "engine/core/component.h"
+#include "engine/core/geometry.h"
+#include "engine/core/weak.h"
+#include "engine/gfx/input.h"
 
 namespace engine {
 class Node;

@@ -7,11 +7,11 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "engine/launch_options.h"
-#include "engine/log.h"
-#include "engine/node.h"
-#include "engine/platform.h"
-#include "engine/scene.h"
+#include "engine/base/log.h"
+#include "engine/base/platform.h"
+#include "engine/core/launch_options.h"
+#include "engine/core/node.h"
+#include "engine/core/scene.h"
 #include "scenes/game_assets.h"
 #include "scenes/game_scene.h"
 #include "scenes/scene_trees.h"

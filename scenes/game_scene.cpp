@@ -5,8 +5,8 @@
 // loading indicator, the hub's disconnect and quit panels) above the frame in their order.
 #include "scenes/game_scene.h"
 
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "machine/gameplay_manager.h"
 #include "net/websocket_manager.h"
 #include "scene_services/public_avatar.h"

@@ -1,8 +1,8 @@
 // The start-up scene: the process-wide components. GameManager opens the splash scene from its
 // Start, after every component here has woken (the REST client exists before the version check,
 // and the audio manager, which keeps itself across scene loads, has started the main theme).
-#include "engine/audio.h"
-#include "engine/node.h"
+#include "engine/core/node.h"
+#include "engine/gfx/audio.h"
 #include "http/http_manager.h"
 #include "scenes/game_assets.h"
 #include "scenes/scene_trees.h"

@@ -1,7 +1,7 @@
 #include "shell/audio_manager.h"
 
-#include "engine/node.h"
-#include "engine/scene.h"
+#include "engine/core/node.h"
+#include "engine/core/scene.h"
 #include "shell/scene_name.h"
 #include "shell/setting_so.h"
 

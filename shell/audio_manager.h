@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/audio.h"
-#include "engine/component.h"
+#include "engine/core/component.h"
+#include "engine/gfx/audio.h"
 
 namespace Trelvani {
 

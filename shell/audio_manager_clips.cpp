@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/synth.h"
+#include "engine/gfx/synth.h"
 #include "shell/audio_manager.h"
 
 namespace Trelvani {

@@ -1,6 +1,6 @@
 #include "shell/config_text.h"
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 #include "shell/main_config.h"
 
 namespace Trelvani {

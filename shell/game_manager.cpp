@@ -1,8 +1,8 @@
 #include "shell/game_manager.h"
 
-#include "engine/log.h"
-#include "engine/node.h"
-#include "engine/scene.h"
+#include "engine/base/log.h"
+#include "engine/core/node.h"
+#include "engine/core/scene.h"
 #include "shell/scene_name.h"
 #include "shell/setting_so.h"
 

@@ -2,7 +2,7 @@
 // The process-wide start-up component: keeps itself alive for the whole run, loads the sound
 // settings before any sound plays and opens the splash scene. A second copy (the start-up scene
 // opened again) removes itself at once and loads nothing.
-#include "engine/component.h"
+#include "engine/core/component.h"
 #include "shell/session_store.h"
 
 namespace Trelvani {

@@ -1,6 +1,6 @@
 #include "shell/loading_manager.h"
 
-#include "engine/node.h"
+#include "engine/core/node.h"
 
 namespace Trelvani {
 

@@ -2,8 +2,8 @@
 // The counting loading indicator: every OpenLoading shows the panel, and the panel hides when as
 // many CloseLoading calls have followed. A surplus close is not clamped: the counter goes below
 // zero and the next open shows the panel again.
-#include "engine/component.h"
-#include "engine/weak.h"
+#include "engine/core/component.h"
+#include "engine/core/weak.h"
 
 namespace engine {
 class Node;

@@ -3,8 +3,8 @@
 // keeps the panel in step with it.
 #include <string>
 
-#include "engine/component.h"
-#include "engine/event.h"
+#include "engine/base/event.h"
+#include "engine/core/component.h"
 
 namespace Trelvani {
 

@@ -1,6 +1,6 @@
 #include "shell/setting_so.h"
 
-#include "engine/kv_store.h"
+#include "engine/base/kv_store.h"
 
 namespace Trelvani {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The sound settings asset: the effects and music switches, kept in the persistent key-value
 // store under "sfx" and "bgm" (1 on, 0 off; absent reads as on, any value but 1 as off).
-#include "engine/event.h"
+#include "engine/base/event.h"
 
 namespace engine {
 class KeyValueStore;

@@ -1,7 +1,7 @@
 #include "shell/setting_view.h"
 
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "shell/setting_manager.h"
 
 namespace Trelvani {

@@ -1,9 +1,9 @@
 #include "shell/small_components.h"
 
-#include "engine/node.h"
-#include "engine/platform.h"
-#include "engine/scene.h"
-#include "engine/widgets.h"
+#include "engine/base/platform.h"
+#include "engine/core/node.h"
+#include "engine/core/scene.h"
+#include "engine/gfx/widgets.h"
 
 namespace Trelvani {
 

@@ -3,7 +3,7 @@
 // address with the system, and a text that shows the application version.
 #include <string>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace Trelvani {
 

@@ -1,6 +1,6 @@
 #include "shell/user_credential_so.h"
 
-#include "engine/secure_store.h"
+#include "engine/base/secure_store.h"
 
 namespace Trelvani {
 

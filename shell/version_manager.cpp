@@ -3,7 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 #include "http/http_manager.h"
 #include "shell/version_data.h"
 #include "shell/version_number.h"

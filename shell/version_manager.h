@@ -3,8 +3,8 @@
 // and reports whether this client must stop at the forced-update panel.
 #include <string>
 
-#include "engine/event.h"
-#include "engine/weak.h"
+#include "engine/base/event.h"
+#include "engine/core/weak.h"
 
 namespace Trelvani {
 

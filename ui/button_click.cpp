@@ -1,7 +1,7 @@
 #include "ui/button_click.h"
 
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "shell/audio_manager.h"
 
 namespace Trelvani {

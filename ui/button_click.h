@@ -1,8 +1,8 @@
 #pragma once
 // Plays a click sound when the button on its own node is clicked: its own clip when set, else
 // the common click sound, at its own volume.
-#include "engine/audio.h"
-#include "engine/component.h"
+#include "engine/core/component.h"
+#include "engine/gfx/audio.h"
 
 namespace Trelvani {
 

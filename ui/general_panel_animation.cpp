@@ -1,7 +1,7 @@
 #include "ui/general_panel_animation.h"
 
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 
 namespace Trelvani {
 

@@ -4,9 +4,9 @@
 #include <functional>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/tween.h"
-#include "engine/weak.h"
+#include "engine/core/component.h"
+#include "engine/core/tween.h"
+#include "engine/core/weak.h"
 
 namespace engine {
 class Node;

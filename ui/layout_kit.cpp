@@ -1,8 +1,8 @@
 #include "ui/layout_kit.h"
 
-#include "engine/log.h"
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/base/log.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "ui/button_click.h"
 #include "ui/palette.h"
 #include "ui/panel_kit.h"

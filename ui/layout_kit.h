@@ -17,8 +17,8 @@
 #include <functional>
 #include <string>
 
-#include "engine/color.h"
-#include "engine/text_render.h"
+#include "engine/gfx/color.h"
+#include "engine/gfx/text_render.h"
 
 namespace engine {
 class Node;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "engine/guard.h"
-#include "engine/log.h"
-#include "engine/node.h"
+#include "engine/base/guard.h"
+#include "engine/base/log.h"
+#include "engine/core/node.h"
 #include "ui/layout_kit.h"
 
 namespace Trelvani::layout {

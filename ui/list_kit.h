@@ -35,9 +35,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/weak.h"
-#include "engine/widgets.h"
+#include "engine/core/component.h"
+#include "engine/core/weak.h"
+#include "engine/gfx/widgets.h"
 
 namespace engine {
 class Node;

@@ -1,6 +1,6 @@
 #pragma once
 // The game's colours, one copy for every scene and prefab.
-#include "engine/color.h"
+#include "engine/gfx/color.h"
 
 namespace Trelvani::palette {
 

@@ -1,7 +1,7 @@
 #include "ui/panel_kit.h"
 
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "shell/loading_manager.h"
 #include "ui/general_panel_animation.h"
 #include "ui/layout_kit.h"

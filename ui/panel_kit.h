@@ -25,7 +25,7 @@
 // Panels are built hidden; their view shows them.
 #include <string>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace engine {
 class Node;

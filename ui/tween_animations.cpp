@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/node.h"
+#include "engine/core/node.h"
 
 namespace Trelvani {
 

@@ -3,9 +3,9 @@
 // rotations and scales are those of the component's own node, local to its parent; the current
 // value is the one at the moment the animation is built. Animations built when the component is
 // enabled are built again at each enabling and keep running when it is disabled.
-#include "engine/component.h"
-#include "engine/geometry.h"
-#include "engine/tween.h"
+#include "engine/core/component.h"
+#include "engine/core/geometry.h"
+#include "engine/core/tween.h"
 
 namespace Trelvani {
 

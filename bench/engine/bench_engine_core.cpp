@@ -11,7 +11,7 @@
 #include <new>
 
 #include "bench/alloc_counter.h"
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace {
 

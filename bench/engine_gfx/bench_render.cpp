@@ -15,11 +15,11 @@
 
 #include "app/widget_demo.h"
 #include "bench/alloc_counter.h"
-#include "engine/gfx_layer.h"
-#include "engine/launch_options.h"
-#include "engine/loop.h"
-#include "engine/node.h"
-#include "engine/renderer.h"
+#include "engine/core/launch_options.h"
+#include "engine/core/loop.h"
+#include "engine/core/node.h"
+#include "engine/gfx/gfx_layer.h"
+#include "engine/gfx/renderer.h"
 
 namespace {
 

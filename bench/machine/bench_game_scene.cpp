@@ -35,10 +35,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx_layer.h"
-#include "engine/launch_options.h"
-#include "engine/renderer.h"
-#include "engine/sprite_cache.h"
+#include "engine/core/launch_options.h"
+#include "engine/gfx/gfx_layer.h"
+#include "engine/gfx/renderer.h"
+#include "engine/gfx/sprite_cache.h"
 #include "tests/support/game_world.h"
 
 extern char** environ;

@@ -31,7 +31,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "bench/alloc_counter.h"
-#include "engine/log.h"
+#include "engine/base/log.h"
 #include "net/client_commands.h"
 #include "net/websocket_frames.h"
 #include "net/websocket_manager.h"

@@ -1,8 +1,8 @@
 #include "features/champs/champ_manager.h"
 
-#include "engine/button.h"
-#include "engine/kv_store.h"
-#include "engine/log.h"
+#include "engine/base/kv_store.h"
+#include "engine/base/log.h"
+#include "engine/gfx/button.h"
 #include "features/champs/champ_view.h"
 #include "http/http_manager.h"
 #include "net/client_commands.h"

@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "engine/audio.h"
-#include "engine/component.h"
-#include "engine/weak.h"
+#include "engine/core/component.h"
+#include "engine/core/weak.h"
+#include "engine/gfx/audio.h"
 #include "features/champs/champs_records.h"
 
 namespace engine {

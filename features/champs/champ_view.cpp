@@ -2,12 +2,12 @@
 
 #include <chrono>
 
-#include "engine/button.h"
-#include "engine/layouts.h"
-#include "engine/log.h"
-#include "engine/node.h"
-#include "engine/wall_clock.h"
-#include "engine/widgets.h"
+#include "engine/base/log.h"
+#include "engine/base/wall_clock.h"
+#include "engine/core/node.h"
+#include "engine/gfx/button.h"
+#include "engine/gfx/layouts.h"
+#include "engine/gfx/widgets.h"
 #include "features/champs/champ_manager.h"
 #include "features/champs/champs_text.h"
 #include "player/coin_view.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio.h"
-#include "engine/component.h"
-#include "engine/event.h"
-#include "engine/weak.h"
+#include "engine/base/event.h"
+#include "engine/core/component.h"
+#include "engine/core/weak.h"
+#include "engine/gfx/audio.h"
 #include "features/champs/champs_records.h"
 
 namespace engine {

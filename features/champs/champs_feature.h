@@ -3,7 +3,7 @@
 // overlay "ChampManager" with the tournament panel "ChampView/Panel", its result panel
 // "ChampView/HistoryView/Panel", the panel's event leaderboard and the hero cards built from
 // each answer.
-#include "engine/weak.h"
+#include "engine/core/weak.h"
 #include "features/feature.h"
 
 namespace engine {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/synth.h"
+#include "engine/gfx/synth.h"
 
 namespace Trelvani::champs_sounds {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The champs panels' sounds, synthesized.
-#include "engine/audio.h"
+#include "engine/gfx/audio.h"
 
 namespace Trelvani::champs_sounds {
 

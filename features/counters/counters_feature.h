@@ -1,7 +1,7 @@
 #pragma once
 // The player's counters as game features: the energy refill countdown (it stands right after
 // the machine that shows the energy bar), and the coin and shield counters of the top bar.
-#include "engine/weak.h"
+#include "engine/core/weak.h"
 #include "features/feature.h"
 
 namespace engine {

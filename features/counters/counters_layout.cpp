@@ -1,9 +1,9 @@
 // The counters' node trees, in canvas units from the parent's top-left corner.
 #include <string>
 
-#include "engine/audio.h"
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/audio.h"
+#include "engine/gfx/widgets.h"
 #include "features/counters/counters_feature.h"
 #include "player/coin_view.h"
 #include "player/recharge_manager.h"

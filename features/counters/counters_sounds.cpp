@@ -1,5 +1,5 @@
 // The counters' synthesized sounds.
-#include "engine/synth.h"
+#include "engine/gfx/synth.h"
 #include "features/counters/counters_feature.h"
 
 namespace Trelvani::counters_sounds {

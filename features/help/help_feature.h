@@ -1,7 +1,7 @@
 #pragma once
 // Help: the page panel opened when the side menu announces "help", and the first-run tutorial
 // (the welcome panel, the same pages, the closing panel).
-#include "engine/weak.h"
+#include "engine/core/weak.h"
 #include "features/feature.h"
 
 namespace Trelvani {

@@ -1,7 +1,7 @@
 // The help pages and the tutorial's two panels, in canvas units from the parent's top-left
 // corner. The pictures are shapes only; their captions are set as text over them.
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "features/help/help_feature.h"
 #include "features/help/help_manager.h"
 #include "ui/layout_kit.h"

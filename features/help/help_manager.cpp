@@ -1,9 +1,9 @@
 #include "features/help/help_manager.h"
 
-#include "engine/kv_store.h"
-#include "engine/log.h"
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/base/kv_store.h"
+#include "engine/base/log.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "services/analytics/analytics_manager.h"
 
 namespace Trelvani {

@@ -2,7 +2,7 @@
 // The event leaderboard: its icon on the deck ("LeaderboardIconButton", the node of
 // `_leaderboardIconBtn`) and the overlay "LeaderboardManager" with the ranking panel
 // "LeaderboardPanel" and the "WinnerPanel".
-#include "engine/weak.h"
+#include "engine/core/weak.h"
 #include "features/feature.h"
 
 namespace engine {

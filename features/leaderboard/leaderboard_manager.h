@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/weak.h"
+#include "engine/core/component.h"
+#include "engine/core/weak.h"
 #include "http/json_record.h"
 
 namespace engine {

@@ -1,7 +1,7 @@
 #include "features/magiccash/magic_cash_manager.h"
 
-#include "engine/button.h"
-#include "engine/log.h"
+#include "engine/base/log.h"
+#include "engine/gfx/button.h"
 #include "features/magiccash/magic_cash_reward_view.h"
 #include "features/magiccash/magic_cash_view.h"
 #include "net/client_commands.h"

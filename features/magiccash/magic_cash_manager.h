@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/component.h"
-#include "engine/weak.h"
+#include "engine/core/component.h"
+#include "engine/core/weak.h"
 #include "net/network_emitter.h"
 
 namespace engine {

@@ -1,7 +1,7 @@
 #include "features/magiccash/magic_cash_reward_view.h"
 
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "shell/audio_manager.h"
 #include "ui/sprite_gallery.h"
 

@@ -4,10 +4,10 @@
 // fanfare. Closing the panel hides the confetti and the money rain.
 #include <string>
 
-#include "engine/audio.h"
-#include "engine/component.h"
-#include "engine/routine.h"
-#include "engine/weak.h"
+#include "engine/core/component.h"
+#include "engine/core/routine.h"
+#include "engine/core/weak.h"
+#include "engine/gfx/audio.h"
 
 namespace engine {
 class Node;

@@ -2,10 +2,10 @@
 
 #include <random>
 
-#include "engine/button.h"
-#include "engine/node.h"
-#include "engine/tween.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/core/tween.h"
+#include "engine/gfx/button.h"
+#include "engine/gfx/widgets.h"
 #include "features/magiccash/magic_cash_manager.h"
 #include "features/magiccash/winner_text.h"
 #include "player/user_item_keys.h"

@@ -1,6 +1,6 @@
 #include "features/magiccash/magiccash_feature.h"
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 #include "features/magiccash/magic_cash_manager.h"
 #include "net/network_emitter.h"
 #include "net/network_listener.h"

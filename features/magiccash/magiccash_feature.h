@@ -9,7 +9,7 @@
 //   "HadiahkuPanel" with its list "HadiahkuContainer" of rows "HadiahkuListItem#i";
 // - the overlay "MagicCashRewardView" with the announcement "Panel" (icon, texts, "Confetti",
 //   "MoneyRain", "WinnerDetailInfo").
-#include "engine/weak.h"
+#include "engine/core/weak.h"
 #include "features/feature.h"
 
 namespace Trelvani {

@@ -1,7 +1,7 @@
 // The magic cash feature's node trees, in canvas units from the parent's top-left corner.
-#include "engine/button.h"
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/button.h"
+#include "engine/gfx/widgets.h"
 #include "features/magiccash/falling_particles.h"
 #include "features/magiccash/magic_cash_manager.h"
 #include "features/magiccash/magic_cash_reward_view.h"

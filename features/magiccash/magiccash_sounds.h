@@ -1,6 +1,6 @@
 #pragma once
 // The magic cash sounds, synthesized; each clip is named after the field it fills.
-#include "engine/audio.h"
+#include "engine/gfx/audio.h"
 
 namespace Trelvani::magiccash_sounds {
 

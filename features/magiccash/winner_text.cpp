@@ -3,7 +3,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "engine/utf8.h"
+#include "engine/base/utf8.h"
 #include "ui/int_extensions.h"
 
 namespace Trelvani::winner_text {

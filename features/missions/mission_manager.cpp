@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "engine/button.h"
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/button.h"
+#include "engine/gfx/widgets.h"
 #include "net/client_commands.h"
 #include "scene_services/general_popup_manager.h"
 #include "services/analytics/analytics_manager.h"

@@ -1,6 +1,6 @@
 #include "features/missions/missions_feature.h"
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 #include "features/missions/mission_manager.h"
 #include "net/network_emitter.h"
 #include "net/network_listener.h"

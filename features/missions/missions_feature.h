@@ -2,7 +2,7 @@
 // Missions: "MissionManager" at the right of the wheel with its "MissionIconButton", and the
 // overlay "MissionView" with its general panel "Panel": the three rows "VideoMission",
 // "BajakMission" and "SpinMission", each with its "CounterText" and "Bar", and the "ClaimButton".
-#include "engine/weak.h"
+#include "engine/core/weak.h"
 #include "features/feature.h"
 
 namespace Trelvani {

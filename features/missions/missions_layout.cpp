@@ -1,7 +1,7 @@
 // The mission feature's node trees, in canvas units from the parent's top-left corner.
-#include "engine/button.h"
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/button.h"
+#include "engine/gfx/widgets.h"
 #include "features/missions/mission_manager.h"
 #include "features/missions/missions_feature.h"
 #include "ui/layout_kit.h"

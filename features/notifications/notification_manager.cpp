@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "net/client_commands.h"
 #include "scene_services/other_profile.h"
 #include "scene_services/public_avatar.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/event.h"
-#include "engine/weak.h"
+#include "engine/base/event.h"
+#include "engine/core/component.h"
+#include "engine/core/weak.h"
 #include "net/network_emitter.h"
 
 namespace engine {

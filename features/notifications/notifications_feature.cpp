@@ -1,7 +1,7 @@
 #include "features/notifications/notifications_feature.h"
 
-#include "engine/log.h"
-#include "engine/node.h"
+#include "engine/base/log.h"
+#include "engine/core/node.h"
 #include "features/notifications/notification_manager.h"
 #include "net/network_emitter.h"
 #include "net/network_listener.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/weak.h"
+#include "engine/core/weak.h"
 #include "features/feature.h"
 
 namespace Trelvani {

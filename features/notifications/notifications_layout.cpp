@@ -1,6 +1,6 @@
 // The notification feature's node trees, in canvas units from the parent's top-left corner.
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "features/notifications/notification_manager.h"
 #include "features/notifications/notifications_feature.h"
 #include "scene_services/other_profile.h"

@@ -1,6 +1,6 @@
 #include "features/onetime/onetime_feature.h"
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 #include "features/onetime/onetime_reward_manager.h"
 #include "net/network_listener.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // One-time rewards: the deck's follow button (tag 16 decides whether it shows) and the claim of
 // the follow reward on the next focus gain.
-#include "engine/weak.h"
+#include "engine/core/weak.h"
 #include "features/feature.h"
 
 namespace Trelvani {

@@ -1,7 +1,7 @@
 // The follow button's node tree, in canvas units from the parent's top-left corner.
-#include "engine/button.h"
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/button.h"
+#include "engine/gfx/widgets.h"
 #include "features/onetime/onetime_feature.h"
 #include "features/onetime/onetime_reward_manager.h"
 #include "services/social/link_buttons.h"

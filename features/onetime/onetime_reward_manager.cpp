@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/button.h"
-#include "engine/node.h"
-#include "engine/platform.h"
+#include "engine/base/platform.h"
+#include "engine/core/node.h"
+#include "engine/gfx/button.h"
 #include "net/client_commands.h"
 
 namespace Trelvani {

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/picture.h"
+#include "engine/gfx/picture.h"
 
 namespace Trelvani::avatar_picture {
 

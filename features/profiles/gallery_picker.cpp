@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/kv_store.h"
-#include "engine/launch_options.h"
-#include "engine/log.h"
-#include "engine/node.h"
+#include "engine/base/kv_store.h"
+#include "engine/base/log.h"
+#include "engine/core/launch_options.h"
+#include "engine/core/node.h"
 #include "features/profiles/avatar_picture.h"
 #include "features/profiles/profiles_feature.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/weak.h"
+#include "engine/core/component.h"
+#include "engine/core/weak.h"
 
 namespace engine {
 class Node;

@@ -1,8 +1,8 @@
 #include "features/profiles/profile_view.h"
 
-#include "engine/log.h"
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/base/log.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "features/profiles/avatar_picture.h"
 #include "features/profiles/gallery_picker.h"
 #include "features/profiles/user_profile_manager.h"

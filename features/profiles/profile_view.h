@@ -3,8 +3,8 @@
 // with the button over it that changes it.
 #include <string>
 
-#include "engine/component.h"
-#include "engine/weak.h"
+#include "engine/core/component.h"
+#include "engine/core/weak.h"
 
 namespace engine {
 class Node;

@@ -1,6 +1,6 @@
 #include "features/profiles/profiles_feature.h"
 
-#include "engine/widgets.h"
+#include "engine/gfx/widgets.h"
 #include "features/profiles/profile_view.h"
 #include "features/profiles/user_profile_manager.h"
 #include "net/network_listener.h"

@@ -2,8 +2,8 @@
 // top-left corner.
 #include <memory>
 
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "features/profiles/avatar_picture.h"
 #include "features/profiles/gallery_picker.h"
 #include "features/profiles/profile_view.h"

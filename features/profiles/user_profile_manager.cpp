@@ -1,7 +1,7 @@
 #include "features/profiles/user_profile_manager.h"
 
-#include "engine/guard.h"
-#include "engine/log.h"
+#include "engine/base/guard.h"
+#include "engine/base/log.h"
 #include "features/profiles/profile_view.h"
 #include "http/http_manager.h"
 #include "net/client_commands.h"

@@ -5,9 +5,9 @@
 // messaging manager exists).
 #include <string>
 
-#include "engine/component.h"
-#include "engine/event.h"
-#include "engine/weak.h"
+#include "engine/base/event.h"
+#include "engine/core/component.h"
+#include "engine/core/weak.h"
 #include "http/json_record.h"
 #include "net/network_emitter.h"
 

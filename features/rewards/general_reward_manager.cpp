@@ -1,8 +1,8 @@
 #include "features/rewards/general_reward_manager.h"
 
-#include "engine/input.h"
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/input.h"
+#include "engine/gfx/widgets.h"
 #include "ui/sprite_gallery.h"
 
 namespace Trelvani {

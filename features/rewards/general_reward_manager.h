@@ -3,8 +3,8 @@
 // item's picture. Any press of the primary pointer closes it.
 #include <string>
 
-#include "engine/component.h"
-#include "engine/weak.h"
+#include "engine/core/component.h"
+#include "engine/core/weak.h"
 
 namespace engine {
 class Node;

@@ -1,6 +1,6 @@
 #include "features/rewards/rewards_feature.h"
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 #include "features/rewards/general_reward_manager.h"
 #include "net/network_listener.h"
 #include "ui/int_extensions.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The panel of rewards the back end announces (tag 9).
-#include "engine/weak.h"
+#include "engine/core/weak.h"
 #include "features/feature.h"
 
 namespace Trelvani {

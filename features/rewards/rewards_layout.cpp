@@ -1,6 +1,6 @@
 // The reward popups' node trees, in canvas units from the parent's top-left corner.
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "features/rewards/general_reward_manager.h"
 #include "features/rewards/rewards_feature.h"
 #include "ui/layout_kit.h"

@@ -2,7 +2,7 @@
 // Settings: the panel of the two sound switches (effects, music), opened when the side menu
 // announces "setting". The gear button of the top bar announces the same choice, so the panel
 // opens the same way from either control.
-#include "engine/weak.h"
+#include "engine/core/weak.h"
 #include "features/feature.h"
 
 namespace Trelvani {

@@ -1,6 +1,6 @@
 // The settings panel and the gear button, in canvas units from the parent's top-left corner.
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "features/settings/settings_feature.h"
 #include "scene_services/sidemenu_manager.h"
 #include "services/social/link_buttons.h"

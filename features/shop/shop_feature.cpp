@@ -4,7 +4,7 @@
 
 #include "scene_services/scene_services.h"
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 #include "features/shop/shop_manager.h"
 #include "net/network_listener.h"
 #include "services/store/store_service.h"

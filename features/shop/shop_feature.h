@@ -6,7 +6,7 @@
 // "PaketPemulaHematButton"); in the deck, "ShopButton" and the starter-pack icon
 // "PaketPemulaHematIconButton". It runs the load action "open_shop" (payload: the product id to
 // scroll to).
-#include "engine/weak.h"
+#include "engine/core/weak.h"
 #include "features/feature.h"
 
 namespace Trelvani {

@@ -1,8 +1,8 @@
 // The shop's node trees, in canvas units from the parent's top-left corner.
-#include "engine/button.h"
-#include "engine/node.h"
-#include "engine/scroll_rect.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/button.h"
+#include "engine/gfx/scroll_rect.h"
+#include "engine/gfx/widgets.h"
 #include "features/shop/shop_feature.h"
 #include "features/shop/shop_manager.h"
 #include "features/shop/shop_view.h"

@@ -1,9 +1,9 @@
 #include "features/shop/shop_manager.h"
 
-#include "engine/button.h"
-#include "engine/log.h"
-#include "engine/node.h"
-#include "engine/routine.h"
+#include "engine/base/log.h"
+#include "engine/core/node.h"
+#include "engine/core/routine.h"
+#include "engine/gfx/button.h"
 #include "features/shop/shop_view.h"
 #include "http/http_manager.h"
 #include "net/client_commands.h"

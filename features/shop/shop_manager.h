@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/event.h"
-#include "engine/weak.h"
+#include "engine/base/event.h"
+#include "engine/core/component.h"
+#include "engine/core/weak.h"
 #include "features/shop/shop_catalogue.h"
 #include "http/json_record.h"
 #include "net/network_emitter.h"

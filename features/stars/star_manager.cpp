@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "scene_services/other_profile.h"
 #include "ui/list_kit.h"
 

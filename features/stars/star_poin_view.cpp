@@ -1,7 +1,7 @@
 #include "features/stars/star_poin_view.h"
 
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "player/user_item_keys.h"
 #include "player/user_model.h"
 #include "ui/int_extensions.h"

@@ -4,10 +4,10 @@
 // after the counter starts is shown without the pulse.
 #include <cstdint>
 
-#include "engine/component.h"
-#include "engine/event.h"
-#include "engine/tween.h"
-#include "engine/weak.h"
+#include "engine/base/event.h"
+#include "engine/core/component.h"
+#include "engine/core/tween.h"
+#include "engine/core/weak.h"
 
 namespace engine {
 class Text;

@@ -1,7 +1,7 @@
 #include "features/stars/stars_feature.h"
 
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "features/stars/star_manager.h"
 #include "features/stars/star_poin_view.h"
 #include "scene_services/other_profile.h"

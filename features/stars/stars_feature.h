@@ -1,7 +1,7 @@
 #pragma once
 // Stars: the star owner panel ("StarManager" overlay, opened by the side menu's "para-bintang")
 // and the star counter "StarPoin" of the top bar.
-#include "engine/weak.h"
+#include "engine/core/weak.h"
 #include "features/feature.h"
 
 namespace Trelvani {

@@ -1,7 +1,7 @@
 #include "features/tips/tips_feature.h"
 
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "features/tips/tips_manager.h"
 #include "ui/layout_kit.h"
 #include "ui/panel_kit.h"

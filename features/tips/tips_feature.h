@@ -1,7 +1,7 @@
 #pragma once
 // Tips: "TipsManager", an overlay of the scene root, with its modal "TipsPanel" (hidden): the
 // picture "TipsImage" and a "CloseButton". The manager asks for the tip when the scene starts.
-#include "engine/weak.h"
+#include "engine/core/weak.h"
 #include "features/feature.h"
 
 namespace Trelvani {

@@ -1,8 +1,8 @@
 #include "features/tips/tips_manager.h"
 
-#include "engine/log.h"
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/base/log.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "http/http_manager.h"
 #include "scene_services/image_loader.h"
 #include "shell/game_manager.h"

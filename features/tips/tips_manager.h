@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/component.h"
-#include "engine/weak.h"
+#include "engine/core/component.h"
+#include "engine/core/weak.h"
 #include "http/json_record.h"
 
 namespace engine {

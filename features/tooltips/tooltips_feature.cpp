@@ -1,6 +1,6 @@
 #include "features/tooltips/tooltips_feature.h"
 
-#include "engine/node.h"
+#include "engine/core/node.h"
 #include "scene_services/tooltip_manager.h"
 
 namespace Trelvani {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/log.h"
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/base/log.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "net/client_commands.h"
 #include "scene_services/general_popup_manager.h"
 #include "ui/int_extensions.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Pending rewards: the reward panel (tag 18 fills it) and the deck's "HADIAH" button with the
 // count of waiting rewards.
-#include "engine/weak.h"
+#include "engine/core/weak.h"
 #include "features/feature.h"
 
 namespace Trelvani {

@@ -1,8 +1,8 @@
 #include "features/videoads/video_ads_manager.h"
 
-#include "engine/button.h"
-#include "engine/log.h"
-#include "engine/node.h"
+#include "engine/base/log.h"
+#include "engine/core/node.h"
+#include "engine/gfx/button.h"
 #include "net/client_commands.h"
 #include "player/user_item_keys.h"
 #include "player/user_model.h"

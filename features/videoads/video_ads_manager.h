@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/component.h"
-#include "engine/event.h"
-#include "engine/weak.h"
+#include "engine/base/event.h"
+#include "engine/core/component.h"
+#include "engine/core/weak.h"
 #include "net/network_emitter.h"
 #include "services/ads/ad_service.h"
 

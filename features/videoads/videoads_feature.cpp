@@ -1,6 +1,6 @@
 #include "features/videoads/videoads_feature.h"
 
-#include "engine/button.h"
+#include "engine/gfx/button.h"
 #include "features/videoads/video_ads_manager.h"
 
 namespace Trelvani {

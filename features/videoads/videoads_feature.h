@@ -1,6 +1,6 @@
 #pragma once
 // Rewarded videos: the "ShowAdButton" at the right of the deck and its VideoAdsManager.
-#include "engine/weak.h"
+#include "engine/core/weak.h"
 #include "features/feature.h"
 
 namespace Trelvani {

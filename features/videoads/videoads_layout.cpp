@@ -1,4 +1,4 @@
-#include "engine/button.h"
+#include "engine/gfx/button.h"
 #include "features/videoads/video_ads_manager.h"
 #include "features/videoads/videoads_feature.h"
 #include "ui/layout_kit.h"

@@ -1,6 +1,6 @@
 #include "features/vip/vip_feature.h"
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 #include "features/vip/vip_manager.h"
 #include "net/network_listener.h"
 

@@ -2,7 +2,7 @@
 // VIP membership: in the deck, the offer icon "VIPPopupButton" and (while a member) the status
 // icon "VIPStatusButton" with the expiry text "VIPExpiredText"; the "VIPManager" overlay holds the
 // offer popup "VIPPopup" (its "VIPPurchaseButton") and the status panel "VIPStatusPanel".
-#include "engine/weak.h"
+#include "engine/core/weak.h"
 #include "features/feature.h"
 
 namespace Trelvani {

@@ -1,7 +1,7 @@
 // The VIP membership's node trees, in canvas units from the parent's top-left corner.
-#include "engine/button.h"
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/button.h"
+#include "engine/gfx/widgets.h"
 #include "features/vip/vip_feature.h"
 #include "features/vip/vip_manager.h"
 #include "ui/int_extensions.h"

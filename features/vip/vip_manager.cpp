@@ -1,8 +1,8 @@
 #include "features/vip/vip_manager.h"
 
-#include "engine/button.h"
-#include "engine/node.h"
-#include "engine/text.h"
+#include "engine/core/node.h"
+#include "engine/gfx/button.h"
+#include "engine/gfx/text.h"
 #include "net/client_commands.h"
 #include "player/user_model.h"
 #include "scene_services/purchase_request.h"

@@ -1,8 +1,8 @@
 #include "services/ads/banner_ads_manager.h"
 
-#include "engine/log.h"
-#include "engine/node.h"
-#include "engine/scene.h"
+#include "engine/base/log.h"
+#include "engine/core/node.h"
+#include "engine/core/scene.h"
 #include "shell/main_config.h"
 
 namespace Trelvani {

@@ -3,7 +3,7 @@
 // banner and initializes no service. One instance lives for the whole run.
 #include <string>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace Trelvani {
 

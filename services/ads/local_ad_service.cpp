@@ -3,11 +3,11 @@
 #include <cmath>
 #include <string>
 
-#include "engine/button.h"
-#include "engine/log.h"
-#include "engine/node.h"
-#include "engine/scene.h"
-#include "engine/text.h"
+#include "engine/base/log.h"
+#include "engine/core/node.h"
+#include "engine/core/scene.h"
+#include "engine/gfx/button.h"
+#include "engine/gfx/text.h"
 #include "ui/layout_kit.h"
 #include "ui/palette.h"
 #include "ui/panel_kit.h"

@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/routine.h"
-#include "engine/weak.h"
+#include "engine/core/component.h"
+#include "engine/core/routine.h"
+#include "engine/core/weak.h"
 #include "services/ads/ad_service.h"
 
 namespace engine {

@@ -1,9 +1,9 @@
 #include "services/analytics/analytics_manager.h"
 
 #include "accounts/auth_manager.h"
-#include "engine/node.h"
-#include "engine/scene.h"
-#include "engine/time.h"
+#include "engine/core/node.h"
+#include "engine/core/scene.h"
+#include "engine/core/time.h"
 #include "http/http_client.h"
 #include "shell/setting_view.h"
 

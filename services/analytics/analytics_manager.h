@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/event.h"
+#include "engine/base/event.h"
+#include "engine/core/component.h"
 #include "services/analytics/analytics_service.h"
 
 namespace Trelvani {

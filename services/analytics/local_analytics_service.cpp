@@ -1,8 +1,8 @@
 #include <fstream>
 
-#include "engine/log.h"
-#include "engine/platform.h"
-#include "engine/private_file.h"
+#include "engine/base/log.h"
+#include "engine/base/platform.h"
+#include "engine/base/private_file.h"
 #include "services/analytics/analytics_service.h"
 
 namespace Trelvani {

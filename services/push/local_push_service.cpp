@@ -7,10 +7,10 @@
 #include <cctype>
 #include <fstream>
 
-#include "engine/log.h"
-#include "engine/platform.h"
-#include "engine/private_file.h"
-#include "engine/routine.h"
+#include "engine/base/log.h"
+#include "engine/base/platform.h"
+#include "engine/base/private_file.h"
+#include "engine/core/routine.h"
 
 namespace Trelvani::Push {
 namespace {

@@ -1,10 +1,10 @@
 #include "services/push/push_messaging_manager.h"
 
-#include "engine/guard.h"
-#include "engine/log.h"
-#include "engine/node.h"
-#include "engine/scene.h"
-#include "engine/weak.h"
+#include "engine/base/guard.h"
+#include "engine/base/log.h"
+#include "engine/core/node.h"
+#include "engine/core/scene.h"
+#include "engine/core/weak.h"
 #include "services/push/push_service.h"
 
 namespace Trelvani {

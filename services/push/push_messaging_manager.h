@@ -5,8 +5,8 @@
 // profile manager, which hands it to the back end; no log line carries it.
 #include <string>
 
-#include "engine/component.h"
-#include "engine/event.h"
+#include "engine/base/event.h"
+#include "engine/core/component.h"
 
 namespace Trelvani {
 

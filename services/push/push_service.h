@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/event.h"
+#include "engine/base/event.h"
 
 namespace Trelvani::Push {
 

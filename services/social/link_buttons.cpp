@@ -1,9 +1,9 @@
 #include "services/social/link_buttons.h"
 
-#include "engine/button.h"
-#include "engine/node.h"
-#include "engine/platform.h"
-#include "engine/weak.h"
+#include "engine/base/platform.h"
+#include "engine/core/node.h"
+#include "engine/core/weak.h"
+#include "engine/gfx/button.h"
 #include "shell/main_config.h"
 
 namespace Trelvani {

@@ -3,7 +3,7 @@
 // click hands the address to the operating system's opener. No check, no confirmation.
 #include <string>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace Trelvani {
 

@@ -1,6 +1,6 @@
 #include "services/social/social_platform_manager.h"
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 
 namespace Trelvani {
 

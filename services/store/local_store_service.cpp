@@ -12,14 +12,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/button.h"
-#include "engine/log.h"
-#include "engine/node.h"
-#include "engine/platform.h"
-#include "engine/private_file.h"
-#include "engine/scene.h"
-#include "engine/text.h"
-#include "engine/wall_clock.h"
+#include "engine/base/log.h"
+#include "engine/base/platform.h"
+#include "engine/base/private_file.h"
+#include "engine/base/wall_clock.h"
+#include "engine/core/node.h"
+#include "engine/core/scene.h"
+#include "engine/gfx/button.h"
+#include "engine/gfx/text.h"
 #include "ui/layout_kit.h"
 #include "ui/palette.h"
 #include "ui/panel_kit.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/routine.h"
-#include "engine/weak.h"
+#include "engine/core/component.h"
+#include "engine/core/routine.h"
+#include "engine/core/weak.h"
 #include "services/store/store_service.h"
 
 namespace engine {

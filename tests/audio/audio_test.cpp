@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio.h"
-#include "engine/engine.h"
-#include "engine/kv_store.h"
-#include "engine/synth.h"
+#include "engine/base/kv_store.h"
+#include "engine/core/engine.h"
+#include "engine/gfx/audio.h"
+#include "engine/gfx/synth.h"
 #include "shell/audio_manager.h"
 #include "shell/setting_so.h"
 

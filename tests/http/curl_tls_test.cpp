@@ -16,7 +16,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 #include "http/http_client.h"
 #include "tests/net/ws_test_server.h"
 

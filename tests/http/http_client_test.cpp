@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 #include "tests/http/multipart_parser.h"
 #include "tests/http/test_http_server.h"
 

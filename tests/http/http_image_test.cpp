@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/log.h"
+#include "engine/base/log.h"
+#include "engine/core/engine.h"
 #include "http/http_manager.h"
 #include "tests/http/test_http_server.h"
 

@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#include "engine/renderer.h"
-#include "engine/sprite_cache.h"
-#include "engine/ui_pass.h"
+#include "engine/gfx/renderer.h"
+#include "engine/gfx/sprite_cache.h"
+#include "engine/gfx/ui_pass.h"
 #include "tests/support/game_world.h"
 
 using namespace narvo::test;

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "features/champs/champ_view.h"
 #include "features/leaderboard/leaderboard_manager.h"
 #include "features/shop/shop_manager.h"

@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/log.h"
-#include "engine/loop.h"
+#include "engine/base/log.h"
+#include "engine/core/loop.h"
 #include "net/websocket_manager.h"
 #include "tests/support/pump.h"
 

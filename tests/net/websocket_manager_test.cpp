@@ -4,7 +4,7 @@
 #include <coroutine>
 #include <functional>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 #include "net/network_listener.h"
 #include "net/websocket_authed_message.h"
 #include "schema/network_message_generated.h"

@@ -23,7 +23,7 @@
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 #include "net/websocket_client.h"
 #include "net/websocket_frames.h"
 #include "tests/support/pump.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 #include "net/websocket_client.h"
 
 using namespace Trelvani::Networking;

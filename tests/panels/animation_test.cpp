@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 #include "ui/tween_animations.h"
 
 namespace Trelvani {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/input.h"
-#include "engine/widgets.h"
+#include "engine/core/engine.h"
+#include "engine/gfx/input.h"
+#include "engine/gfx/widgets.h"
 #include "shell/loading_manager.h"
 #include "ui/general_panel_animation.h"
 #include "ui/layout_kit.h"

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio.h"
-#include "engine/engine.h"
-#include "engine/synth.h"
-#include "engine/widgets.h"
+#include "engine/core/engine.h"
+#include "engine/gfx/audio.h"
+#include "engine/gfx/synth.h"
+#include "engine/gfx/widgets.h"
 #include "shell/audio_manager.h"
 #include "shell/setting_so.h"
 #include "ui/button_click.h"

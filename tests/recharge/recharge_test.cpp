@@ -9,9 +9,9 @@
 
 #include <flatbuffers/flatbuffers.h>
 
-#include "engine/engine.h"
-#include "engine/log.h"
-#include "engine/widgets.h"
+#include "engine/base/log.h"
+#include "engine/core/engine.h"
+#include "engine/gfx/widgets.h"
 #include "net/client_commands.h"
 #include "net/network_emitter.h"
 #include "net/network_listener.h"

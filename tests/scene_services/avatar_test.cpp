@@ -6,11 +6,11 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/log.h"
-#include "engine/loop.h"
-#include "engine/node.h"
-#include "engine/picture.h"
-#include "engine/widgets.h"
+#include "engine/base/log.h"
+#include "engine/core/loop.h"
+#include "engine/core/node.h"
+#include "engine/gfx/picture.h"
+#include "engine/gfx/widgets.h"
 #include "http/http_manager.h"
 #include "scene_services/image_loader.h"
 #include "scene_services/public_avatar.h"

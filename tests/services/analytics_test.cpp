@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "accounts/auth_manager.h"
-#include "engine/engine.h"
-#include "engine/node.h"
+#include "engine/core/engine.h"
+#include "engine/core/node.h"
 #include "http/http_client.h"
 #include "services/analytics/analytics_manager.h"
 #include "shell/setting_view.h"

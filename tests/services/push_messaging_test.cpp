@@ -11,10 +11,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/log.h"
-#include "engine/loop.h"
-#include "engine/node.h"
-#include "engine/platform.h"
+#include "engine/base/log.h"
+#include "engine/base/platform.h"
+#include "engine/core/loop.h"
+#include "engine/core/node.h"
 #include "services/push/local_push_service.h"
 #include "services/push/push_messaging_manager.h"
 

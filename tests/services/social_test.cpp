@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/node.h"
-#include "engine/platform.h"
-#include "engine/widgets.h"
+#include "engine/base/platform.h"
+#include "engine/core/engine.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "services/social/link_buttons.h"
 #include "services/social/social_platform_manager.h"
 #include "shell/main_config.h"

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/node.h"
+#include "engine/core/node.h"
 #include "services/store/local_store_service.h"
 #include "tests/support/game_world.h"
 

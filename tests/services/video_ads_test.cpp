@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "engine/button.h"
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/button.h"
+#include "engine/gfx/widgets.h"
 #include "features/videoads/video_ads_manager.h"
 #include "services/ads/local_ad_service.h"
 #include "tests/support/game_world.h"

@@ -8,8 +8,8 @@
 
 #include "tests/support/temp_dir.h"
 
-#include "engine/kv_store.h"
-#include "engine/secure_store.h"
+#include "engine/base/kv_store.h"
+#include "engine/base/secure_store.h"
 #include "shell/setting_so.h"
 #include "shell/user_credential_so.h"
 

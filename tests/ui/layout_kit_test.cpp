@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/widgets.h"
+#include "engine/core/engine.h"
+#include "engine/gfx/widgets.h"
 #include "ui/layout_kit.h"
 
 namespace Trelvani {

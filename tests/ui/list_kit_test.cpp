@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/input.h"
-#include "engine/widgets.h"
+#include "engine/core/engine.h"
+#include "engine/gfx/input.h"
+#include "engine/gfx/widgets.h"
 #include "ui/layout_kit.h"
 #include "ui/list_kit.h"
 

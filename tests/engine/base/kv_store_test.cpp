@@ -1,4 +1,4 @@
-#include "engine/kv_store.h"
+#include "engine/base/kv_store.h"
 
 #include <climits>
 #include <csignal>
@@ -16,7 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 #include "temp_dir.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 #include "temp_dir.h"
 
 namespace {

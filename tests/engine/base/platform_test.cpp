@@ -1,4 +1,4 @@
-#include "engine/platform.h"
+#include "engine/base/platform.h"
 
 #include <cctype>
 #include <chrono>
@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 #include "temp_dir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/private_file.h"
+#include "engine/base/private_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "engine/log.h"
-#include "engine/secret_service.h"
-#include "engine/secure_store.h"
+#include "engine/base/log.h"
+#include "engine/base/secret_service.h"
+#include "engine/base/secure_store.h"
 #include "temp_dir.h"
 
 namespace {

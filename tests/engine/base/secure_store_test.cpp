@@ -1,4 +1,4 @@
-#include "engine/secure_store.h"
+#include "engine/base/secure_store.h"
 
 #include <array>
 #include <filesystem>
@@ -9,7 +9,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 #include "temp_dir.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 
 namespace engine::testing {
 

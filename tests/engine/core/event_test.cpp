@@ -1,5 +1,5 @@
-// engine::Event delivery semantics (engine/event.h).
-#include "engine/event.h"
+// engine::Event delivery semantics (engine/base/event.h).
+#include "engine/base/event.h"
 
 #include <gtest/gtest.h>
 

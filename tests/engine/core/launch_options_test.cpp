@@ -1,5 +1,5 @@
 // Command line of build/narvo.
-#include "engine/launch_options.h"
+#include "engine/core/launch_options.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core_test_util.h"
-#include "engine/log.h"
+#include "engine/base/log.h"
 
 using coretest::CoreTest;
 using coretest::Journal;

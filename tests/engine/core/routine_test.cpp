@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "core_test_util.h"
-#include "engine/log.h"
+#include "engine/base/log.h"
 
 using coretest::CoreTest;
 using coretest::Journal;

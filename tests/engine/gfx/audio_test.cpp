@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "engine/audio.h"
-#include "engine/synth.h"
+#include "engine/gfx/audio.h"
+#include "engine/gfx/synth.h"
 
 namespace engine {
 namespace {

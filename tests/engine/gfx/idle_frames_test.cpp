@@ -18,19 +18,19 @@
 #include <string>
 #include <vector>
 
-#include "engine/automation.h"
-#include "engine/gfx_layer.h"
-#include "engine/launch_options.h"
-#include "engine/loop.h"
-#include "engine/node.h"
-#include "engine/picture.h"
-#include "engine/renderer.h"
-#include "engine/routine.h"
-#include "engine/sprite_cache.h"
-#include "engine/time.h"
-#include "engine/tween.h"
-#include "engine/ui_pass.h"
-#include "engine/widgets.h"
+#include "engine/core/launch_options.h"
+#include "engine/core/loop.h"
+#include "engine/core/node.h"
+#include "engine/core/routine.h"
+#include "engine/core/time.h"
+#include "engine/core/tween.h"
+#include "engine/gfx/automation.h"
+#include "engine/gfx/gfx_layer.h"
+#include "engine/gfx/picture.h"
+#include "engine/gfx/renderer.h"
+#include "engine/gfx/sprite_cache.h"
+#include "engine/gfx/ui_pass.h"
+#include "engine/gfx/widgets.h"
 
 namespace engine {
 namespace {

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/automation.h"
-#include "engine/gfx_layer.h"
-#include "engine/input.h"
-#include "engine/launch_options.h"
-#include "engine/log.h"
-#include "engine/loop.h"
-#include "engine/node.h"
-#include "engine/platform.h"
-#include "engine/time.h"
-#include "engine/widgets.h"
+#include "engine/base/log.h"
+#include "engine/base/platform.h"
+#include "engine/core/launch_options.h"
+#include "engine/core/loop.h"
+#include "engine/core/node.h"
+#include "engine/core/time.h"
+#include "engine/gfx/automation.h"
+#include "engine/gfx/gfx_layer.h"
+#include "engine/gfx/input.h"
+#include "engine/gfx/widgets.h"
 
 namespace engine {
 namespace {

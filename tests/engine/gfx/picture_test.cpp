@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx_layer.h"
-#include "engine/launch_options.h"
-#include "engine/loop.h"
-#include "engine/node.h"
-#include "engine/picture.h"
-#include "engine/tween.h"
-#include "engine/widgets.h"
+#include "engine/core/launch_options.h"
+#include "engine/core/loop.h"
+#include "engine/core/node.h"
+#include "engine/core/tween.h"
+#include "engine/gfx/gfx_layer.h"
+#include "engine/gfx/picture.h"
+#include "engine/gfx/widgets.h"
 
 namespace engine {
 namespace {

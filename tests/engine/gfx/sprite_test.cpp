@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/image.h"
-#include "engine/renderer.h"
-#include "engine/sprite_cache.h"
+#include "engine/gfx/image.h"
+#include "engine/gfx/renderer.h"
+#include "engine/gfx/sprite_cache.h"
 
 namespace engine {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/renderer.h"
-#include "engine/text_render.h"
+#include "engine/gfx/renderer.h"
+#include "engine/gfx/text_render.h"
 
 namespace engine {
 namespace {

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/automation_ui.h"
-#include "engine/gfx_layer.h"
-#include "engine/input.h"
-#include "engine/launch_options.h"
-#include "engine/loop.h"
-#include "engine/node.h"
-#include "engine/sprite_cache.h"
-#include "engine/widgets.h"
+#include "engine/core/launch_options.h"
+#include "engine/core/loop.h"
+#include "engine/core/node.h"
+#include "engine/gfx/automation_ui.h"
+#include "engine/gfx/gfx_layer.h"
+#include "engine/gfx/input.h"
+#include "engine/gfx/sprite_cache.h"
+#include "engine/gfx/widgets.h"
 
 namespace engine {
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/kv_store.h"
-#include "engine/log.h"
-#include "engine/node.h"
-#include "engine/wall_clock.h"
-#include "engine/widgets.h"
+#include "engine/base/kv_store.h"
+#include "engine/base/log.h"
+#include "engine/base/wall_clock.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "features/champs/champ_manager.h"
 #include "features/champs/champ_view.h"
 #include "features/champs/champs_text.h"

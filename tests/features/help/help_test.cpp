@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "engine/kv_store.h"
-#include "engine/node.h"
+#include "engine/base/kv_store.h"
+#include "engine/core/node.h"
 #include "features/help/help_manager.h"
 #include "scene_services/sidemenu_manager.h"
 #include "tests/support/game_world.h"

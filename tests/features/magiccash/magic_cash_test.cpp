@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/base/log.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "features/magiccash/falling_particles.h"
 #include "features/magiccash/magic_cash_manager.h"
 #include "features/magiccash/magic_cash_view.h"

@@ -5,8 +5,8 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "features/notifications/notification_manager.h"
 #include "scene_services/sidemenu_manager.h"
 #include "tests/support/game_world.h"

@@ -10,12 +10,12 @@
 #include <optional>
 #include <string>
 
-#include "engine/kv_store.h"
-#include "engine/launch_options.h"
-#include "engine/node.h"
-#include "engine/picture.h"
-#include "engine/platform.h"
-#include "engine/widgets.h"
+#include "engine/base/kv_store.h"
+#include "engine/base/platform.h"
+#include "engine/core/launch_options.h"
+#include "engine/core/node.h"
+#include "engine/gfx/picture.h"
+#include "engine/gfx/widgets.h"
 #include "features/profiles/gallery_picker.h"
 #include "http/http_manager.h"
 #include "scene_services/other_profile.h"

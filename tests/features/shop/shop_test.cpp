@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/node.h"
-#include "engine/scroll_rect.h"
-#include "engine/widgets.h"
+#include "engine/core/node.h"
+#include "engine/gfx/scroll_rect.h"
+#include "engine/gfx/widgets.h"
 #include "features/shop/shop_manager.h"
 #include "features/shop/shop_view.h"
 #include "features/vip/vip_manager.h"

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "engine/log.h"
-#include "engine/node.h"
-#include "engine/widgets.h"
+#include "engine/base/log.h"
+#include "engine/core/node.h"
+#include "engine/gfx/widgets.h"
 #include "features/stars/star_manager.h"
 #include "features/stars/star_poin_view.h"
 #include "features/tips/tips_manager.h"

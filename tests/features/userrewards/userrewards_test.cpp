@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform.h"
-#include "engine/widgets.h"
+#include "engine/base/platform.h"
+#include "engine/gfx/widgets.h"
 #include "features/onetime/onetime_reward_manager.h"
 #include "features/userrewards/user_rewards_manager.h"
 #include "scenes/game_assets.h"

@@ -1,0 +1,629 @@
+#include "engine/gfx/renderer.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/base/log.h"
+#include "engine/gfx/sprite_cache.h"
+#include "engine/gfx/text_render.h"
+
+namespace engine {
+namespace {
+Renderer* g_current = nullptr;
+std::uint64_t g_lastId = 0;
+
+SDL_FRect ToSdl(const RectF& r) { return SDL_FRect{r.x, r.y, r.w, r.h}; }
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The OpenGL renderer string of an SDL renderer on OpenGL ("" for other drivers).
+std::string GlRendererString(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return "";
+    if (std::string(info.name).rfind("opengl", 0) != 0) return "";
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto glGetString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!glGetString) return "";
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* s = glGetString(kGlRenderer);
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+// False when the machine shows no graphics device at all (no DRM node, no NVIDIA device): there
+// OpenGL could only be a software rasterizer, and loading it costs far more memory than SDL's
+// software renderer.
+bool HasGraphicsDevice() {
+#if defined(__linux__)
+    std::error_code ec;
+    if (std::filesystem::exists("/dev/nvidia0", ec)) return true;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+
+bool IsSoftwareRasterizer(const std::string& glRenderer) {
+    const std::string s = Lower(glRenderer);
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+        if (s.find(name) != std::string::npos) return true;
+    return false;
+}
+}  // namespace
+
+RectF RectF::Intersect(const RectF& o) const {
+    float x0 = std::max(x, o.x), y0 = std::max(y, o.y);
+    float x1 = std::min(x + w, o.x + o.w), y1 = std::min(y + h, o.y + o.h);
+    return RectF{x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+}
+
+RectF RotatedBounds(const RectF& r, float degrees, Vec2f pivot) {
+    const float rad = degrees * 0.017453292519943295f;
+    const float c = std::cos(rad), s = std::sin(rad);
+    const float px = r.x + pivot.x, py = r.y + pivot.y;
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (float cx : {r.x, r.x + r.w})
+        for (float cy : {r.y, r.y + r.h}) {
+            const float dx = cx - px, dy = cy - py;
+            const float qx = px + dx * c - dy * s, qy = py + dx * s + dy * c;
+            x0 = std::min(x0, qx);
+            y0 = std::min(y0, qy);
+            x1 = std::max(x1, qx);
+            y1 = std::max(y1, qy);
+        }
+    return RectF{x0, y0, x1 - x0, y1 - y0};
+}
+
+Renderer::Renderer() = default;
+Renderer::~Renderer() { Close(); }
+
+Renderer* Renderer::Current() { return g_current; }
+
+bool Renderer::CreateWindowRenderer(const std::string& driver) {
+    const char* hinted = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    std::string chosen = !driver.empty() ? driver : (hinted && *hinted ? hinted : "");
+    auto software = [&] {
+        // The window's own pixels, not a texture of another (OpenGL) renderer behind them.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        return SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    };
+    if (chosen.empty() && !HasGraphicsDevice()) {
+        log::Info("No graphics device: drawing with the software renderer");
+        renderer_ = software();
+    } else if (Lower(chosen) == "software") {
+        renderer_ = software();
+    } else {
+        if (!chosen.empty()) SDL_SetHint(SDL_HINT_RENDER_DRIVER, chosen.c_str());
+        if (!HasGraphicsDevice()) {
+            // Asked for by name where OpenGL can only be Mesa's software rasterizer: its helper
+            // threads (one per core) cost more in waking up than they share of a 2D frame, so
+            // it rasterizes on the drawing thread unless LP_NUM_THREADS says otherwise.
+#if defined(__unix__)
+            setenv("LP_NUM_THREADS", "0", 0);
+#endif
+        }
+        renderer_ = SDL_CreateRenderer(
+            window_, -1,
+            SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
+        if (renderer_ && chosen.empty()) {
+            const std::string gl = GlRendererString(renderer_);
+            if (IsSoftwareRasterizer(gl)) {
+                log::Info("OpenGL runs on {}: drawing with the software renderer", gl);
+                SDL_DestroyRenderer(renderer_);
+                renderer_ = software();
+            }
+        }
+        if (!renderer_) renderer_ = software();
+    }
+    if (!renderer_) return false;
+    SDL_RendererInfo info;
+    driverName_ = SDL_GetRendererInfo(renderer_, &info) == 0 && info.name ? info.name : "";
+    sampled_ = driverName_ != "software";
+    log::Info("Render driver {}", driverName_);
+    return true;
+}
+
+bool Renderer::Open(bool headless, const std::string& title, const std::string& driver) {
+    Close();
+    headless_ = headless;
+    if (headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            log::Error("SDL video init failed: {}", SDL_GetError());
+            return false;
+        }
+        ownsSdlVideo_ = true;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    if (headless) {
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, kCanvasWidth, kCanvasHeight, 32,
+                                                  SDL_PIXELFORMAT_ARGB8888);
+        if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
+        driverName_ = "offscreen";
+        if (!renderer_) {
+            log::Error("Offscreen renderer failed: {}", SDL_GetError());
+            Close();
+            return false;
+        }
+    } else {
+        int h = 960;
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 200)
+            h = std::min(kCanvasHeight, int(usable.h * 0.9));
+        int w = h * kCanvasWidth / kCanvasHeight;
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                                   h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window_) {
+            log::Error("Window creation failed: {}", SDL_GetError());
+            Close();
+            return false;
+        }
+        CreateWindowRenderer(driver);
+        if (renderer_)
+            target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_TARGET, kCanvasWidth, kCanvasHeight);
+        if (!renderer_ || !target_) {
+            log::Error("Renderer creation failed: {}", SDL_GetError());
+            Close();
+            return false;
+        }
+        // The canvas is opaque: shown by copying, not blending over the window's black.
+        SDL_SetTextureBlendMode(target_, SDL_BLENDMODE_NONE);
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    sprites_ = std::make_unique<SpriteCache>(renderer_, &stats_);
+    texts_ = std::make_unique<TextRasterizer>(renderer_, &stats_);
+    g_current = this;
+    id_ = ++g_lastId;
+    BeginFrame();
+    return true;
+}
+
+void Renderer::Close() {
+    if (g_current == this) g_current = nullptr;
+    id_ = 0;
+    sprites_.reset();
+    texts_.reset();
+    if (target_) SDL_DestroyTexture(target_);
+    target_ = nullptr;
+    if (shown_) SDL_DestroyTexture(shown_);
+    shown_ = nullptr;
+    shownW_ = shownH_ = 0;
+    shownStale_ = true;
+    damage_.clear();
+    if (rotated_) SDL_DestroyTexture(rotated_);
+    rotated_ = nullptr;
+    rotatedW_ = rotatedH_ = 0;
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    if (surface_) SDL_FreeSurface(surface_);
+    surface_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    clips_.clear();
+    driverName_.clear();
+    sampled_ = false;
+    if (ownsSdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ownsSdlVideo_ = false;
+}
+
+void Renderer::BeginFrame(Color clear) {
+    if (!renderer_) return;
+    if (target_) SDL_SetRenderTarget(renderer_, target_);
+    clips_.clear();
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
+    SDL_RenderClear(renderer_);
+    stats_.drawCalls = 0;
+    shownStale_ = true;
+    damage_.clear();
+}
+
+void Renderer::BeginPartialFrame(Color clear, const RectF& area) {
+    if (!renderer_) return;
+    if (target_) SDL_SetRenderTarget(renderer_, target_);
+    clips_.clear();
+    clips_.push_back(area);
+    ApplyClip();
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
+    SDL_FRect r = ToSdl(area);
+    SDL_RenderFillRectF(renderer_, &r);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    stats_.drawCalls = 0;
+    damage_.push_back(area);
+}
+
+void Renderer::EndFrame() {
+    if (!renderer_) return;
+    clips_.clear();
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    ++stats_.framesDrawn;
+    ShowCanvas();
+    // The scratch texture of rotated sprites goes when nothing was rotated for a while.
+    constexpr std::size_t kScratchFrames = 120;
+    if (rotated_ && stats_.framesDrawn - rotatedUsed_ > kScratchFrames) {
+        SDL_DestroyTexture(rotated_);
+        rotated_ = nullptr;
+        rotatedW_ = rotatedH_ = 0;
+    }
+}
+
+void Renderer::Present() {
+    if (!renderer_) return;
+    ShowCanvas();
+    ApplyClip();
+}
+
+void Renderer::ShowCanvas() {
+    ++stats_.presents;
+    if (!target_) return;  // headless: the surface is the frame
+    // The canvas is drawn at its own size and scaled once into the window.
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    const SDL_Rect vp = Viewport();
+    int ww = 0, wh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ww, &wh);
+    if (sampled_ && ww > 0 && wh > 0) {
+        ScaleIntoShown(vp, ww, wh);
+        if (shown_) {
+            SDL_SetRenderTarget(renderer_, nullptr);
+            SDL_Rect all{0, 0, ww, wh};
+            SDL_RenderCopy(renderer_, shown_, nullptr, &all);
+            SDL_RenderPresent(renderer_);
+            SDL_SetRenderTarget(renderer_, target_);
+            return;
+        }
+    }
+    SDL_SetRenderTarget(renderer_, nullptr);
+    // Only the bars beside the scaled canvas are cleared (none when it fills the window).
+    if (vp.x > 0 || vp.y > 0 || vp.x + vp.w < ww || vp.y + vp.h < wh) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
+    SDL_RenderCopy(renderer_, target_, nullptr, &vp);
+    SDL_RenderPresent(renderer_);
+    SDL_SetRenderTarget(renderer_, target_);
+}
+
+void Renderer::ScaleIntoShown(const SDL_Rect& vp, int ww, int wh) {
+    if (!shown_ || shownW_ != ww || shownH_ != wh) {
+        if (shown_) SDL_DestroyTexture(shown_);
+        shown_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                   ww, wh);
+        shownW_ = shown_ ? ww : 0;
+        shownH_ = shown_ ? wh : 0;
+        shownStale_ = true;
+        if (!shown_) return;  // shown the plain way
+        SDL_SetTextureBlendMode(shown_, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(shown_, SDL_ScaleModeNearest);
+    }
+    SDL_SetRenderTarget(renderer_, shown_);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    if (shownStale_) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, target_, nullptr, &vp);
+    } else {
+        // Each drawn part again, with the canvas pixels around it that the window's pixels at
+        // its edge sample, mapped exactly as the whole canvas is.
+        const double kx = double(vp.w) / kCanvasWidth, ky = double(vp.h) / kCanvasHeight;
+        for (const RectF& a : damage_) {
+            const int x0 = std::max(0, int(std::floor(a.x)) - 2);
+            const int y0 = std::max(0, int(std::floor(a.y)) - 2);
+            const int x1 = std::min(kCanvasWidth, int(std::ceil(a.x + a.w)) + 2);
+            const int y1 = std::min(kCanvasHeight, int(std::ceil(a.y + a.h)) + 2);
+            if (x1 <= x0 || y1 <= y0) continue;
+            const SDL_Rect src{x0, y0, x1 - x0, y1 - y0};
+            const SDL_FRect dst{float(vp.x + x0 * kx), float(vp.y + y0 * ky), float((x1 - x0) * kx),
+                                float((y1 - y0) * ky)};
+            SDL_RenderCopyF(renderer_, target_, &src, &dst);
+        }
+    }
+    damage_.clear();
+    shownStale_ = false;
+}
+
+RectF Renderer::CurrentClip() const {
+    return clips_.empty() ? RectF{0, 0, float(kCanvasWidth), float(kCanvasHeight)} : clips_.back();
+}
+
+void Renderer::PushClip(const RectF& rect) {
+    clips_.push_back(CurrentClip().Intersect(rect));
+    ApplyClip();
+}
+
+void Renderer::PopClip() {
+    if (!clips_.empty()) clips_.pop_back();
+    ApplyClip();
+}
+
+void Renderer::ApplyClip() {
+    if (!renderer_) return;
+    if (clips_.empty()) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    const RectF& c = clips_.back();
+    int x0 = int(std::lround(c.x)), y0 = int(std::lround(c.y));
+    int x1 = int(std::lround(c.x + c.w)), y1 = int(std::lround(c.y + c.h));
+    // An empty clip must still clip everything away; SDL treats a 0x0 rect as "no clip".
+    SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    if (r.w == 0 || r.h == 0) r = SDL_Rect{-10, -10, 1, 1};
+    SDL_RenderSetClipRect(renderer_, &r);
+}
+
+void Renderer::Draw(SDL_Texture* texture, const SDL_Rect* src, const RectF& dst, Color tint,
+                    float degrees, Vec2f pivot) {
+    if (!renderer_ || !texture || tint.a == 0 || dst.w <= 0 || dst.h <= 0) return;
+    SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(texture, tint.a);
+    if (sprites_ && sprites_->IsOpaque(texture))
+        SDL_SetTextureBlendMode(texture, tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_FRect d = ToSdl(dst);
+    const bool rotated = std::fabs(degrees) > 0.01f;
+    if (sampled_) {
+        // A texture copied 1:1 at a whole-pixel position gives the same pixels with nearest
+        // sampling, which costs a fraction of linear filtering on a software rasterizer behind
+        // OpenGL; scaled and rotated copies keep linear filtering.
+        int tw = 0, th = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+        const int sw = src ? src->w : tw, sh = src ? src->h : th;
+        const bool exact = !rotated && dst.w == float(sw) && dst.h == float(sh) &&
+                           dst.x == std::floor(dst.x) && dst.y == std::floor(dst.y);
+        const SDL_ScaleMode want = exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+        SDL_ScaleMode now = SDL_ScaleModeLinear;
+        if (SDL_GetTextureScaleMode(texture, &now) == 0 && now != want) {
+            SDL_RenderFlush(renderer_);  // queued copies keep the mode they were queued with
+            SDL_SetTextureScaleMode(texture, want);
+        }
+    }
+    if (rotated && !src && DrawRotatedByHand(texture, dst, degrees, pivot)) {
+        // drawn
+    } else if (rotated) {
+        SDL_FPoint c{pivot.x, pivot.y};
+        SDL_RenderCopyExF(renderer_, texture, src, &d, degrees, &c, SDL_FLIP_NONE);
+    } else {
+        SDL_RenderCopyF(renderer_, texture, src, &d);
+    }
+    ++stats_.drawCalls;
+}
+
+// SDL's software renderer rotates the whole texture for every rotated copy, however little of it
+// the clip lets through. Here only the pixels inside the clip are computed (bilinear, like SDL's
+// smooth rotation) and copied unrotated.
+bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float degrees,
+                                 Vec2f pivot) {
+    if (!sprites_ || !(headless_ || driverName_ == "software")) return false;
+    const SDL_Surface* pixels = sprites_->Pixels(texture);
+    if (!pixels) return false;
+    const float rad = degrees * 0.017453292519943295f;
+    const float px = dst.x + pivot.x, py = dst.y + pivot.y;
+    const RectF turned = RotatedBounds(dst, degrees, pivot);
+    const float x0 = std::floor(turned.x), y0 = std::floor(turned.y);
+    RectF area{x0, y0, std::ceil(turned.x + turned.w) - x0, std::ceil(turned.y + turned.h) - y0};
+    area = area.Intersect(clips_.empty() ? RectF{0, 0, float(kCanvasWidth), float(kCanvasHeight)}
+                                         : CurrentClip());
+    area = area.Intersect(RectF{0, 0, float(kCanvasWidth), float(kCanvasHeight)});
+    const int ax = int(std::floor(area.x)), ay = int(std::floor(area.y));
+    const int aw = int(std::ceil(area.x + area.w)) - ax, ah = int(std::ceil(area.y + area.h)) - ay;
+    if (area.Empty() || aw <= 0 || ah <= 0) return true;
+    if (!rotated_ || aw > rotatedW_ || ah > rotatedH_) {
+        if (rotated_) SDL_DestroyTexture(rotated_);
+        rotatedW_ = std::max(aw, rotatedW_);
+        rotatedH_ = std::max(ah, rotatedH_);
+        rotated_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, rotatedW_, rotatedH_);
+        if (!rotated_) {
+            rotatedW_ = rotatedH_ = 0;
+            return false;
+        }
+        SDL_SetTextureBlendMode(rotated_, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(rotated_, SDL_ScaleModeNearest);
+    }
+    // Computed straight into the scratch texture's pixels (a streaming texture of SDL's
+    // software renderer is plain memory).
+    SDL_Rect part{0, 0, aw, ah};
+    void* locked = nullptr;
+    int lockedPitch = 0;
+    if (SDL_LockTexture(rotated_, &part, &locked, &lockedPitch) != 0) return false;
+    rotatedUsed_ = stats_.framesDrawn;
+    const int tw = pixels->w, th = pixels->h;
+    const double sx = double(tw) / dst.w, sy = double(th) / dst.h;
+    const auto* base = static_cast<const Uint8*>(pixels->pixels);
+    const int pitch = pixels->pitch;
+    const auto at = [&](long long x, long long y) -> Uint32 {
+        if (x < 0 || y < 0 || x >= tw || y >= th) return 0;
+        return reinterpret_cast<const Uint32*>(base + std::ptrdiff_t(y) * pitch)[x];
+    };
+    // Texture coordinates in 16.16 fixed point. They move by a constant step along a row, and
+    // each row starts from the canvas's left edge, so a pixel gets the same sample however much
+    // of the row is drawn (a partial frame gives the pixels of a full one).
+    constexpr double kOne = 65536.0;
+    const double dc = std::cos(double(rad)), ds = std::sin(double(rad));
+    const long long stepX = std::llround(dc * sx * kOne), stepY = std::llround(-ds * sy * kOne);
+    const long long limitX = (long long)tw << 16, limitY = (long long)th << 16;
+    const long long lowest = -(1LL << 16);
+    for (int y = 0; y < ah; ++y) {
+        Uint32* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(locked) +
+                                                std::ptrdiff_t(y) * lockedPitch);
+        // Back from the screen to the unrotated rect, then to texture pixels (the sample of
+        // the canvas pixel at x = 0 of this row).
+        const double qy = double(ay + y) + 0.5 - double(py);
+        const double qx = 0.5 - double(px);
+        const long long rowX =
+            std::llround(((qx * dc + qy * ds + double(pivot.x)) * sx - 0.5) * kOne);
+        const long long rowY =
+            std::llround(((-qx * ds + qy * dc + double(pivot.y)) * sy - 0.5) * kOne);
+        long long tx = rowX + stepX * ax, ty = rowY + stepY * ax;
+        for (int x = 0; x < aw; ++x, tx += stepX, ty += stepY) {
+            if (tx <= lowest || ty <= lowest || tx >= limitX || ty >= limitY) {
+                out[x] = 0;
+                continue;
+            }
+            const long long ix = tx >> 16, iy = ty >> 16;  // floor
+            Uint32 p00, p10, p01, p11;
+            if (ix >= 0 && iy >= 0 && ix + 1 < tw && iy + 1 < th) {
+                const auto* row0 =
+                    reinterpret_cast<const Uint32*>(base + std::ptrdiff_t(iy) * pitch) + ix;
+                const auto* row1 =
+                    reinterpret_cast<const Uint32*>(base + std::ptrdiff_t(iy + 1) * pitch) + ix;
+                p00 = row0[0];
+                p10 = row0[1];
+                p01 = row1[0];
+                p11 = row1[1];
+            } else {
+                p00 = at(ix, iy);
+                p10 = at(ix + 1, iy);
+                p01 = at(ix, iy + 1);
+                p11 = at(ix + 1, iy + 1);
+            }
+            if ((p00 | p10 | p01 | p11) == 0) {
+                out[x] = 0;
+                continue;
+            }
+            // Bilinear with 8-bit weights, two channels at a time (red and blue, alpha and
+            // green), rounded at each step.
+            const Uint32 wx = Uint32(tx >> 8) & 0xff, wy = Uint32(ty >> 8) & 0xff;
+            const auto lerp = [](Uint32 a, Uint32 b, Uint32 w) {
+                const Uint32 rb =
+                    ((a & 0x00ff00ff) * (256 - w) + (b & 0x00ff00ff) * w + 0x00800080) >> 8;
+                const Uint32 ag = (((a >> 8) & 0x00ff00ff) * (256 - w) +
+                                   ((b >> 8) & 0x00ff00ff) * w + 0x00800080) >>
+                                  8;
+                return (rb & 0x00ff00ff) | ((ag & 0x00ff00ff) << 8);
+            };
+            out[x] = lerp(lerp(p00, p10, wx), lerp(p01, p11, wx), wy);
+        }
+    }
+    SDL_UnlockTexture(rotated_);
+    Uint8 r = 255, g = 255, b = 255, a = 255;
+    SDL_GetTextureColorMod(texture, &r, &g, &b);
+    SDL_GetTextureAlphaMod(texture, &a);
+    SDL_SetTextureColorMod(rotated_, r, g, b);
+    SDL_SetTextureAlphaMod(rotated_, a);
+    SDL_Rect to{ax, ay, aw, ah};
+    SDL_RenderCopy(renderer_, rotated_, &part, &to);
+    return true;
+}
+
+void Renderer::FillRect(const RectF& rect, Color color) {
+    if (!renderer_ || color.a == 0) return;
+    SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+    SDL_FRect r = ToSdl(rect);
+    SDL_RenderFillRectF(renderer_, &r);
+    ++stats_.drawCalls;
+}
+
+void Renderer::OutlineRect(const RectF& rect, Color color) {
+    if (!renderer_ || color.a == 0) return;
+    SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+    SDL_FRect r = ToSdl(rect);
+    SDL_RenderDrawRectF(renderer_, &r);
+    ++stats_.drawCalls;
+}
+
+SDL_Surface* Renderer::ReadWindow() {
+    if (!renderer_ || !shown_) return nullptr;
+    SDL_Surface* out =
+        SDL_CreateRGBSurfaceWithFormat(0, shownW_, shownH_, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!out) return nullptr;
+    SDL_Texture* prev = SDL_GetRenderTarget(renderer_);
+    SDL_SetRenderTarget(renderer_, shown_);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, out->pixels,
+                             out->pitch) != 0) {
+        SDL_FreeSurface(out);
+        out = nullptr;
+    }
+    SDL_SetRenderTarget(renderer_, prev);
+    ApplyClip();
+    return out;
+}
+
+SDL_Surface* Renderer::ReadCanvas() {
+    if (!renderer_) return nullptr;
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, kCanvasWidth, kCanvasHeight, 32,
+                                                      SDL_PIXELFORMAT_ABGR8888);
+    if (!out) return nullptr;
+    if (surface_) {
+        SDL_Rect all{0, 0, kCanvasWidth, kCanvasHeight};
+        SDL_SetSurfaceBlendMode(surface_, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(surface_, &all, out, nullptr);
+    } else {
+        SDL_Texture* prev = SDL_GetRenderTarget(renderer_);
+        SDL_SetRenderTarget(renderer_, target_);
+        SDL_Rect savedClip;
+        SDL_RenderGetClipRect(renderer_, &savedClip);
+        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, out->pixels,
+                                 out->pitch) != 0) {
+            log::Error("Reading the frame failed: {}", SDL_GetError());
+            SDL_FreeSurface(out);
+            out = nullptr;
+        }
+        SDL_SetRenderTarget(renderer_, prev);
+        ApplyClip();
+    }
+    if (out) {
+        // The canvas is opaque; drop whatever alpha the renderer left behind.
+        auto* px = static_cast<Uint8*>(out->pixels);
+        for (int y = 0; y < out->h; ++y)
+            for (int x = 0; x < out->w; ++x) px[y * out->pitch + x * 4 + 3] = 255;
+    }
+    return out;
+}
+
+bool Renderer::SaveScreenshot(const std::string& path) {
+    SDL_Surface* s = ReadCanvas();
+    if (!s) {
+        log::Error("Screenshot failed: no frame");
+        return false;
+    }
+    bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+    if (!ok) log::Error("Screenshot failed: {}", SDL_GetError());
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+SDL_Rect Renderer::Viewport() const {
+    int ww = kCanvasWidth, wh = kCanvasHeight;
+    if (window_ && renderer_) SDL_GetRendererOutputSize(renderer_, &ww, &wh);
+    float scale = std::min(float(ww) / kCanvasWidth, float(wh) / kCanvasHeight);
+    int w = int(std::lround(kCanvasWidth * scale)), h = int(std::lround(kCanvasHeight * scale));
+    return SDL_Rect{(ww - w) / 2, (wh - h) / 2, w, h};
+}
+
+Vec2f Renderer::ScreenToCanvas(float x, float y) const {
+    if (!window_) return {x, y};
+    // Window coordinates may differ from output pixels on high-density displays.
+    int winW = 1, winH = 1, outW = 1, outH = 1;
+    SDL_GetWindowSize(window_, &winW, &winH);
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    float px = x * outW / std::max(1, winW), py = y * outH / std::max(1, winH);
+    SDL_Rect vp = Viewport();
+    return {(px - vp.x) * kCanvasWidth / std::max(1, vp.w),
+            (py - vp.y) * kCanvasHeight / std::max(1, vp.h)};
+}
+
+Vec2f Renderer::CanvasToScreen(float x, float y) const {
+    if (!window_) return {x, y};
+    int winW = 1, winH = 1, outW = 1, outH = 1;
+    SDL_GetWindowSize(window_, &winW, &winH);
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    SDL_Rect vp = Viewport();
+    float px = vp.x + x * vp.w / kCanvasWidth, py = vp.y + y * vp.h / kCanvasHeight;
+    return {px * winW / std::max(1, outW), py * winH / std::max(1, outH)};
+}
+
+}  // namespace engine

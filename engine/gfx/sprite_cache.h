@@ -1,0 +1,131 @@
+#pragma once
+// Sprites are SVG files in the assets directory ("panel" is assets/panel.svg), rasterized at the
+// size they are drawn and cached by (name, width, height). A missing or unreadable sprite draws
+// a placeholder (magenta and black checks) and logs one line per name.
+#include <SDL.h>
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/gfx/renderer.h"
+
+namespace engine {
+
+// What the SVG file says about itself: its size in user units and, for nine-slice drawing, the
+// border widths given by a `data-slice="l t r b"` (or one value for all four) attribute on the
+// root element.
+struct SpriteInfo {
+    float width = 0, height = 0;
+    float sliceLeft = 0, sliceTop = 0, sliceRight = 0, sliceBottom = 0;
+    bool HasSlice() const {
+        return sliceLeft > 0 || sliceTop > 0 || sliceRight > 0 || sliceBottom > 0;
+    }
+};
+
+class SpriteCache {
+public:
+    SpriteCache(SDL_Renderer* renderer, RenderStats* stats);
+    ~SpriteCache();
+    SpriteCache(const SpriteCache&) = delete;
+    SpriteCache& operator=(const SpriteCache&) = delete;
+
+    // The assets directory: set explicitly, else $NARVO_ASSETS_DIR, else the installed tree's
+    // share/narvo/assets (platform::InstalledShareDir), else the first "assets" directory found
+    // next to the executable or in one of its parents, else ./assets.
+    static void SetAssetsDir(const std::string& dir);
+    static std::string AssetsDir();
+
+    // The sprite rasterized at w x h pixels (stretched to exactly that size), or null when the
+    // sprite is missing (one log line per name).
+    // With a `tint` other than white the colour is multiplied into the pixels once (a texture
+    // per tint), so drawing it needs no colour modulation.
+    SDL_Texture* Get(const std::string& name, int w, int h, Color tint = Color::White());
+    // The sprite nine-sliced to w x h pixels (see SpriteInfo), made once and cached like Get.
+    SDL_Texture* GetSliced(const std::string& name, int w, int h, Color tint = Color::White());
+    // Size and slice borders, or null when the sprite is missing.
+    const SpriteInfo* Info(const std::string& name);
+    // True when the sprite is one colour all over at any size (a plain rect filling its
+    // canvas, such as a dimmed layer), with that colour in `color`: it is drawn as a filled
+    // rect, without a texture the size of the canvas. Found once per sprite.
+    bool Uniform(const std::string& name, Color* color);
+    SDL_Texture* Placeholder();
+
+    std::size_t TextureCount() const { return textures_.size(); }
+    // True for a texture of this cache without a single transparent pixel: drawn at full alpha
+    // it is copied instead of blended.
+    bool IsOpaque(SDL_Texture* texture) const;
+    // The largest axis-aligned rect of fully opaque pixels of a texture made by Get or GetSliced
+    // (in its pixels; empty when there is none), found once when the texture is made. The
+    // drawing pass skips what such a rect covers of the images drawn before it.
+    SDL_Rect OpaqueRect(SDL_Texture* texture) const;
+    // How far from its centre a texture made by Get or GetSliced paints (the farthest corner of
+    // a pixel that is not fully transparent, in its pixels; found once when it is made), or
+    // kUnknownReach for other textures.
+    static constexpr float kUnknownReach = -1;
+    float Reach(SDL_Texture* texture) const;
+    // The texture Get or GetSliced made for these arguments, or null when there is none now
+    // (nothing is made).
+    SDL_Texture* Find(const std::string& name, int w, int h, Color tint, bool sliced) const;
+    // The pixels of a texture made by Get (ARGB8888, tint applied), for drawing it by hand: made
+    // again from the SVG on first use and kept for the few textures asked for lately. Null for
+    // other textures or when rasterizing fails. Valid until the next call or EndFrame. A copy
+    // not asked for during a few frames is freed.
+    const SDL_Surface* Pixels(SDL_Texture* texture);
+    // Drops textures that were not used during the last `frames` calls of EndFrame.
+    void EndFrame();
+
+private:
+    struct Source {
+        bool ok = false;
+        std::string svg;
+        SpriteInfo info;
+        int uniform = -1;  // -1 not looked at yet
+        Color uniformColor;
+    };
+    struct Entry {
+        SDL_Texture* texture = nullptr;
+        std::size_t lastUsed = 0;
+    };
+    const Source& Load(const std::string& name);
+    SDL_Surface* Rasterize(const std::string& name, int w, int h);
+    SDL_Texture* Keep(std::tuple<std::string, int, int> key, SDL_Surface* surface, Color tint);
+    void Forget(SDL_Texture* texture);
+    struct Origin {
+        std::string name;
+        int w = 0, h = 0;
+        Color tint;
+    };
+    struct Copy {
+        SDL_Texture* texture = nullptr;
+        SDL_Surface* surface = nullptr;
+        std::size_t lastUsed = 0;
+    };
+
+    SDL_Renderer* renderer_;
+    RenderStats* stats_;
+    std::map<std::string, Source> sources_;
+    std::map<std::tuple<std::string, int, int>, Entry> textures_;
+    struct Shape {  // what a texture's pixels cover, found once when it is made
+        SDL_Rect rect{0, 0, 0, 0};
+        bool whole = false;
+        float reach = kUnknownReach;
+    };
+    std::unordered_map<SDL_Texture*, Shape> shapes_;
+    std::map<SDL_Texture*, Origin> origins_;
+    std::vector<Copy> copies_;  // most recently used last
+    SDL_Texture* placeholder_ = nullptr;
+    std::size_t frame_ = 0;
+};
+
+// Rewrites an SVG document so that it rasterizes stretched to w x h: the root's width and height
+// become w and h, preserveAspectRatio becomes "none", and a viewBox is added when there is none.
+// Exposed for tests.
+std::string StretchSvg(const std::string& svg, const SpriteInfo& info, int w, int h);
+// Reads width, height (or the viewBox) and data-slice from the root element.
+SpriteInfo ParseSvgInfo(const std::string& svg);
+
+}  // namespace engine

@@ -1,0 +1,135 @@
+#include "engine/gfx/text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/gfx/text_render.h"
+
+namespace engine {
+
+TextStyle Text::Style() const {
+    TextStyle s;
+    s.fontSize = fontSize;
+    s.bold = bold;
+    // The text's colour is the colour of its runs, a colour tag's replaces it for its run; both
+    // go into the texture. Alpha is applied when drawing.
+    Color c = color * stateTint;
+    c.a = 255;
+    s.color = c;
+    s.alignment = alignment;
+    s.wrap = wrap;
+    s.richText = richText;
+    s.lineSpacing = lineSpacing;
+    return s;
+}
+
+float Text::PreferredHeight(float width) {
+    Renderer* r = Renderer::Current();
+    if (!r || text.empty()) return 0;
+    return float(r->Texts().Layout(text, Style(), width).height);
+}
+
+float Text::PreferredWidth() {
+    Renderer* r = Renderer::Current();
+    if (!r || text.empty()) return 0;
+    TextStyle s = Style();
+    s.wrap = false;
+    return float(r->Texts().Layout(text, s, 0).width);
+}
+
+void Text::Draw(Renderer& r, const RectF& rect, float degrees, Vec2f pivot, float alpha) {
+    Color tint = (color * stateTint).WithAlpha(alpha);
+    if (tint.a == 0) return;
+    int column = int(alignment) % 3, row = int(alignment) / 3;
+    if (text.empty()) {
+        if (caret) {
+            TTF_Font* font = r.Texts().Font(fontSize, bold);
+            float h = font ? float(TTF_FontHeight(font)) : float(fontSize);
+            float x = column == 0 ? rect.x : column == 1 ? rect.x + rect.w / 2 : rect.x + rect.w;
+            float y = row == 0   ? rect.y
+                      : row == 1 ? rect.y + (rect.h - h) / 2
+                                 : rect.y + rect.h - h;
+            r.FillRect(RectF{std::round(x), std::round(y), std::max(2.f, fontSize / 14.f), h},
+                       tint);
+        }
+        return;
+    }
+    // The texture stays until something that changes its pixels changes.
+    std::string key = text;
+    key += '\x1f';
+    const TextStyle style = Style();
+    key += std::to_string(fontSize) + (bold ? "b" : "r") + std::to_string(int(alignment)) +
+           (wrap ? "w" : "n") + (richText ? "t" : "p") + std::to_string(lineSpacing) + "/" +
+           std::to_string(wrap ? Px(rect.w) : 0) + "#" + std::to_string(style.color.r) + "," +
+           std::to_string(style.color.g) + "," + std::to_string(style.color.b);
+    if (rendererId_ != r.Id()) {  // a texture of a closed renderer went with it
+        texture_ = nullptr;
+        cacheKey_.clear();
+    }
+    if (key != cacheKey_) {
+        ReleaseTexture();
+        TextLayout layout = r.Texts().Layout(text, style, wrap ? float(Px(rect.w)) : 0.f);
+        texture_ = r.Texts().Rasterize(layout, style, &texW_, &texH_);
+        rendererId_ = r.Id();
+        cacheKey_ = key;
+        lastLineWidth_ = layout.lines.empty() ? 0 : layout.lines.back().width;
+        lastLineY_ = layout.lines.empty() ? 0 : int(layout.lines.size() - 1) * layout.lineHeight;
+    }
+    if (!texture_) return;
+    float x = column == 0   ? rect.x
+              : column == 1 ? rect.x + (rect.w - texW_) / 2
+                            : rect.x + rect.w - texW_;
+    float y = row == 0   ? rect.y
+              : row == 1 ? rect.y + (rect.h - texH_) / 2
+                         : rect.y + rect.h - texH_;
+    if (showEnd && lastLineY_ == 0 && texW_ > rect.w)
+        x = rect.x + rect.w - texW_ - std::max(3.f, fontSize / 7.f);
+    x = std::round(x);
+    y = std::round(y);
+    Vec2f p{pivot.x - (x - rect.x), pivot.y - (y - rect.y)};
+    const bool clip = clipToRect && (texW_ > rect.w || texH_ > rect.h);
+    if (clip) r.PushClip(rect);
+    r.Draw(texture_, nullptr, RectF{x, y, float(texW_), float(texH_)},
+           Color::White().WithAlpha(tint.a / 255.f), degrees, p);
+    if (caret) DrawCaret(r, x, y, tint);
+    if (clip) r.PopClip();
+}
+
+void Text::HashDrawState(DrawHash& h) const {
+    h.Add(std::string_view(text));
+    h.Add(color);
+    h.Add(stateTint);
+    h.Add(fontSize);
+    h.Add(lineSpacing);
+    h.Add(alignment);
+    const std::uint8_t flags = std::uint8_t(bold) | std::uint8_t(wrap) << 1 |
+                               std::uint8_t(richText) << 2 | std::uint8_t(caret) << 3 |
+                               std::uint8_t(showEnd) << 4 | std::uint8_t(clipToRect) << 5;
+    h.Add(flags);
+}
+
+void Text::DrawCaret(Renderer& r, float x, float y, Color tint) {
+    TTF_Font* font = r.Texts().Font(fontSize, bold);
+    float h = font ? float(TTF_FontHeight(font)) : float(fontSize);
+    int column = int(alignment) % 3;
+    float lineX = column == 0   ? 0.f
+                  : column == 1 ? float(texW_ - lastLineWidth_) / 2
+                                : float(texW_ - lastLineWidth_);
+    r.FillRect(RectF{x + std::round(lineX) + lastLineWidth_ + 1, y + lastLineY_,
+                     std::max(2.f, fontSize / 14.f), h},
+               tint);
+}
+
+void Text::ReleaseTexture() {
+    Renderer* r = Renderer::Current();
+    if (texture_ && r && r->Id() == rendererId_) SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+    cacheKey_.clear();
+}
+
+void Text::OnDestroy() { ReleaseTexture(); }
+
+Text::~Text() { ReleaseTexture(); }
+
+}  // namespace engine
