@@ -31,6 +31,9 @@ public:
     void ClosePanel();
 
     void Update(float dt) override;
+
+private:
+    long long _shownInFrame = -1;
 };
 
 }  // namespace Trelvani

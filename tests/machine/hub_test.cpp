@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "player/user_model.h"
 #include "shell/loading_manager.h"
 #include "tests/support/game_world.h"
@@ -141,6 +144,24 @@ TEST(Hub, AnnouncedRewardShowsUntilThePointerGoesDown) {
     // A tap whose press and release come within one frame closes it too.
     w.Deliver(Frame(NetworkMessage::MessageTag::GlobalReward, b));
     ASSERT_TRUE(w.Find("GeneralRewardManager/Panel")->ActiveSelf());
+    engine::Input::Tap({30, 1200});
+    w.Step();
+    EXPECT_FALSE(w.Find("GeneralRewardManager/Panel")->ActiveSelf());
+}
+
+TEST(Hub, TheTapThatAskedForARewardDoesNotCloseItsPanel) {
+    // The answer to a claim can arrive within the frame of the tap that sent it; that press came
+    // before the panel was ever drawn.
+    GameWorld w;
+    flatbuffers::FlatBufferBuilder b;
+    b.Finish(NetworkMessage::CreateGlobalReward(b, b.CreateString("hammer"), 1,
+                                                b.CreateString("Hadiah misi")));
+    w.server.Send(Frame(NetworkMessage::MessageTag::GlobalReward, b));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // in the receive queue
+    engine::Input::Tap({30, 1200});
+    w.Step();
+    w.Step();
+    EXPECT_TRUE(w.Find("GeneralRewardManager/Panel")->ActiveSelf());
     engine::Input::Tap({30, 1200});
     w.Step();
     EXPECT_FALSE(w.Find("GeneralRewardManager/Panel")->ActiveSelf());
