@@ -1,8 +1,5 @@
 #include "server/rest_api.h"
 
-#include <spdlog/spdlog.h>
-
-#include <nlohmann/json.hpp>
 #include <unordered_map>
 
 namespace narvo::server {
@@ -62,16 +59,8 @@ RestResponse RestApi::Handle(const RestRequest& req) {
         return endpoint->handle(call);
     }
     auto found = routes.exact.find(path);
-    if (found == routes.exact.end() && path != "/report") return RefusalResponse(404, "not found");
+    if (found == routes.exact.end()) return RefusalResponse(404, "not found");
     if (req.method != "POST") return RefusalResponse(405, "method not allowed");
-    if (path == "/report") {
-        if (!req.username || !req.token) return RefusalResponse(401, kSessionInvalid);
-        std::string username = NormalizeUsername(*req.username);
-        auto playerId = storage_.Call(
-            [&](StorageContext& ctx) { return Authenticate(ctx, username, *req.token); });
-        if (!playerId) return RefusalResponse(401, kSessionInvalid);
-        return Report(req, *playerId, username);
-    }
     const EndpointDecl& endpoint = *found->second;
     if (endpoint.access == Access::Credentials) {
         if (!req.username || !req.token) return RefusalResponse(401, kSessionInvalid);
@@ -82,32 +71,6 @@ RestResponse RestApi::Handle(const RestRequest& req) {
         call.playerId = *playerId;
     }
     return endpoint.handle(call);
-}
-
-RestResponse RestApi::Report(const RestRequest& req, int64_t playerId,
-                             const std::string& username) {
-    nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object()) return RefusalResponse(400, kBadRequest);
-    auto target = body.find("targetUsername");
-    auto reason = body.find("reason");
-    if (target == body.end() || !target->is_string() || reason == body.end() ||
-        !reason->is_string()) {
-        return RefusalResponse(200, kReportInvalid);
-    }
-    std::string targetName = NormalizeUsername(target->get<std::string>());
-    std::string reasonText = reason->get<std::string>();
-    if (targetName.empty() || targetName.size() > 64 || reasonText.empty() ||
-        reasonText.size() > kMaxReportReasonBytes || targetName == username) {
-        return RefusalResponse(200, kReportInvalid);
-    }
-    bool stored = storage_.Call([&](StorageContext& ctx) {
-        if (!ctx.Store().FindCredentials(targetName)) return false;
-        ctx.Store().AddReport(playerId, targetName, reasonText, ctx.GameRules().Now());
-        return true;
-    });
-    if (!stored) return RefusalResponse(200, kReportTargetMissing);
-    spdlog::info("player report stored: {} reported {}", username, targetName);
-    return JsonResponse(200, {{"success", true}});
 }
 
 }  // namespace narvo::server

@@ -23,9 +23,6 @@ inline constexpr std::string_view kTooManyAttempts =
     "terlalu banyak percobaan, coba lagi beberapa menit lagi";
 inline constexpr std::string_view kServerBusy = "server sedang sibuk, coba lagi sebentar lagi";
 inline constexpr std::string_view kServerError = "terjadi kesalahan pada server";
-inline constexpr std::string_view kReportTargetMissing = "pemain tidak ditemukan";
-inline constexpr std::string_view kReportInvalid = "laporan tidak valid";
-inline constexpr size_t kMaxReportReasonBytes = 500;
 
 // Login and registration attempts, as bursts that refill per minute: per peer address (every
 // attempt; a good login gives its attempt back); failed logins per user name from one address;
@@ -64,7 +61,6 @@ public:
                                                std::string_view token);
 
 private:
-    RestResponse Report(const RestRequest& request, int64_t playerId, const std::string& username);
     void AttemptSucceeded(const RestRequest& request, std::string_view username);
 
     Storage& storage_;
