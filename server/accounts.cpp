@@ -184,8 +184,8 @@ RestResponse Login(const RestCall& call) {
 }
 
 constexpr EndpointDecl kEndpoints[] = {
-    {"/account/register", Access::Public, Register},
-    {"/account/login", Access::Public, Login},
+    {"/account/register", Access::Public, Register, RunOn::Hashing},
+    {"/account/login", Access::Public, Login, RunOn::Hashing},
 };
 }  // namespace
 

@@ -208,7 +208,7 @@ void Configure(const FeatureStart&) {
 }
 
 constexpr EndpointDecl kEndpoints[] = {
-    {"/avatar/change-avatar", Access::Credentials, ChangeAvatar},
+    {"/avatar/change-avatar", Access::Credentials, ChangeAvatar, RunOn::Pictures},
     {"/avatars/", Access::PublicGet, Avatar},
 };
 }  // namespace

@@ -90,10 +90,18 @@ enum class Access {
     PublicGet,    // GET or HEAD of every path under the prefix `path`
 };
 
+// Where the network layer runs an endpoint, so slow work slows only its own kind.
+enum class RunOn {
+    Requests,  // the pool of ordinary requests
+    Hashing,   // password hashing: a few per peer address, after the login attempt limits
+    Pictures,  // picture decoding: a few per account named in the request
+};
+
 struct EndpointDecl {
     std::string_view path;
     Access access;
     EndpointHandler handle;
+    RunOn runOn = RunOn::Requests;
 };
 
 // ---- Options ----

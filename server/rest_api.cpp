@@ -28,6 +28,12 @@ const Routes& TheRoutes() {
 }
 }  // namespace
 
+RunOn RestApi::PoolOf(std::string_view path) {
+    const auto& exact = TheRoutes().exact;
+    auto found = exact.find(path);
+    return found == exact.end() ? RunOn::Requests : found->second->runOn;
+}
+
 RestApi::RestApi(Storage& storage, const PasswordHasher& hasher)
     : storage_(storage), hasher_(hasher) {
     SetAttemptLimits(AttemptLimits{});

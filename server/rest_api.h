@@ -45,8 +45,11 @@ public:
 
     RestResponse Handle(const RestRequest& request);
 
-    // "/account/login" and "/account/register": the paths that hash a password.
-    static bool IsAccountPath(std::string_view path);
+    // The pool a POST to `path` runs on: the one its endpoint declares (Requests for a path
+    // that names none).
+    static RunOn PoolOf(std::string_view path);
+    // The paths that hash a password ("/account/login" and "/account/register").
+    static bool IsAccountPath(std::string_view path) { return PoolOf(path) == RunOn::Hashing; }
     // Counts a login or registration attempt; the refusal to send at once when the address or
     // the user name has none left. Cheap: runs before the attempt is queued for hashing.
     std::optional<RestResponse> AdmitAccountAttempt(const RestRequest& request);

@@ -55,6 +55,24 @@ TEST(FeatureRegistry, CommandsPathsAndOptionsAreDeclaredOnce) {
         EXPECT_FALSE(IsKnownCommand(cid)) << '"' << cid << '"';
 }
 
+TEST(FeatureRegistry, EndpointsNameThePoolTheyRunOn) {
+    const struct {
+        const char* path;
+        RunOn runOn;
+    } cases[] = {
+        {"/account/login", RunOn::Hashing},
+        {"/account/register", RunOn::Hashing},
+        {"/avatar/change-avatar", RunOn::Pictures},
+        {"/report", RunOn::Requests},
+        {"/champs", RunOn::Requests},
+        {"/no-such-path", RunOn::Requests},
+        {"/avatars/alice", RunOn::Requests},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RestApi::PoolOf(c.path), c.runOn) << c.path;
+    EXPECT_TRUE(RestApi::IsAccountPath("/account/login"));
+    EXPECT_FALSE(RestApi::IsAccountPath("/account/login/"));
+}
+
 TEST(FeatureRegistry, UsageNamesEveryOption) {
     const std::string usage = UsageText();
     for (const Feature* feature : Features()) {
