@@ -147,12 +147,13 @@ struct Feature {
 // Every feature, in the order of the list.
 std::span<const Feature* const> Features();
 
-// Defines `name::kFeature`, the declaration server/feature_list.h names:
+// Defines `name::kFeature`, the declaration server/feature_list.h names. It is made at compile
+// time, so every feature is complete before any code runs:
 // NARVO_DEFINE_FEATURE(tips) = {.name = "tips", .endpoints = kEndpoints};
 #define NARVO_DEFINE_FEATURE(name) \
     namespace name {               \
     extern const Feature kFeature; \
     }                              \
-    const Feature name::kFeature
+    constinit const Feature name::kFeature
 
 }  // namespace narvo::server
