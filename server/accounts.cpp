@@ -183,12 +183,37 @@ RestResponse Login(const RestCall& call) {
     return JsonResponse(200, {{"success", true}, {"message", ""}, {"token", token}});
 }
 
+constexpr OptionDecl kOptions[] = {
+    {"weak-password-hash", "", "cheapest argon2id cost: tests and benchmarks only",
+     [](Options& o, const std::string&) -> std::optional<std::string> {
+         o.features.Get<AccountSettings>().weakPasswordHash = true;
+         return std::nullopt;
+     }},
+    {"auth-attempts-per-minute", "N",
+     "logins and registrations per address, as a burst and per minute (default 60)",
+     [](Options& o, const std::string& v) -> std::optional<std::string> {
+         if (!ParseNumber<int64_t>(v, o.features.Get<AccountSettings>().attemptsPerMinute, 1,
+                                   1'000'000'000))
+             return "--auth-attempts-per-minute needs a number";
+         return std::nullopt;
+     }},
+    {"login-failures-per-name", "N",
+     "failed logins of one user name from one address, as a burst\n"
+     "(default 10, two a minute back; ten times as many from all addresses)",
+     [](Options& o, const std::string& v) -> std::optional<std::string> {
+         if (!ParseNumber<int64_t>(v, o.features.Get<AccountSettings>().loginFailuresPerName, 1,
+                                   1'000'000))
+             return "--login-failures-per-name needs 1 to 1000000";
+         return std::nullopt;
+     }},
+};
+
 constexpr EndpointDecl kEndpoints[] = {
     {"/account/register", Access::Public, Register, RunOn::Hashing},
     {"/account/login", Access::Public, Login, RunOn::Hashing},
 };
 }  // namespace
 
-NARVO_DEFINE_FEATURE(accounts) = {.name = "accounts", .endpoints = kEndpoints};
+NARVO_DEFINE_FEATURE(accounts) = {.name = "accounts", .endpoints = kEndpoints, .options = kOptions};
 
 }  // namespace narvo::server

@@ -70,8 +70,9 @@ int Run(const Options& options) {
     const auto dbFile = std::filesystem::path(options.dataDir) / "narvo.sqlite3";
 
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not start");
-    PasswordHasher hasher(options.weakPasswordHash);
-    if (options.weakPasswordHash) spdlog::warn("weak password hashing: for tests only");
+    const AccountSettings accounts = options.features.Read<AccountSettings>();
+    PasswordHasher hasher(accounts.weakPasswordHash);
+    if (accounts.weakPasswordHash) spdlog::warn("weak password hashing: for tests only");
 
     const GameSettings settings = options.features.Read<GameSettings>();
     start.seed = options.seed ? *options.seed
@@ -99,9 +100,9 @@ int Run(const Options& options) {
     asio::thread_pool avatars(2);
     RestApi rest(storage, hasher);
     AttemptLimits attempts;
-    attempts.perAddress = attempts.perAddressPerMinute = double(options.authAttemptsPerMinute);
-    attempts.perNameAndAddress = double(options.loginFailuresPerName);
-    attempts.perName = 10.0 * double(options.loginFailuresPerName);
+    attempts.perAddress = attempts.perAddressPerMinute = double(accounts.attemptsPerMinute);
+    attempts.perNameAndAddress = double(accounts.loginFailuresPerName);
+    attempts.perName = 10.0 * double(accounts.loginFailuresPerName);
     rest.SetAttemptLimits(attempts);
 
     std::string hostText =

@@ -58,26 +58,6 @@ constexpr OptionDecl kServerOptions[] = {
          o.clockOffsetFile = v;
          return std::nullopt;
      }},
-    {"weak-password-hash", "", "cheapest argon2id cost: tests and benchmarks only",
-     [](Options& o, const std::string&) -> Error {
-         o.weakPasswordHash = true;
-         return std::nullopt;
-     }},
-    {"auth-attempts-per-minute", "N",
-     "logins and registrations per address, as a burst and per minute (default 60)",
-     [](Options& o, const std::string& v) -> Error {
-         if (!ParseNumber<int64_t>(v, o.authAttemptsPerMinute, 1, 1'000'000'000))
-             return "--auth-attempts-per-minute needs a number";
-         return std::nullopt;
-     }},
-    {"login-failures-per-name", "N",
-     "failed logins of one user name from one address, as a burst\n"
-     "(default 10, two a minute back; ten times as many from all addresses)",
-     [](Options& o, const std::string& v) -> Error {
-         if (!ParseNumber<int64_t>(v, o.loginFailuresPerName, 1, 1'000'000))
-             return "--login-failures-per-name needs 1 to 1000000";
-         return std::nullopt;
-     }},
     {"max-connections", "N", "open connections in all (default 4096, below the descriptor limit)",
      [](Options& o, const std::string& v) -> Error {
          if (!ParseNumber<size_t>(v, o.maxConnections, 1, 1'000'000))

@@ -41,14 +41,11 @@ struct Options {
     int threads = 0;                 // 0: chosen from the machine
     int64_t clockOffsetSeconds = 0;  // added to the system clock
     std::string clockOffsetFile;     // more seconds to add, read from this file when it changes
-    bool weakPasswordHash = false;
     size_t maxConnectionsPerAddress = 256;
     size_t maxConnections = 4096;
     std::optional<size_t> reservedConnections;  // default: an eighth of maxConnections
     size_t websocketsPerAccount = 4;
     int64_t idleSeconds = 30;
-    int64_t authAttemptsPerMinute = 60;
-    int64_t loginFailuresPerName = 10;   // per name and address; ten times that per name
     size_t avatarUploadsPerAccount = 2;  // at once
     bool help = false;
     bool version = false;

@@ -91,7 +91,8 @@ TEST(FeatureRegistry, UsageNamesEveryOption) {
 TEST(FeatureRegistry, FeatureOptionsParseIntoTheirSettings) {
     auto parsed = ParseOptions({"--champs-seconds", "60", "--event-seconds", "120", "--no-tips",
                                 "--mission-raid-max", "2", "--start-energy", "7", "--start-hammers",
-                                "0", "--iap-validate-delay-ms", "15", "--seed", "9"});
+                                "0", "--iap-validate-delay-ms", "15", "--seed", "9",
+                                "--weak-password-hash", "--login-failures-per-name", "3"});
     ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << std::get<std::string>(parsed);
     const Options& o = std::get<Options>(parsed);
     EXPECT_EQ(o.features.Read<ChampsSettings>().periodSeconds, 60);
@@ -104,6 +105,9 @@ TEST(FeatureRegistry, FeatureOptionsParseIntoTheirSettings) {
     EXPECT_EQ(o.features.Read<GameSettings>().energy.intervalSeconds, 300);
     EXPECT_EQ(o.features.Read<IapSettings>().validateDelayMs, 15);
     EXPECT_EQ(o.seed, 9u);
+    EXPECT_TRUE(o.features.Read<AccountSettings>().weakPasswordHash);
+    EXPECT_EQ(o.features.Read<AccountSettings>().loginFailuresPerName, 3);
+    EXPECT_EQ(o.features.Read<AccountSettings>().attemptsPerMinute, 60);
 
     // Nothing given: every feature's defaults.
     const Options none = std::get<Options>(ParseOptions({}));
