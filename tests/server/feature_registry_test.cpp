@@ -222,6 +222,9 @@ TEST_F(RouterTest, EveryEndpointAnswersWrongMethodsAndMissingCredentials) {
         Body(Call("POST", "/account/register", R"({"username":"routed","password":"rahasia1"})"));
     ASSERT_TRUE(registered.value("success", false)) << registered.dump();
     const std::string token = registered.value("token", "");
+    ASSERT_FALSE(token.empty());
+    // The same length, one digit changed.
+    const std::string wrongToken = (token[0] == '0' ? "1" : "0") + token.substr(1);
     const nlohmann::json invalid = {{"success", false}, {"message", kSessionInvalid}};
     const nlohmann::json notAllowed = {{"success", false}, {"message", "method not allowed"}};
     size_t credentialed = 0;
@@ -244,7 +247,7 @@ TEST_F(RouterTest, EveryEndpointAnswersWrongMethodsAndMissingCredentials) {
                                                                                     std::nullopt},
                   {"routed", std::nullopt},
                   {std::nullopt, token},
-                  {"routed", "0" + token.substr(1)},
+                  {"routed", wrongToken},
                   {"nobody", token}}) {
                 auto refused = Call("POST", path, "{}", name, tok);
                 EXPECT_EQ(refused.status, 401u) << path;
