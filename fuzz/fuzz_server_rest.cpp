@@ -37,7 +37,7 @@ struct World {
             return std::make_unique<StorageContext>(dir / "narvo.sqlite3", GameSettings{}, 1,
                                                     [] { return int64_t{1'700'000'000}; });
         });
-        rest = std::make_unique<RestApi>(*storage, hasher, VersionSettings{}, MakeDefaultAvatar());
+        rest = std::make_unique<RestApi>(*storage, hasher);
         // Generous limits: the fuzzer is one address making every attempt.
         rest->SetAttemptLimits({1e12, 1e12, 1e12, 1e12, 1e12, 1e12});
         RestRequest reg;

@@ -1,8 +1,12 @@
 #include "server/accounts.h"
 
 #include <sodium.h>
+#include <spdlog/spdlog.h>
 
+#include <nlohmann/json.hpp>
 #include <stdexcept>
+
+#include "server/feature.h"
 
 namespace narvo::server {
 
@@ -103,5 +107,113 @@ bool SameDigest(std::string_view a, std::string_view b) {
     if (a.size() != b.size() || a.empty()) return false;
     return sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
+
+namespace {
+using nlohmann::json;
+
+// The two string members of an account body; nullopt for a body that is not such an object.
+struct AccountBody {
+    std::optional<std::string> username;
+    std::optional<std::string> password;
+};
+std::optional<AccountBody> ParseAccountBody(const std::string& text) {
+    json body = json::parse(text, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) return std::nullopt;
+    AccountBody out;
+    if (auto it = body.find("username"); it != body.end() && it->is_string())
+        out.username = it->get<std::string>();
+    if (auto it = body.find("password"); it != body.end() && it->is_string())
+        out.password = it->get<std::string>();
+    return out;
+}
+
+RestResponse Register(const RestCall& call) {
+    const RestRequest& req = call.request;
+    auto body = ParseAccountBody(req.body);
+    if (!body)
+        return JsonResponse(
+            400, {{"success", false}, {"message", kBadRequest}, {"username", ""}, {"token", ""}});
+    auto refuse = [&](std::string_view message) {
+        return JsonResponse(200, {{"success", false},
+                                  {"message", message},
+                                  {"username", body->username.value_or("")},
+                                  {"token", ""}});
+    };
+    if (!body->username) return refuse(kUsernameMissing);
+    if (auto problem = CheckUsername(*body->username)) return refuse(*problem);
+    if (auto problem = CheckPassword(body->password.value_or(""))) return refuse(*problem);
+
+    std::string username = NormalizeUsername(*body->username);
+    std::string hash = call.hasher.Hash(*body->password);
+    std::string token = NewSessionToken();
+    std::string digest = TokenDigest(token);
+    auto id = call.storage.Call([&](StorageContext& ctx) {
+        return ctx.Store().Insert(username, hash, digest, ctx.GameRules().StartCounters(),
+                                  ctx.GameRules().Now());
+    });
+    if (!id) return refuse(kUsernameTaken);
+    spdlog::info("player registered: {}", username);
+    return JsonResponse(
+        200, {{"success", true}, {"message", ""}, {"username", username}, {"token", token}});
+}
+
+RestResponse Login(const RestCall& call) {
+    const RestRequest& req = call.request;
+    auto body = ParseAccountBody(req.body);
+    if (!body)
+        return JsonResponse(400, {{"success", false}, {"message", kBadRequest}, {"token", ""}});
+    auto refuse = [](std::string_view message) {
+        return JsonResponse(200, {{"success", false}, {"message", message}, {"token", ""}});
+    };
+    if (!body->username || body->username->empty()) return refuse(kUsernameMissing);
+    std::string password = body->password.value_or("");
+    if (body->username->size() > 64 || password.size() > 256) return refuse(kWrongCredentials);
+    std::string username = NormalizeUsername(*body->username);
+    auto creds = call.storage.Call(
+        [&](StorageContext& ctx) { return ctx.Store().FindCredentials(username); });
+    if (!creds) {
+        call.hasher.VerifyDummy(password);
+        return refuse(kWrongCredentials);
+    }
+    if (!call.hasher.Verify(creds->passwordHash, password)) return refuse(kWrongCredentials);
+    std::string token = NewSessionToken();
+    std::string digest = TokenDigest(token);
+    call.storage.Call([&](StorageContext& ctx) { ctx.Store().SetTokenDigest(creds->id, digest); });
+    if (call.loginSucceeded) call.loginSucceeded(username);
+    return JsonResponse(200, {{"success", true}, {"message", ""}, {"token", token}});
+}
+
+constexpr OptionDecl kOptions[] = {
+    {"weak-password-hash", "", "cheapest argon2id cost: tests and benchmarks only",
+     [](Options& o, const std::string&) -> std::optional<std::string> {
+         o.features.Get<AccountSettings>().weakPasswordHash = true;
+         return std::nullopt;
+     }},
+    {"auth-attempts-per-minute", "N",
+     "logins and registrations per address, as a burst and per minute (default 60)",
+     [](Options& o, const std::string& v) -> std::optional<std::string> {
+         if (!ParseNumber<int64_t>(v, o.features.Get<AccountSettings>().attemptsPerMinute, 1,
+                                   1'000'000'000))
+             return "--auth-attempts-per-minute needs a number";
+         return std::nullopt;
+     }},
+    {"login-failures-per-name", "N",
+     "failed logins of one user name from one address, as a burst\n"
+     "(default 10, two a minute back; ten times as many from all addresses)",
+     [](Options& o, const std::string& v) -> std::optional<std::string> {
+         if (!ParseNumber<int64_t>(v, o.features.Get<AccountSettings>().loginFailuresPerName, 1,
+                                   1'000'000))
+             return "--login-failures-per-name needs 1 to 1000000";
+         return std::nullopt;
+     }},
+};
+
+constexpr EndpointDecl kEndpoints[] = {
+    {"/account/register", Access::Public, Register, RunOn::Hashing},
+    {"/account/login", Access::Public, Login, RunOn::Hashing},
+};
+}  // namespace
+
+NARVO_DEFINE_FEATURE(accounts) = {.name = "accounts", .endpoints = kEndpoints, .options = kOptions};
 
 }  // namespace narvo::server

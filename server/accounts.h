@@ -1,6 +1,7 @@
 #pragma once
 // Account rules: user name and password checks (at least as strict as the client's), password
 // hashing (argon2id) and session tokens (32 random bytes, stored only as a digest).
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,15 @@ inline constexpr std::string_view kPasswordTooShort = "password harus lebih dari
 inline constexpr std::string_view kPasswordTooLong = "password harus kurang dari 30 huruf";
 inline constexpr std::string_view kUsernameTaken = "username sudah dipakai";
 inline constexpr std::string_view kWrongCredentials = "username atau password salah";
+
+// --weak-password-hash, --auth-attempts-per-minute and --login-failures-per-name: the cost of
+// password hashing and the attempt limits of logins and registrations, which the network layer
+// applies before a request reaches the account endpoints.
+struct AccountSettings {
+    bool weakPasswordHash = false;
+    int64_t attemptsPerMinute = 60;     // per peer address, as a burst and per minute
+    int64_t loginFailuresPerName = 10;  // per name and address; ten times that per name
+};
 
 // Length in UTF-16 code units, as the client counts; nullopt for text that is not UTF-8.
 std::optional<size_t> Utf16Length(std::string_view utf8);

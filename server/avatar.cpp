@@ -2,10 +2,16 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
+#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
+
+#include "server/feature.h"
+#include "server/multipart.h"
+#include "server/url.h"
 
 namespace narvo::server {
 
@@ -139,5 +145,74 @@ std::vector<uint8_t> MakeDefaultAvatar() {
     SDL_FreeSurface(s);
     return out;
 }
+
+namespace {
+using nlohmann::json;
+
+// Made once, on first use.
+const std::vector<uint8_t>& DefaultAvatar() {
+    static const std::vector<uint8_t> picture = [] {
+        InitAvatarCodec();
+        return MakeDefaultAvatar();
+    }();
+    return picture;
+}
+
+RestResponse ChangeAvatar(const RestCall& call) {
+    const RestRequest& req = call.request;
+    const int64_t playerId = call.playerId;
+    const std::string& username = call.username;
+    auto answer = [&](bool ok, std::string_view message) {
+        std::string url = ok ? AvatarBase(req.host, "127.0.0.1") + username : "";
+        return JsonResponse(200, {{"success", ok}, {"imageUrl", url}, {"message", message}});
+    };
+    auto boundary = MultipartBoundary(req.contentType);
+    if (!boundary) return answer(false, kAvatarMissing);
+    auto part = FindFormPart(req.body, *boundary, "file");
+    if (!part || part->body.empty()) return answer(false, kAvatarMissing);
+    std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(part->body.data()),
+                                   part->body.size());
+    // Only the re-encoded picture is stored and served, never the upload's own bytes.
+    std::vector<uint8_t> jpeg;
+    switch (ReencodeAvatar(bytes, jpeg)) {
+        case AvatarCheck::TooLarge:
+            return answer(false, kAvatarTooLarge);
+        case AvatarCheck::NotJpeg:
+            return answer(false, kAvatarNotJpeg);
+        case AvatarCheck::Ok:
+            break;
+    }
+    call.storage.Call([&](StorageContext& ctx) {
+        ctx.Store().SaveAvatar(playerId, jpeg, ctx.GameRules().Now());
+    });
+    spdlog::info("avatar changed: {}", username);
+    return answer(true, kAvatarChanged);
+}
+
+// GET "/avatars/<username>": the stored picture, the default one, or 404 for nobody.
+RestResponse Avatar(const RestCall& call) {
+    std::string username = NormalizeUsername(call.tail);
+    auto picture =
+        call.storage.Call([&](StorageContext& ctx) -> std::optional<std::vector<uint8_t>> {
+            auto creds = ctx.Store().FindCredentials(username);
+            if (!creds) return std::nullopt;
+            auto avatar = ctx.Store().FindAvatar(creds->id);
+            return avatar ? std::move(*avatar) : std::vector<uint8_t>{};
+        });
+    if (!picture) return RefusalResponse(404, "not found");
+    return JpegResponse(picture->empty() ? DefaultAvatar() : *picture);
+}
+
+void Configure(const FeatureStart&) {
+    if (DefaultAvatar().empty()) throw std::runtime_error("default avatar could not be made");
+}
+
+constexpr EndpointDecl kEndpoints[] = {
+    {"/avatar/change-avatar", Access::Credentials, ChangeAvatar, RunOn::Pictures},
+    {"/avatars/", Access::PublicGet, Avatar},
+};
+}  // namespace
+
+NARVO_DEFINE_FEATURE(avatar) = {.name = "avatar", .endpoints = kEndpoints, .configure = Configure};
 
 }  // namespace narvo::server

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <ctime>
+#include <memory>
 
+#include <spdlog/spdlog.h>
+
+#include "server/feature.h"
 #include "server/game.h"
+#include "server/json_numbers.h"
 #include "server/storage_context.h"
 
 namespace narvo::server {
@@ -221,5 +226,87 @@ json Champs::ClaimReward(StorageContext& ctx, int64_t playerId, int64_t rewardId
     ctx.Store().SaveCounters(player);
     return Answer(true, "hadiah berhasil diklaim");
 }
+
+namespace {
+using nlohmann::json;
+
+std::unique_ptr<Champs> serverChamps;
+
+// A refusal for a whole-number member that does not fit: 400, naming the member.
+RestResponse OutOfRange(std::string_view key) {
+    return RefusalResponse(400, std::string(key) + " di luar jangkauan");
+}
+
+// The champs endpoints, called with credentials. Every change of coins or stars runs in the one
+// storage job of its request, so it is one transaction.
+RestResponse Current(const RestCall& call) {
+    return JsonResponse(200, call.storage.Call([&](StorageContext& ctx) {
+        return ServerChamps().Current(ctx, call.playerId);
+    }));
+}
+
+RestResponse Choose(const RestCall& call) {
+    json body = json::parse(call.request.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) return RefusalResponse(400, kBadRequest);
+    auto heroId = ReadIntegerMember(body, "heroId");
+    if (heroId.state == JsonInteger::State::OutOfRange) return OutOfRange("heroId");
+    if (!heroId.Ok()) return RefusalResponse(200, kChampsHeroMissing);
+    return JsonResponse(200, call.storage.Call([&](StorageContext& ctx) {
+        return ServerChamps().Choose(ctx, call.playerId, heroId.value);
+    }));
+}
+
+RestResponse CheckHistory(const RestCall& call) {
+    json body = json::parse(call.request.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) return RefusalResponse(400, kBadRequest);
+    auto prev = ReadIntegerMember(body, "prevCheckedId");
+    if (prev.state == JsonInteger::State::OutOfRange) return OutOfRange("prevCheckedId");
+    return JsonResponse(200, call.storage.Call([&](StorageContext& ctx) {
+        return ServerChamps().CheckHistory(ctx, call.playerId, prev.Ok() ? prev.value : 0);
+    }));
+}
+
+RestResponse ClaimReward(const RestCall& call) {
+    json body = json::parse(call.request.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) return RefusalResponse(400, kBadRequest);
+    auto rewardId = ReadIntegerMember(body, "rewardId");
+    if (rewardId.state == JsonInteger::State::OutOfRange) return OutOfRange("rewardId");
+    if (!rewardId.Ok()) return RefusalResponse(200, kChampsRewardMissing);
+    json answer = call.storage.Call([&](StorageContext& ctx) {
+        return ServerChamps().ClaimReward(ctx, call.playerId, rewardId.value);
+    });
+    if (answer.value("success", false)) spdlog::info("champs reward claimed: {}", call.username);
+    return JsonResponse(200, answer);
+}
+
+void Configure(const FeatureStart& start) {
+    serverChamps =
+        std::make_unique<Champs>(start.options.features.Read<ChampsSettings>(), start.seed);
+}
+
+constexpr EndpointDecl kEndpoints[] = {
+    {"/champs", Access::Credentials, Current},
+    {"/champs/choose", Access::Credentials, Choose},
+    {"/champs/check-history", Access::Credentials, CheckHistory},
+    {"/champs/claim-reward", Access::Credentials, ClaimReward},
+};
+
+constexpr OptionDecl kOptions[] = {
+    {"champs-seconds", "N", "length of a champs period (default 900)",
+     [](Options& o, const std::string& v) -> std::optional<std::string> {
+         if (!ParseNumber<int64_t>(v, o.features.Get<ChampsSettings>().periodSeconds, 1, 7 * 86400))
+             return "--champs-seconds needs 1 to 604800";
+         return std::nullopt;
+     }},
+};
+}  // namespace
+
+Champs& ServerChamps() {
+    if (!serverChamps) serverChamps = std::make_unique<Champs>(ChampsSettings{}, 0);
+    return *serverChamps;
+}
+
+NARVO_DEFINE_FEATURE(champs) = {
+    .name = "champs", .endpoints = kEndpoints, .options = kOptions, .configure = Configure};
 
 }  // namespace narvo::server

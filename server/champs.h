@@ -64,4 +64,8 @@ private:
 // "2027-01-03T09:30:00Z" for a unix time.
 std::string IsoUtc(int64_t unixSeconds);
 
+// The tournament this server runs (made at start from --champs-seconds and the seed). Storage
+// thread only, inside jobs.
+Champs& ServerChamps();
+
 }  // namespace narvo::server

@@ -1,10 +1,15 @@
 #include "server/iap.h"
 
 #include <sodium.h>
+#include <spdlog/spdlog.h>
 
+#include <chrono>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <thread>
 
 #include "server/claim_codes.h"
+#include "server/feature.h"
 #include "server/game_rules.h"
 #include "server/shop.h"
 #include "server/vip.h"
@@ -123,5 +128,96 @@ IapResult CreditPurchase(StorageContext& ctx, int64_t playerId, const IapPurchas
     q->Run();
     return {true, std::string(kIapCredited), purchase.productId};
 }
+
+namespace {
+using nlohmann::json;
+
+// The key receipts are checked with, and the wait before each validation. Set at start, before
+// serving.
+IapPublicKey iapPublicKey = *ParseIapPublicKey(kDevelopmentIapPublicKey);
+int64_t iapValidateDelayMs = 0;
+
+// Receipts and purchase tokens never reach the log; the product and the outcome do.
+RestResponse ValidateIap(const RestCall& call) {
+    const int64_t playerId = call.playerId;
+    if (iapValidateDelayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(iapValidateDelayMs));
+    IapCheck check = CheckIapBody(call.request.body, iapPublicKey);
+    if (!check.purchase) {
+        spdlog::info("iap refused for player {}: {}", playerId, check.refusal);
+        return JsonResponse(200,
+                            {{"success", false}, {"message", check.refusal}, {"itemName", ""}});
+    }
+    IapResult result = call.storage.Call(
+        [&](StorageContext& ctx) { return CreditPurchase(ctx, playerId, *check.purchase); });
+    spdlog::info("iap {} for player {}: {} ({})", result.success ? "validated" : "refused",
+                 playerId, check.purchase->productId, result.message);
+    return JsonResponse(
+        200,
+        {{"success", result.success}, {"message", result.message}, {"itemName", result.itemName}});
+}
+
+IapPublicKey ConfiguredKey(const IapSettings& settings) {
+    auto key = ParseIapPublicKey(settings.publicKey.empty() ? kDevelopmentIapPublicKey
+                                                            : settings.publicKey);
+    if (!key) throw std::runtime_error("--iap-public-key is not a key");
+    return *key;
+}
+
+// The published development receipt key lets anyone sign a purchase. It is said loudly on every
+// start, and refused on an address other than loopback unless the operator asked for it.
+void Check(const FeatureStart& start) {
+    const IapSettings settings = start.options.features.Read<IapSettings>();
+    if (ConfiguredKey(settings) != *ParseIapPublicKey(kDevelopmentIapPublicKey)) return;
+    if (!start.loopback && !settings.devReceiptKey) {
+        throw std::runtime_error(
+            "store receipts would be checked with the published development key on " +
+            start.listenAddress +
+            ": give the store's key with --iap-public-key HEX (or --dev-receipt-key for a "
+            "development server)");
+    }
+    spdlog::warn("**************************************************************************");
+    spdlog::warn("WARNING: store receipts are checked with the published development key.");
+    spdlog::warn("Anyone can sign a purchase with it. Give the store's key with");
+    spdlog::warn("--iap-public-key HEX before this server takes real players.");
+    spdlog::warn("**************************************************************************");
+}
+
+void Configure(const FeatureStart& start) {
+    const IapSettings settings = start.options.features.Read<IapSettings>();
+    iapPublicKey = ConfiguredKey(settings);
+    iapValidateDelayMs = settings.validateDelayMs;
+}
+
+constexpr EndpointDecl kEndpoints[] = {
+    {"/iap/validate", Access::Credentials, ValidateIap},
+};
+
+constexpr OptionDecl kOptions[] = {
+    {"iap-public-key", "HEX", "Ed25519 key of store receipts (default: the development key)",
+     [](Options& o, const std::string& v) -> std::optional<std::string> {
+         if (v.size() != 64) return "--iap-public-key needs 64 hex digits";
+         o.features.Get<IapSettings>().publicKey = v;
+         return std::nullopt;
+     }},
+    {"dev-receipt-key", "", "allow the development receipt key on an address other than loopback",
+     [](Options& o, const std::string&) -> std::optional<std::string> {
+         o.features.Get<IapSettings>().devReceiptKey = true;
+         return std::nullopt;
+     }},
+    {"iap-validate-delay-ms", "N", "wait before each purchase validation (tests)",
+     [](Options& o, const std::string& v) -> std::optional<std::string> {
+         if (!ParseNumber<int64_t>(v, o.features.Get<IapSettings>().validateDelayMs, 0, 600'000))
+             return "--iap-validate-delay-ms needs 0 to 600000";
+         return std::nullopt;
+     }},
+};
+}  // namespace
+
+NARVO_DEFINE_FEATURE(iap) = {.name = "iap",
+                             .endpoints = kEndpoints,
+                             .options = kOptions,
+                             .check = Check,
+                             .configure = Configure};
 
 }  // namespace narvo::server

@@ -56,6 +56,14 @@ struct IapResult {
     std::string itemName;
 };
 
+// --iap-public-key, --dev-receipt-key and --iap-validate-delay-ms.
+struct IapSettings {
+    std::string publicKey;  // 64 hex digits; empty: the development key
+    // The development receipt key on an address other than loopback: refused unless given.
+    bool devReceiptKey = false;
+    int64_t validateDelayMs = 0;  // a wait before each validation (tests)
+};
+
 // Credits a checked purchase to the player (one storage job, one transaction).
 IapResult CreditPurchase(StorageContext& ctx, int64_t playerId, const IapPurchase& purchase);
 

@@ -4,13 +4,16 @@
 #include <spdlog/spdlog.h>
 
 #include <ctime>
+#include <memory>
 #include <tuple>
 #include <vector>
 
 #include "server/champs.h"
 #include "server/claim_codes.h"
 #include "server/database.h"
+#include "server/feature.h"
 #include "server/storage_context.h"
+#include "server/tips.h"
 
 namespace narvo::server {
 
@@ -143,5 +146,59 @@ json EventLeaderboard::Winner(StorageContext& ctx, Champs& champs, int64_t playe
     q->Run();
     return json{{"username", username}, {"code", code}, {"detail", detail}};
 }
+
+namespace {
+// Rows of the champs panel's short top list.
+constexpr size_t kChampsBoardRows = 5;
+
+std::unique_ptr<EventLeaderboard> serverEvents;
+
+// Storage thread only, inside jobs.
+EventLeaderboard& ServerEvents() {
+    if (!serverEvents) serverEvents = std::make_unique<EventLeaderboard>(EventSettings{});
+    return *serverEvents;
+}
+
+// No credentials: the event and its ranking are public. The event's picture is the star tip
+// picture when tips are served.
+RestResponse EventBoard(const RestCall& call, size_t limit) {
+    const std::string imageUrl = StarTipUrl(call.request.host);
+    return JsonResponse(200, call.storage.Call([&](StorageContext& ctx) {
+        return ServerEvents().Board(ctx, ServerChamps(), limit, imageUrl);
+    }));
+}
+
+RestResponse Board(const RestCall& call) { return EventBoard(call, kChampsBoardRows); }
+RestResponse WholeBoard(const RestCall& call) { return EventBoard(call, 0); }
+
+RestResponse Winner(const RestCall& call) {
+    nlohmann::json answer = call.storage.Call([&](StorageContext& ctx) {
+        return ServerEvents().Winner(ctx, ServerChamps(), call.playerId, call.username);
+    });
+    return JsonResponse(200, answer);
+}
+
+void Configure(const FeatureStart& start) {
+    serverEvents = std::make_unique<EventLeaderboard>(start.options.features.Read<EventSettings>());
+}
+
+constexpr EndpointDecl kEndpoints[] = {
+    {"/public/leaderboard", Access::Public, Board},
+    {"/public/leaderboards", Access::Public, WholeBoard},
+    {"/winner", Access::Credentials, Winner},
+};
+
+constexpr OptionDecl kOptions[] = {
+    {"event-seconds", "N", "length of a prize event (default 604800, a week from Monday)",
+     [](Options& o, const std::string& v) -> std::optional<std::string> {
+         if (!ParseNumber<int64_t>(v, o.features.Get<EventSettings>().eventSeconds, 1, 28 * 86400))
+             return "--event-seconds needs 1 to 2419200";
+         return std::nullopt;
+     }},
+};
+}  // namespace
+
+NARVO_DEFINE_FEATURE(leaderboard) = {
+    .name = "leaderboard", .endpoints = kEndpoints, .options = kOptions, .configure = Configure};
 
 }  // namespace narvo::server

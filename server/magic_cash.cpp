@@ -15,6 +15,7 @@
 #include "schema/message_tag.h"
 #include "schema/network_message_generated.h"
 #include "server/claim_codes.h"
+#include "server/feature.h"
 #include "server/game_rules.h"
 
 namespace narvo::server {
@@ -316,5 +317,41 @@ std::vector<Frame> FetchHadiahku(StorageContext& ctx, int64_t playerId,
     fbb.Finish(NM::CreateHadiahkuData(fbb, vector));
     return {FinishFrame(fbb, NM::MessageTag::HadiahkuData)};
 }
+
+namespace {
+constexpr CommandDecl kCommands[] = {
+    {"open-magic-pot", [](StorageContext& ctx, const Connection& c,
+                          const nlohmann::json&) { return OpenMagicPot(ctx, c.playerId); }},
+    {"fetch-magic-cash", [](StorageContext& ctx, const Connection&,
+                            const nlohmann::json&) { return FetchMagicCash(ctx); }},
+    {"fetch-hadiahku",
+     [](StorageContext& ctx, const Connection& c, const nlohmann::json&) {
+         return FetchHadiahku(ctx, c.playerId, c.username);
+     }},
+};
+
+constexpr OptionDecl kOptions[] = {
+    {"start-hammers", "N", "hammers of new players (default 1)",
+     [](Options& o, const std::string& v) -> std::optional<std::string> {
+         if (!ParseNumber<int64_t>(v, o.features.Get<GameSettings>().startHammer, 0, 1'000'000))
+             return "--start-hammers needs a number";
+         return std::nullopt;
+     }},
+    {"first-pot-magic-cash", "", "the first magic pot opened after start yields magic cash",
+     [](Options& o, const std::string&) -> std::optional<std::string> {
+         o.features.Get<MagicCashRules>().firstPotMagicCash = true;
+         return std::nullopt;
+     }},
+};
+
+void Configure(const FeatureStart& start) {
+    MagicCashRules rules = start.options.features.Read<MagicCashRules>();
+    rules.seed = start.seed;
+    ConfigureMagicCash(rules);
+}
+}  // namespace
+
+NARVO_DEFINE_FEATURE(magic_cash) = {
+    .name = "magic_cash", .commands = kCommands, .options = kOptions, .configure = Configure};
 
 }  // namespace narvo::server

@@ -16,17 +16,13 @@
 #include <thread>
 
 #include "server/accounts.h"
-#include "server/avatar.h"
 #include "server/claim_codes.h"
+#include "server/feature.h"
 #include "server/game_clock.h"
-#include "server/iap.h"
-#include "server/magic_cash.h"
-#include "server/missions.h"
 #include "server/net_server.h"
 #include "server/options.h"
 #include "server/rest_api.h"
 #include "server/storage_context.h"
-#include "server/tips.h"
 
 namespace asio = boost::asio;
 using namespace narvo::server;
@@ -47,26 +43,6 @@ size_t FileLimit() {
     return limit.rlim_cur > 128 ? size_t(limit.rlim_cur - 64) : size_t(64);
 }
 
-// The published development receipt key lets anyone sign a purchase. It is said loudly on every
-// start, and refused on an address other than loopback unless the operator asked for it.
-void CheckReceiptKey(const Options& options, const IapPublicKey& key,
-                     const asio::ip::tcp::endpoint& at) {
-    if (key != *ParseIapPublicKey(kDevelopmentIapPublicKey)) return;
-    const bool loopback = at.address().is_loopback();
-    if (!loopback && !options.devReceiptKey) {
-        throw std::runtime_error(
-            "store receipts would be checked with the published development key on " +
-            at.address().to_string() +
-            ": give the store's key with --iap-public-key HEX (or --dev-receipt-key for a "
-            "development server)");
-    }
-    spdlog::warn("**************************************************************************");
-    spdlog::warn("WARNING: store receipts are checked with the published development key.");
-    spdlog::warn("Anyone can sign a purchase with it. Give the store's key with");
-    spdlog::warn("--iap-public-key HEX before this server takes real players.");
-    spdlog::warn("**************************************************************************");
-}
-
 asio::ip::tcp::endpoint ResolveListen(const Options& options) {
     asio::io_context lookup;
     asio::ip::tcp::resolver resolver(lookup);
@@ -80,10 +56,11 @@ asio::ip::tcp::endpoint ResolveListen(const Options& options) {
 int Run(const Options& options) {
     // Before anything touches the disk: a refused start leaves nothing behind.
     const asio::ip::tcp::endpoint at = ResolveListen(options);
-    auto iapKey = ParseIapPublicKey(options.iapPublicKey.empty() ? kDevelopmentIapPublicKey
-                                                                 : options.iapPublicKey);
-    if (!iapKey) throw std::runtime_error("--iap-public-key is not a key");
-    CheckReceiptKey(options, *iapKey, at);
+    FeatureStart start{.options = options,
+                       .loopback = at.address().is_loopback(),
+                       .listenAddress = at.address().to_string()};
+    for (const Feature* feature : Features())
+        if (feature->check) feature->check(start);
     RaiseFileLimit();
     // A directory of our own making is private; an existing one is left as it is.
     if (std::filesystem::create_directories(options.dataDir)) {
@@ -93,40 +70,23 @@ int Run(const Options& options) {
     const auto dbFile = std::filesystem::path(options.dataDir) / "narvo.sqlite3";
 
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not start");
-    InitAvatarCodec();
-    std::vector<uint8_t> defaultAvatar = MakeDefaultAvatar();
-    if (defaultAvatar.empty()) throw std::runtime_error("default avatar could not be made");
-    PasswordHasher hasher(options.weakPasswordHash);
-    if (options.weakPasswordHash) spdlog::warn("weak password hashing: for tests only");
+    const AccountSettings accounts = options.features.Read<AccountSettings>();
+    PasswordHasher hasher(accounts.weakPasswordHash);
+    if (accounts.weakPasswordHash) spdlog::warn("weak password hashing: for tests only");
 
-    GameSettings settings;
-    settings.startEnergy = options.startEnergy;
-    settings.startStars = options.startStars;
-    settings.startPendingRewards = options.startPendingRewards;
-    settings.dailyReward = options.dailyReward;
-    settings.energy.intervalSeconds = options.rechargeSeconds;
-    if (options.startHammers) settings.startHammer = *options.startHammers;
-    const uint64_t seed = options.seed
-                              ? *options.seed
+    const GameSettings settings = options.features.Read<GameSettings>();
+    start.seed = options.seed ? *options.seed
                               : (uint64_t(randombytes_random()) << 32) | randombytes_random();
 
     ConfigureClaimCodes(options.dataDir);
-    ConfigureMagicCash(MagicCashRules{options.firstPotMagicCash, seed});
-    ConfigureMissions(MissionRules{.videoMax = options.missionVideoMax,
-                                   .bajakMax = options.missionRaidMax,
-                                   .spinMax = options.missionSpinMax});
+    for (const Feature* feature : Features())
+        if (feature->configure) feature->configure(start);
     const auto clock = MakeGameClock(options.clockOffsetSeconds, options.clockOffsetFile);
     Storage storage(
-        [&] { return std::make_unique<StorageContext>(dbFile, settings, seed, clock); });
-    VersionSettings versions = storage.Call([&](StorageContext& ctx) {
-        auto& store = ctx.Store();
-        store.SetSettingDefault("minimumVersion", "1.0.0");
-        store.SetSettingDefault("latestVersion", "1.0.0");
-        if (options.minimumVersion) store.SetSetting("minimumVersion", *options.minimumVersion);
-        if (options.latestVersion) store.SetSetting("latestVersion", *options.latestVersion);
-        return VersionSettings{store.Setting("minimumVersion").value_or("1.0.0"),
-                               store.Setting("latestVersion").value_or("1.0.0")};
-    });
+        [&] { return std::make_unique<StorageContext>(dbFile, settings, start.seed, clock); });
+    start.storage = &storage;
+    for (const Feature* feature : Features())
+        if (feature->start) feature->start(start);
 
     const int threads =
         options.threads > 0
@@ -138,16 +98,12 @@ int Run(const Options& options) {
     asio::thread_pool hashing(2);
     // Avatar pictures apart as well: decoding a large one takes a while.
     asio::thread_pool avatars(2);
-    RestApi rest(storage, hasher, versions, std::move(defaultAvatar));
+    RestApi rest(storage, hasher);
     AttemptLimits attempts;
-    attempts.perAddress = attempts.perAddressPerMinute = double(options.authAttemptsPerMinute);
-    attempts.perNameAndAddress = double(options.loginFailuresPerName);
-    attempts.perName = 10.0 * double(options.loginFailuresPerName);
+    attempts.perAddress = attempts.perAddressPerMinute = double(accounts.attemptsPerMinute);
+    attempts.perNameAndAddress = double(accounts.loginFailuresPerName);
+    attempts.perName = 10.0 * double(accounts.loginFailuresPerName);
     rest.SetAttemptLimits(attempts);
-    if (options.tips) rest.SetTipPictures(MakeTipPictures());
-    rest.SetIapSettings(*iapKey, options.iapValidateDelayMs);
-    rest.SetChamps(ChampsSettings{options.champsSeconds}, EventSettings{options.eventSeconds},
-                   seed);
 
     std::string hostText =
         at.address().is_v6() ? "[" + at.address().to_string() + "]" : at.address().to_string();

@@ -7,6 +7,7 @@
 #include "schema/frame.h"
 #include "schema/message_tag.h"
 #include "schema/network_message_generated.h"
+#include "server/feature.h"
 #include "server/game_rules.h"
 #include "server/magic_cash.h"
 #include "server/video.h"
@@ -113,5 +114,42 @@ std::vector<Frame> ClaimMission(StorageContext& ctx, int64_t playerId) {
     return {GlobalRewardFrame("hammer", r.prizeHammers, detail),
             PlayerGameDataFrame(player->counters), MissionFrame(d, videos)};
 }
+
+namespace {
+constexpr CommandDecl kCommands[] = {
+    {"fetch-mission", [](StorageContext& ctx, const Connection& c,
+                         const nlohmann::json&) { return FetchMission(ctx, c.playerId); }},
+    {"claim-mission", [](StorageContext& ctx, const Connection& c,
+                         const nlohmann::json&) { return ClaimMission(ctx, c.playerId); }},
+};
+
+constexpr OptionDecl kOptions[] = {
+    {"mission-video-max", "N", "target of the daily video mission (default 3)",
+     [](Options& o, const std::string& v) -> std::optional<std::string> {
+         if (!ParseNumber<int64_t>(v, o.features.Get<MissionRules>().videoMax, 1, 1'000'000))
+             return "--mission-video-max needs 1 to 1000000";
+         return std::nullopt;
+     }},
+    {"mission-raid-max", "N", "target of the daily raid mission (default 5)",
+     [](Options& o, const std::string& v) -> std::optional<std::string> {
+         if (!ParseNumber<int64_t>(v, o.features.Get<MissionRules>().bajakMax, 1, 1'000'000))
+             return "--mission-raid-max needs 1 to 1000000";
+         return std::nullopt;
+     }},
+    {"mission-spin-max", "N", "target of the daily spin mission (default 20)",
+     [](Options& o, const std::string& v) -> std::optional<std::string> {
+         if (!ParseNumber<int64_t>(v, o.features.Get<MissionRules>().spinMax, 1, 1'000'000))
+             return "--mission-spin-max needs 1 to 1000000";
+         return std::nullopt;
+     }},
+};
+
+void Configure(const FeatureStart& start) {
+    ConfigureMissions(start.options.features.Read<MissionRules>());
+}
+}  // namespace
+
+NARVO_DEFINE_FEATURE(missions) = {
+    .name = "missions", .commands = kCommands, .options = kOptions, .configure = Configure};
 
 }  // namespace narvo::server

@@ -305,7 +305,8 @@ private:
         auto& req = parser_->get();
         // The parser takes a repeated equal length as one; it is refused all the same.
         if (req.count(http::field::content_length) > 1) return BadFraming();
-        const size_t limit = TargetPath(SV(req.target())) == "/avatar/change-avatar"
+        // An upload of a picture carries the form's own lines besides the picture.
+        const size_t limit = RestApi::PoolOf(TargetPath(SV(req.target()))) == RunOn::Pictures
                                  ? kMaxAvatarRequestBytes
                                  : kMaxMessageBytes;
         if (auto length = parser_->content_length(); length && *length > limit) return TooLarge();
@@ -344,7 +345,9 @@ private:
         // time, after the attempt limits; the refusals are answered at once.
         std::shared_ptr<ConnectionLimits::Ticket> slot;
         asio::thread_pool* pool = &shared_.blocking;
-        if (request->method == "POST" && RestApi::IsAccountPath(request->path)) {
+        const RunOn kind =
+            request->method == "POST" ? RestApi::PoolOf(request->path) : RunOn::Requests;
+        if (kind == RunOn::Hashing) {
             slot = hashing_.Admit(peer_);
             if (!slot) {
                 return Reply(request->method, request->path,
@@ -354,7 +357,7 @@ private:
                 return Reply(request->method, request->path, *refusal, keepAlive);
             }
             if (shared_.hashing) pool = shared_.hashing;
-        } else if (request->method == "POST" && request->path == "/avatar/change-avatar") {
+        } else if (kind == RunOn::Pictures) {
             // Decoding and encoding pictures on their own pool, a few per account at a time, so
             // one account's uploads never hold up the other requests. Counted by the account
             // the request names; its credentials are checked on the pool.

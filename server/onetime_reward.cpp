@@ -8,6 +8,7 @@
 #include "schema/frame.h"
 #include "schema/message_tag.h"
 #include "schema/network_message_generated.h"
+#include "server/feature.h"
 #include "server/game_rules.h"
 
 namespace narvo::server {
@@ -63,5 +64,20 @@ std::vector<Frame> ClaimOnetimeReward(StorageContext& ctx, int64_t playerId,
             GlobalRewardFrame(reward->itemName, reward->amount, reward->detail),
             ClaimedNamesFrame(ctx, playerId)};
 }
+
+namespace {
+constexpr CommandDecl kCommands[] = {
+    {"fetch-onetime-reward",
+     [](StorageContext& ctx, const Connection& c, const nlohmann::json&) {
+         return FetchOnetimeRewards(ctx, c.playerId);
+     }},
+    {"claim-onetime-reward",
+     [](StorageContext& ctx, const Connection& c, const nlohmann::json& data) {
+         return ClaimOnetimeReward(ctx, c.playerId, data);
+     }},
+};
+}  // namespace
+
+NARVO_DEFINE_FEATURE(onetime_reward) = {.name = "onetime_reward", .commands = kCommands};
 
 }  // namespace narvo::server

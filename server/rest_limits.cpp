@@ -12,10 +12,6 @@ using nlohmann::json;
 
 RestApi::~RestApi() = default;
 
-bool RestApi::IsAccountPath(std::string_view path) {
-    return path == "/account/login" || path == "/account/register";
-}
-
 void RestApi::SetAttemptLimits(const AttemptLimits& limits) {
     addressAttempts_ =
         std::make_unique<RateLimiter>(limits.perAddress, limits.perAddressPerMinute / 60.0);

@@ -7,6 +7,7 @@
 #include "schema/frame.h"
 #include "schema/message_tag.h"
 #include "schema/network_message_generated.h"
+#include "server/feature.h"
 #include "server/iap.h"
 
 namespace narvo::server {
@@ -57,5 +58,14 @@ std::vector<Frame> FetchShopData(StorageContext& ctx, int64_t playerId) {
     Counters counters = ctx.GameRules().GameData(playerId);
     return {UserShopDataFrame(HasStarterPack(ctx, playerId), HasFullMaxEnergy(counters))};
 }
+
+namespace {
+constexpr CommandDecl kCommands[] = {
+    {"fetch-shop-data", [](StorageContext& ctx, const Connection& c,
+                           const nlohmann::json&) { return FetchShopData(ctx, c.playerId); }},
+};
+}  // namespace
+
+NARVO_DEFINE_FEATURE(shop) = {.name = "shop", .commands = kCommands};
 
 }  // namespace narvo::server

@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+#include "server/feature.h"
+#include "server/url.h"
+
 namespace narvo::server {
 namespace {
 
@@ -15,7 +18,7 @@ struct Rgb {
 // Draws one picture from a shape test: `inside(x, y)` gives the colour index of a pixel
 // (0: background), then encodes it.
 template <class Shape>
-std::vector<uint8_t> Draw(const std::vector<Rgb>& colours, Shape&& shape) {
+std::vector<uint8_t> DrawPicture(const std::vector<Rgb>& colours, Shape&& shape) {
     constexpr int kSide = kTipPictureSide;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 24, SDL_PIXELFORMAT_RGB24);
     if (!s) return {};
@@ -72,18 +75,19 @@ std::vector<std::vector<uint8_t>> MakeTipPictures() {
         red{0xC8, 0x3A, 0x3A}, blue{0x3A, 0x6E, 0xA5}, green{0x4C, 0xA8, 0x5A};
     std::vector<std::vector<uint8_t>> pictures;
     // Spin: three reels in a frame, the spin button below and an energy bar on top.
-    pictures.push_back(Draw({night, gold, cream, red, green}, [](float x, float y) -> size_t {
-        if (y > -220 && y < -190 && x > -200 && x < 200) return x < 80 ? 4 : 2;
-        if (InCircle(x, y, 0, 170, 60)) return 3;
-        if (y > -140 && y < 80 && x > -210 && x < 210) {
-            for (float cx : {-140.f, 0.f, 140.f})
-                if (x > cx - 60 && x < cx + 60 && y > -120 && y < 60) return 2;
-            return 1;
-        }
-        return 0;
-    }));
+    pictures.push_back(
+        DrawPicture({night, gold, cream, red, green}, [](float x, float y) -> size_t {
+            if (y > -220 && y < -190 && x > -200 && x < 200) return x < 80 ? 4 : 2;
+            if (InCircle(x, y, 0, 170, 60)) return 3;
+            if (y > -140 && y < 80 && x > -210 && x < 210) {
+                for (float cx : {-140.f, 0.f, 140.f})
+                    if (x > cx - 60 && x < cx + 60 && y > -120 && y < 60) return 2;
+                return 1;
+            }
+            return 0;
+        }));
     // Shield: a shield that keeps the raids away.
-    pictures.push_back(Draw({night, blue, cream, gold}, [](float x, float y) -> size_t {
+    pictures.push_back(DrawPicture({night, blue, cream, gold}, [](float x, float y) -> size_t {
         float half = y < 0 ? 170 : 170 * (1 - y / 200);
         if (y > -200 && y < 200 && std::fabs(x) < half) {
             if (std::fabs(x) < half - 24 && y > -176 && y < 176 - 24) {
@@ -95,7 +99,7 @@ std::vector<std::vector<uint8_t>> MakeTipPictures() {
         return 0;
     }));
     // Stars: the big star that grows with every spin.
-    pictures.push_back(Draw({night, gold, cream}, [](float x, float y) -> size_t {
+    pictures.push_back(DrawPicture({night, gold, cream}, [](float x, float y) -> size_t {
         if (InStar(x, y, 200)) return 1;
         if (InCircle(x, y, -170, -170, 16) || InCircle(x, y, 180, -150, 12) ||
             InCircle(x, y, 160, 190, 14))
@@ -125,5 +129,51 @@ int TipIndex(std::string_view tail, size_t count) {
     }
     return static_cast<size_t>(value) < count ? value : -1;
 }
+
+namespace {
+// The tip pictures served at "/tips/<n>.jpg"; none: "/public/tips" names no picture. Drawn at
+// start, before serving.
+std::vector<std::vector<uint8_t>> tipPictures;
+
+// No credentials: the tip of the day is public.
+RestResponse Tips(const RestCall& call) {
+    if (tipPictures.empty()) return JsonResponse(200, {{"imageUrl", ""}});
+    const int64_t now =
+        call.storage.Call([](StorageContext& ctx) { return ctx.GameRules().Now(); });
+    const size_t index = TipOfDay(now, tipPictures.size());
+    return JsonResponse(200, {{"imageUrl", TipsBase(call.request.host, "127.0.0.1") +
+                                               std::to_string(index) + ".jpg"}});
+}
+
+RestResponse TipPicture(const RestCall& call) {
+    const int index = TipIndex(call.tail, tipPictures.size());
+    if (index < 0 || tipPictures[size_t(index)].empty()) return RefusalResponse(404, "not found");
+    return JpegResponse(tipPictures[size_t(index)]);
+}
+
+void Configure(const FeatureStart& start) {
+    if (start.options.features.Read<TipsSettings>().serve) tipPictures = MakeTipPictures();
+}
+
+constexpr EndpointDecl kEndpoints[] = {
+    {"/public/tips", Access::Public, Tips},
+    {"/tips/", Access::PublicGet, TipPicture},
+};
+
+constexpr OptionDecl kOptions[] = {
+    {"no-tips", "", "no tip of the day (the tips answer has an empty address)",
+     [](Options& o, const std::string&) -> std::optional<std::string> {
+         o.features.Get<TipsSettings>().serve = false;
+         return std::nullopt;
+     }},
+};
+}  // namespace
+
+std::string StarTipUrl(std::string_view host) {
+    return tipPictures.size() > 2 ? TipsBase(host, "127.0.0.1") + "2.jpg" : std::string();
+}
+
+NARVO_DEFINE_FEATURE(tips) = {
+    .name = "tips", .endpoints = kEndpoints, .options = kOptions, .configure = Configure};
 
 }  // namespace narvo::server

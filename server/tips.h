@@ -22,4 +22,12 @@ size_t TipOfDay(int64_t unixSeconds, size_t count);
 // The picture index of a "/tips/<n>.jpg" path tail such as "2.jpg"; -1 when it names none.
 int TipIndex(std::string_view tail, size_t count);
 
+struct TipsSettings {
+    bool serve = true;  // false (--no-tips): no tip of the day
+};
+
+// The address of the star picture (the prize event's picture) for a Host header; empty when no
+// tips are served.
+std::string StarTipUrl(std::string_view hostHeader);
+
 }  // namespace narvo::server

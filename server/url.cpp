@@ -47,3 +47,28 @@ std::optional<std::string> QueryParam(std::string_view target, std::string_view 
 }
 
 }  // namespace narvo::server
+
+namespace narvo::server {
+
+namespace {
+bool IsHostChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || c == ':' || c == '[' || c == ']';
+}
+
+std::string PublicBase(std::string_view host, std::string_view fallback, std::string_view dir) {
+    bool ok = !host.empty() && host.size() <= 255;
+    for (char c : host) ok = ok && IsHostChar(c);
+    return "http://" + std::string(ok ? host : fallback) + std::string(dir);
+}
+}  // namespace
+
+std::string AvatarBase(std::string_view host, std::string_view fallback) {
+    return PublicBase(host, fallback, "/avatars/");
+}
+
+std::string TipsBase(std::string_view host, std::string_view fallback) {
+    return PublicBase(host, fallback, "/tips/");
+}
+
+}  // namespace narvo::server

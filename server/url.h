@@ -1,5 +1,6 @@
 #pragma once
-// Pieces of request targets: the path, percent-decoding and query parameters.
+// Pieces of request targets: the path, percent-decoding and query parameters; the public
+// addresses of pictures.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,5 +13,11 @@ std::string_view TargetPath(std::string_view target);
 std::optional<std::string> PercentDecode(std::string_view text);
 // The decoded value of the first `key=` parameter of the query, or nullopt.
 std::optional<std::string> QueryParam(std::string_view target, std::string_view key);
+
+// "http://host/tips/" for a Host header that looks like one, else for `fallback`.
+std::string TipsBase(std::string_view hostHeader, std::string_view fallback);
+
+// "http://host/avatars/" for a Host header that looks like one, else for `fallback`.
+std::string AvatarBase(std::string_view hostHeader, std::string_view fallback);
 
 }  // namespace narvo::server

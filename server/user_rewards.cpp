@@ -11,6 +11,7 @@
 #include "schema/frame.h"
 #include "schema/message_tag.h"
 #include "schema/network_message_generated.h"
+#include "server/feature.h"
 #include "server/game_rules.h"
 #include "server/json_numbers.h"
 
@@ -162,5 +163,34 @@ std::vector<Frame> ClaimUserReward(StorageContext& ctx, int64_t playerId,
     ctx.Store().SaveCounters(*player);
     return {PlayerGameDataFrame(player->counters)};
 }
+
+namespace {
+constexpr CommandDecl kCommands[] = {
+    {"fetch-rewards", [](StorageContext& ctx, const Connection& c,
+                         const nlohmann::json&) { return FetchUserRewards(ctx, c.playerId); }},
+    {"claim-reward",
+     [](StorageContext& ctx, const Connection& c, const nlohmann::json& data) {
+         return ClaimUserReward(ctx, c.playerId, data);
+     }},
+};
+
+constexpr OptionDecl kOptions[] = {
+    {"no-daily-reward", "", "no daily login reward (tests whose subject is something else)",
+     [](Options& o, const std::string&) -> std::optional<std::string> {
+         o.features.Get<GameSettings>().dailyReward = false;
+         return std::nullopt;
+     }},
+    {"start-pending-rewards", "N",
+     "extra pending rewards on a player's first fetch (tests; default 0)",
+     [](Options& o, const std::string& v) -> std::optional<std::string> {
+         if (!ParseNumber<int64_t>(v, o.features.Get<GameSettings>().startPendingRewards, 0, 20))
+             return "--start-pending-rewards needs 0 to 20";
+         return std::nullopt;
+     }},
+};
+}  // namespace
+
+NARVO_DEFINE_FEATURE(user_rewards) = {
+    .name = "user_rewards", .commands = kCommands, .options = kOptions};
 
 }  // namespace narvo::server

@@ -1,5 +1,6 @@
 #include "server/video.h"
 
+#include "server/feature.h"
 #include "server/game_rules.h"
 
 namespace narvo::server {
@@ -47,5 +48,14 @@ std::vector<Frame> ClaimVideo(StorageContext& ctx, int64_t playerId) {
     }
     return {PlayerGameDataFrame(player->counters)};
 }
+
+namespace {
+constexpr CommandDecl kCommands[] = {
+    {"claim-video", [](StorageContext& ctx, const Connection& c,
+                       const nlohmann::json&) { return ClaimVideo(ctx, c.playerId); }},
+};
+}  // namespace
+
+NARVO_DEFINE_FEATURE(video) = {.name = "video", .commands = kCommands};
 
 }  // namespace narvo::server

@@ -9,6 +9,7 @@
 #include "schema/frame.h"
 #include "schema/message_tag.h"
 #include "schema/network_message_generated.h"
+#include "server/feature.h"
 
 namespace narvo::server {
 
@@ -61,5 +62,16 @@ std::vector<Frame> FetchVipMembership(StorageContext& ctx, int64_t playerId) {
     if (expiresAt == 0) return {UserVIPMemberDataFrame(false, "")};
     return {UserVIPMemberDataFrame(true, VipExpiryText(expiresAt))};
 }
+
+namespace {
+constexpr CommandDecl kCommands[] = {
+    {"fetch-vip-membership",
+     [](StorageContext& ctx, const Connection& c, const nlohmann::json&) {
+         return FetchVipMembership(ctx, c.playerId);
+     }},
+};
+}  // namespace
+
+NARVO_DEFINE_FEATURE(vip) = {.name = "vip", .commands = kCommands};
 
 }  // namespace narvo::server

@@ -25,8 +25,7 @@ protected:
             return std::make_unique<StorageContext>(file_, GameSettings{}, 1,
                                                     [] { return int64_t{1'700'000'000}; });
         });
-        rest_ = std::make_unique<RestApi>(*storage_, hasher_, VersionSettings{},
-                                          std::vector<uint8_t>{});
+        rest_ = std::make_unique<RestApi>(*storage_, hasher_);
     }
     void TearDown() override {
         rest_.reset();

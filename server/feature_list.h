@@ -1,0 +1,21 @@
+// The back end's features, one line each, in the order their options are listed in the usage
+// text. A feature is its file pair server/<name>.{h,cpp}, defining `<name>::kFeature`; the
+// build takes <name>.cpp from this list.
+NARVO_FEATURE(accounts)
+NARVO_FEATURE(client_version)
+NARVO_FEATURE(play)
+NARVO_FEATURE(profile)
+NARVO_FEATURE(notifications)
+NARVO_FEATURE(avatar)
+NARVO_FEATURE(reports)
+NARVO_FEATURE(tips)
+NARVO_FEATURE(video)
+NARVO_FEATURE(user_rewards)
+NARVO_FEATURE(onetime_reward)
+NARVO_FEATURE(magic_cash)
+NARVO_FEATURE(missions)
+NARVO_FEATURE(shop)
+NARVO_FEATURE(vip)
+NARVO_FEATURE(iap)
+NARVO_FEATURE(champs)
+NARVO_FEATURE(leaderboard)
