@@ -11,6 +11,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "server/accounts.h"
 #include "server/avatar.h"
 #include "server/claim_codes.h"
+#include "server/database.h"
 #include "server/game_clock.h"
 #include "server/iap.h"
 #include "server/magic_cash.h"
@@ -90,7 +92,17 @@ int Run(const Options& options) {
         std::filesystem::permissions(options.dataDir, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::replace);
     }
-    const auto dbFile = std::filesystem::path(options.dataDir) / "narvo.sqlite3";
+    // The PostgreSQL database given, or else the one SQLite file in the data directory.
+    std::string database = options.database;
+    if (const char* url = std::getenv("NARVO_DATABASE_URL"); database.empty() && url && *url) {
+        if (!IsDatabaseUrl(url))
+            throw std::runtime_error("NARVO_DATABASE_URL is not a postgresql:// URL");
+        database = url;
+    }
+    const std::string databaseName =
+        database.empty() ? (std::filesystem::path(options.dataDir) / "narvo.sqlite3").string()
+                         : std::string();
+    if (database.empty()) database = databaseName;
 
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not start");
     InitAvatarCodec();
@@ -110,14 +122,17 @@ int Run(const Options& options) {
                               ? *options.seed
                               : (uint64_t(randombytes_random()) << 32) | randombytes_random();
 
-    ConfigureClaimCodes(options.dataDir);
+    if (options.claimCodeKeyFile.empty())
+        ConfigureClaimCodes(options.dataDir);
+    else
+        ConfigureClaimCodeKeyFile(options.claimCodeKeyFile);
     ConfigureMagicCash(MagicCashRules{options.firstPotMagicCash, seed});
     ConfigureMissions(MissionRules{.videoMax = options.missionVideoMax,
                                    .bajakMax = options.missionRaidMax,
                                    .spinMax = options.missionSpinMax});
     const auto clock = MakeGameClock(options.clockOffsetSeconds, options.clockOffsetFile);
     Storage storage(
-        [&] { return std::make_unique<StorageContext>(dbFile, settings, seed, clock); });
+        [&] { return std::make_unique<StorageContext>(database, settings, seed, clock); });
     VersionSettings versions = storage.Call([&](StorageContext& ctx) {
         auto& store = ctx.Store();
         store.SetSettingDefault("minimumVersion", "1.0.0");
@@ -170,7 +185,7 @@ int Run(const Options& options) {
     std::printf("listening on %s:%u\n", hostText.c_str(), static_cast<unsigned>(bound.port()));
     std::fflush(stdout);
     spdlog::info("listening on {}:{} (data in {}, {} io threads)", hostText, bound.port(),
-                 options.dataDir, threads);
+                 databaseName.empty() ? MaskDatabaseUrl(database) : options.dataDir, threads);
 
     asio::signal_set signals(ioc, SIGINT, SIGTERM);
     signals.async_wait([&](const boost::system::error_code&, int) {

@@ -9,6 +9,7 @@
 #include "schema/network_message_generated.h"
 #include "server/game_rules.h"
 #include "server/magic_cash.h"
+#include "server/schema.h"
 #include "server/video.h"
 
 namespace narvo::server {
@@ -112,6 +113,19 @@ std::vector<Frame> ClaimMission(StorageContext& ctx, int64_t playerId) {
                                GroupedNumber(r.prizeHammers) + " Palu";
     return {GlobalRewardFrame("hammer", r.prizeHammers, detail),
             PlayerGameDataFrame(player->counters), MissionFrame(d, videos)};
+}
+
+SchemaSteps MissionsSchema() {
+    static constexpr const char* kTables = R"sql(
+CREATE TABLE IF NOT EXISTS mission_days (
+  player_id {key} REFERENCES players(id) ON DELETE CASCADE,
+  day       BIGINT NOT NULL,
+  spin      BIGINT NOT NULL DEFAULT 0,
+  bajak     BIGINT NOT NULL DEFAULT 0,
+  claimed   BIGINT NOT NULL DEFAULT 0
+);
+)sql";
+    return {{1, [](Database& db) { db.ExecSchema(kTables); }}};
 }
 
 }  // namespace narvo::server

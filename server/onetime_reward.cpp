@@ -9,6 +9,7 @@
 #include "schema/message_tag.h"
 #include "schema/network_message_generated.h"
 #include "server/game_rules.h"
+#include "server/schema.h"
 
 namespace narvo::server {
 namespace {
@@ -62,6 +63,18 @@ std::vector<Frame> ClaimOnetimeReward(StorageContext& ctx, int64_t playerId,
     return {PlayerGameDataFrame(player->counters),
             GlobalRewardFrame(reward->itemName, reward->amount, reward->detail),
             ClaimedNamesFrame(ctx, playerId)};
+}
+
+SchemaSteps OnetimeRewardSchema() {
+    static constexpr const char* kTables = R"sql(
+CREATE TABLE IF NOT EXISTS onetime_rewards (
+  player_id  BIGINT NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+  name       TEXT NOT NULL,
+  claimed_at BIGINT NOT NULL,
+  PRIMARY KEY (player_id, name)
+);
+)sql";
+    return {{1, [](Database& db) { db.ExecSchema(kTables); }}};
 }
 
 }  // namespace narvo::server

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <fstream>
 
+#include "server/database.h"
+
 namespace narvo::server {
 
 namespace {
@@ -93,6 +95,10 @@ const char* UsageText() {
            "  --listen HOST:PORT    address to serve on (default 127.0.0.1:8088; port 0 picks a "
            "free one)\n"
            "  --data-dir DIR        directory of the database file (default server-data)\n"
+           "  --database URL        a PostgreSQL database (postgresql://...) instead of the\n"
+           "                        SQLite file in --data-dir (or NARVO_DATABASE_URL)\n"
+           "  --claim-code-key-file FILE  key of the secrets at rest (default claim-code.key in\n"
+           "                        --data-dir); back ends on one database share one file\n"
            "  --seed N              fixed seed of the game's random source\n"
            "  --threads N           io threads (default: up to 4)\n"
            "  --start-energy N      energy and maximum energy of new players (default 50)\n"
@@ -183,6 +189,14 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             auto v = value();
             if (!v || v->empty()) return "--data-dir needs a directory";
             o.dataDir = *v;
+        } else if (a == "--database") {
+            auto v = value();
+            if (!v || !IsDatabaseUrl(*v)) return "--database needs a postgresql:// URL";
+            o.database = *v;
+        } else if (a == "--claim-code-key-file") {
+            auto v = value();
+            if (!v || v->empty()) return "--claim-code-key-file needs a file";
+            o.claimCodeKeyFile = *v;
         } else if (a == "--seed") {
             auto v = value();
             uint64_t seed = 0;

@@ -1,6 +1,7 @@
 #include "server/video.h"
 
 #include "server/game_rules.h"
+#include "server/schema.h"
 
 namespace narvo::server {
 namespace {
@@ -46,6 +47,16 @@ std::vector<Frame> ClaimVideo(StorageContext& ctx, int64_t playerId) {
         q->Run();
     }
     return {PlayerGameDataFrame(player->counters)};
+}
+
+SchemaSteps VideoSchema() {
+    static constexpr const char* kTables = R"sql(
+CREATE TABLE IF NOT EXISTS video_days (
+  player_id {key} REFERENCES players(id) ON DELETE CASCADE,
+  day       BIGINT NOT NULL
+);
+)sql";
+    return {{1, [](Database& db) { db.ExecSchema(kTables); }}};
 }
 
 }  // namespace narvo::server

@@ -1,4 +1,5 @@
 #include "server/vip.h"
+#include "server/schema.h"
 
 #include <algorithm>
 #include <array>
@@ -60,6 +61,16 @@ std::vector<Frame> FetchVipMembership(StorageContext& ctx, int64_t playerId) {
     const int64_t expiresAt = VipExpiresAt(ctx, playerId);
     if (expiresAt == 0) return {UserVIPMemberDataFrame(false, "")};
     return {UserVIPMemberDataFrame(true, VipExpiryText(expiresAt))};
+}
+
+SchemaSteps VipSchema() {
+    static constexpr const char* kTables = R"sql(
+CREATE TABLE IF NOT EXISTS vip_members (
+  player_id  {key} REFERENCES players(id) ON DELETE CASCADE,
+  expires_at BIGINT NOT NULL
+);
+)sql";
+    return {{1, [](Database& db) { db.ExecSchema(kTables); }}};
 }
 
 }  // namespace narvo::server

@@ -38,8 +38,8 @@ TEST_F(StorageWorkerTest, CompletionsRunAfterTheCommit) {
     storage_->Post([this, &seen](StorageContext& ctx) -> Storage::Completion {
         ctx.Store().SetSetting("probe", "written");
         return [this, &seen] {
-            Database reader(file_);
-            auto q = reader.Prepare("SELECT COUNT(*) FROM settings WHERE key = 'probe'");
+            auto reader = OpenDatabase(file_);
+            auto q = reader->Prepare("SELECT COUNT(*) FROM settings WHERE key = 'probe'");
             q->Step();
             seen.set_value(q->Int(0));
         };
