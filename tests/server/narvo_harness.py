@@ -3,6 +3,7 @@ temporary data directory, call REST with urllib, talk WebSocket with python3-web
 decode frames with the FlatBuffers Python code that flatc generated from our schema."""
 
 import asyncio
+import hashlib
 import json
 import os
 import select
@@ -35,6 +36,49 @@ TAG_NOTIF_LOGS = 8
 SLOT_ITEMS = {"coin", "steal", "compas", "flag", "teropong", "shield"}
 
 
+def postgres_handle():
+    """The directory scripts/pg-test-server wrote for this run, when the tests run on
+    PostgreSQL (NARVO_TEST_POSTGRES); None on the SQLite file."""
+    return os.environ.get("NARVO_TEST_POSTGRES") or None
+
+
+def on_postgres():
+    return postgres_handle() is not None
+
+
+_created_databases = set()
+
+
+def database_url(data_dir):
+    """On PostgreSQL: the URL of the database that belongs to `data_dir` (one per data
+    directory, made on first use, so a restart on the same directory finds its data)."""
+    handle = postgres_handle()
+    if handle is None:
+        return None
+    with open(os.path.join(handle, "host")) as f:
+        host = f.read().strip()
+    with open(os.path.join(handle, "bindir")) as f:
+        bindir = f.read().strip()
+    name = "t_" + hashlib.sha1(os.path.abspath(data_dir).encode()).hexdigest()[:24]
+    if name not in _created_databases:
+        done = subprocess.run([os.path.join(bindir, "createdb"), "-h", host, "-U", "narvo", name],
+                              capture_output=True, text=True)
+        if done.returncode != 0 and "already exists" not in done.stderr:
+            raise RuntimeError("createdb failed: " + done.stderr)
+        _created_databases.add(name)
+    return "postgresql:///%s?host=%s&user=narvo" % (name, host)
+
+
+def server_env(data_dir):
+    """The environment of a back end on `data_dir`: on PostgreSQL it names that directory's
+    database (NARVO_DATABASE_URL); its claim-code key stays in the data directory."""
+    env = dict(os.environ)
+    url = database_url(data_dir)
+    if url:
+        env["NARVO_DATABASE_URL"] = url
+    return env
+
+
 class Server:
     """narvo-server as a subprocess. It prints "listening on HOST:PORT" on stdout once bound."""
 
@@ -50,7 +94,8 @@ class Server:
         args = [self.binary, "--listen", "127.0.0.1:0", "--data-dir", self.data_dir]
         args += ["--weak-password-hash"] if self.weak else []
         args += self.extra
-        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=sys.stderr)
+        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=sys.stderr,
+                                     env=server_env(self.data_dir))
         deadline = time.monotonic() + 20
         line = b""
         while time.monotonic() < deadline:

@@ -30,7 +30,7 @@ def start_logged(data_dir, *args):
     with open(log, "w") as err:
         server.proc = None
         argv = [server.binary, "--listen", "127.0.0.1:0", "--data-dir", data_dir, "--weak-password-hash", *args]
-        server.proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=err)
+        server.proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=err, env=h.server_env(data_dir))
     line = server.proc.stdout.readline().decode()
     assert line.startswith("listening on "), line
     server.port = int(line.strip().rsplit(":", 1)[1])
