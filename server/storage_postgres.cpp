@@ -154,8 +154,8 @@ public:
             std::string why = conn_ ? Trimmed(PQerrorMessage(conn_)) : "out of memory";
             if (conn_) PQfinish(conn_);
             conn_ = nullptr;
-            throw DatabaseError(StorageFault::kUnavailable, "connect to " + MaskDatabaseUrl(url_) +
-                                                                ": " + why);
+            throw DatabaseError(StorageFault::kUnavailable,
+                                "connect to " + MaskDatabaseUrl(url_) + ": " + why);
         }
         Session();
     }
@@ -178,11 +178,11 @@ public:
         auto it = cache_.find(std::string(sql));
         if (it == cache_.end()) {
             std::string name = "s" + std::to_string(++statements_);
-            it = cache_
-                     .emplace(std::string(sql),
-                              std::make_unique<PostgresStatement>(*this, std::move(name),
-                                                                  PostgresParameters(sql)))
-                     .first;
+            it =
+                cache_
+                    .emplace(std::string(sql), std::make_unique<PostgresStatement>(
+                                                   *this, std::move(name), PostgresParameters(sql)))
+                    .first;
         }
         return Query(*it->second);
     }
@@ -269,7 +269,8 @@ public:
 private:
     void Session() {
         lostReported_ = false;
-        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            conn_, [](void*, const char*) {}, nullptr);
         Exec("SET client_min_messages = warning");
         Exec("SET bytea_output = 'hex'");
     }

@@ -13,12 +13,17 @@ namespace {
 
 StorageFault FaultOf(int code) {
     switch (code & 0xff) {
-        case SQLITE_CONSTRAINT: return StorageFault::kConstraint;
-        case SQLITE_FULL: return StorageFault::kFull;
+        case SQLITE_CONSTRAINT:
+            return StorageFault::kConstraint;
+        case SQLITE_FULL:
+            return StorageFault::kFull;
         case SQLITE_BUSY:
-        case SQLITE_LOCKED: return StorageFault::kRetry;
-        case SQLITE_CANTOPEN: return StorageFault::kUnavailable;
-        default: return StorageFault::kOther;
+        case SQLITE_LOCKED:
+            return StorageFault::kRetry;
+        case SQLITE_CANTOPEN:
+            return StorageFault::kUnavailable;
+        default:
+            return StorageFault::kOther;
     }
 }
 
@@ -64,8 +69,8 @@ public:
     Statement& BindBlob(int index, std::span<const uint8_t> bytes) override {
         // A zero-length blob, not NULL, for no bytes.
         static const uint8_t none = 0;
-        Check(sqlite3_bind_blob64(stmt_, index, bytes.empty() ? &none : bytes.data(),
-                                  bytes.size(), SQLITE_TRANSIENT));
+        Check(sqlite3_bind_blob64(stmt_, index, bytes.empty() ? &none : bytes.data(), bytes.size(),
+                                  SQLITE_TRANSIENT));
         return *this;
     }
     Statement& BindNull(int index) override {
@@ -148,8 +153,8 @@ public:
     Query Prepare(std::string_view sql) override {
         auto it = cache_.find(sql);
         if (it == cache_.end()) {
-            it = cache_.emplace(std::string(sql), std::make_unique<SqliteStatement>(db_, sql))
-                     .first;
+            it =
+                cache_.emplace(std::string(sql), std::make_unique<SqliteStatement>(db_, sql)).first;
         }
         return Query(*it->second);
     }
@@ -191,8 +196,7 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     sqlite3* db_ = nullptr;
-    std::unordered_map<std::string, std::unique_ptr<SqliteStatement>, Hash, std::equal_to<>>
-        cache_;
+    std::unordered_map<std::string, std::unique_ptr<SqliteStatement>, Hash, std::equal_to<>> cache_;
 };
 
 }  // namespace

@@ -79,6 +79,52 @@ def server_env(data_dir):
     return env
 
 
+def _literal(value):
+    if isinstance(value, int):
+        return str(value)
+    return "'" + str(value).replace("'", "''") + "'"
+
+
+def _pg_value(text):
+    if text == "\x01null":
+        return None
+    if text.startswith("\\x"):
+        return bytes.fromhex(text[2:])
+    if text.lstrip("-").isdigit():
+        return int(text)
+    return text
+
+
+def rows(data_dir, sql, params=()):
+    """The rows of a query on the database of the back end on `data_dir`, whichever engine it
+    is on: the SQLite file, or that directory's PostgreSQL database (read with psql; the
+    parameters, test constants, written in as literals). Whole numbers come back as int, bytes
+    as bytes."""
+    if not on_postgres():
+        import sqlite3
+        with sqlite3.connect(os.path.join(data_dir, "narvo.sqlite3"), timeout=10) as db:
+            return [tuple(row) for row in db.execute(sql, params).fetchall()]
+    parts = sql.split("?")
+    assert len(parts) == len(params) + 1, "one parameter per ?"
+    text = parts[0] + "".join(_literal(p) + rest for p, rest in zip(params, parts[1:]))
+    url = database_url(data_dir)
+    handle = postgres_handle()
+    with open(os.path.join(handle, "bindir")) as f:
+        psql = os.path.join(f.read().strip(), "psql")
+    done = subprocess.run([psql, "-X", "-q", "-A", "-t", "-F", "\x1f", "-R", "\x1e", "-P", "null=\\x01null",
+                           "-v", "ON_ERROR_STOP=1", "-d", url, "-c", text], capture_output=True, check=True)
+    out = done.stdout.decode()
+    if out.endswith("\n"):
+        out = out[:-1]
+    return [tuple(_pg_value(v) for v in record.split("\x1f")) for record in out.split("\x1e") if record != ""]
+
+
+def one(data_dir, sql, params=()):
+    """The first column of the first row of `rows`."""
+    found = rows(data_dir, sql, params)
+    return found[0][0] if found else None
+
+
 class Server:
     """narvo-server as a subprocess. It prints "listening on HOST:PORT" on stdout once bound."""
 

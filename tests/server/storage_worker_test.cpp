@@ -8,6 +8,7 @@
 #include <random>
 
 #include "server/storage_context.h"
+#include "tests/server/test_database.h"
 
 namespace narvo::server {
 namespace {
@@ -19,7 +20,7 @@ protected:
                ("narvo-storage-test-" + std::to_string(std::random_device{}()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
-        file_ = dir_ / "narvo.sqlite3";
+        file_ = TestDatabase(dir_);
         storage_ = std::make_unique<Storage>([this] {
             return std::make_unique<StorageContext>(file_, GameSettings{}, 1,
                                                     [] { return int64_t{0}; });
@@ -29,7 +30,8 @@ protected:
         storage_.reset();
         std::filesystem::remove_all(dir_);
     }
-    std::filesystem::path dir_, file_;
+    std::filesystem::path dir_;
+    std::string file_;
     std::unique_ptr<Storage> storage_;
 };
 

@@ -67,6 +67,7 @@ class ReceiptKeyTest(unittest.TestCase):
             self.assertEqual(os.listdir(data), [], "nothing was written")
 
 
+@unittest.skipIf(h.on_postgres(), "an SQLite file as an older server left it")
 class OlderDatabaseTest(unittest.TestCase):
     """A file as an older server left it: its steps up to the first recorded, purchases with the
     token and order id in the clear, the push token in the clear."""
