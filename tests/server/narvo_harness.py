@@ -82,6 +82,8 @@ def server_env(data_dir):
 def _literal(value):
     if isinstance(value, int):
         return str(value)
+    if isinstance(value, (bytes, bytearray)):
+        return "'\\x" + bytes(value).hex() + "'::bytea"
     return "'" + str(value).replace("'", "''") + "'"
 
 
@@ -96,7 +98,7 @@ def _pg_value(text):
 
 
 def rows(data_dir, sql, params=()):
-    """The rows of a query on the database of the back end on `data_dir`, whichever engine it
+    """The rows of a statement on the database of the back end on `data_dir`, whichever engine it
     is on: the SQLite file, or that directory's PostgreSQL database (read with psql; the
     parameters, test constants, written in as literals). Whole numbers come back as int, bytes
     as bytes."""
