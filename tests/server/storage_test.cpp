@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <random>
 
-#include "server/storage_context.h"
 #include "server/schema.h"
+#include "server/storage_context.h"
 #include "server/storage_postgres.h"
 #include "tests/server/test_database.h"
 
@@ -29,9 +29,11 @@ TEST(StorageText, NumberedParametersBecomeTheServersFormOutsideQuotedText) {
 TEST(StorageText, PasswordsInADatabaseUrlAreMasked) {
     const std::pair<const char*, const char*> cases[] = {
         {"postgresql://narvo:s3cret@db.example/narvo", "postgresql://narvo:***@db.example/narvo"},
-        {"postgres://u:p%40ss@h:5432/d?sslmode=require", "postgres://u:***@h:5432/d?sslmode=require"},
+        {"postgres://u:p%40ss@h:5432/d?sslmode=require",
+         "postgres://u:***@h:5432/d?sslmode=require"},
         {"postgresql://narvo@h/d", "postgresql://narvo@h/d"},
-        {"postgresql:///d?host=/run/pg&user=u&password=hush", "postgresql:///d?host=/run/pg&user=u&password=***"},
+        {"postgresql:///d?host=/run/pg&user=u&password=hush",
+         "postgresql:///d?host=/run/pg&user=u&password=***"},
         {"postgresql:///d?password=hush&user=u", "postgresql:///d?password=***&user=u"},
         {"postgresql://h/d?apassword=x", "postgresql://h/d?apassword=x"},
     };
