@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace narvo::server {
@@ -111,6 +114,65 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+// Folds the write-ahead log into the database on a thread and connection of its own, so a
+// checkpoint never holds up the storage thread's commits. PASSIVE: it copies what no reader
+// still needs and never waits for the writer; the log starts over once it has all been copied.
+class Checkpointer {
+public:
+    explicit Checkpointer(const std::filesystem::path& file) : file_(file) {
+        thread_ = std::thread([this] { Loop(); });
+    }
+    ~Checkpointer() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    // After a commit that left `pages` pages in the log.
+    void Committed(int pages) {
+        if (pages < kPages) return;
+        {
+            std::lock_guard lock(mutex_);
+            if (due_) return;
+            due_ = true;
+        }
+        wake_.notify_one();
+    }
+
+private:
+    static constexpr int kPages = 1000;  // SQLite's own threshold
+
+    void Loop() {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            db = nullptr;
+        }
+        if (db) sqlite3_busy_timeout(db, 100);
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return stopping_ || due_; });
+                if (stopping_) break;
+                due_ = false;
+            }
+            if (db)
+                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        }
+        sqlite3_close(db);
+    }
+
+    std::filesystem::path file_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool due_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
 class SqliteDatabase final : public Database {
 public:
     explicit SqliteDatabase(const std::filesystem::path& file) {
@@ -131,9 +193,23 @@ public:
         // cut may lose the last commits.
         Exec("PRAGMA synchronous=NORMAL");
         Exec("PRAGMA foreign_keys=ON");
+        if (file != ":memory:" && !file.empty()) {
+            // The log is checkpointed off this connection's thread (in place of SQLite's own
+            // checkpoint at the end of a commit).
+            checkpointer_ = std::make_unique<Checkpointer>(file);
+            sqlite3_wal_hook(
+                db_,
+                [](void* self, sqlite3*, const char*, int pages) {
+                    static_cast<Checkpointer*>(self)->Committed(pages);
+                    return SQLITE_OK;
+                },
+                checkpointer_.get());
+        }
     }
     ~SqliteDatabase() override {
         cache_.clear();
+        if (db_) sqlite3_wal_hook(db_, nullptr, nullptr);
+        checkpointer_.reset();
         if (db_) sqlite3_close(db_);
     }
 
@@ -196,6 +272,7 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     sqlite3* db_ = nullptr;
+    std::unique_ptr<Checkpointer> checkpointer_;
     std::unordered_map<std::string, std::unique_ptr<SqliteStatement>, Hash, std::equal_to<>> cache_;
 };
 
