@@ -167,7 +167,9 @@ public:
     Engine Kind() const override { return Engine::kPostgres; }
 
     void Exec(std::string_view sql) override {
-        const std::string text(sql);
+        std::string text = std::move(pending_);
+        pending_.clear();
+        text += sql;
         PGresult* r = PQexec(conn_, text.c_str());
         Check(r, "exec");
         changes_ = std::strtoll(PQcmdTuples(r), nullptr, 10);
@@ -189,7 +191,22 @@ public:
 
     int64_t Changes() const override { return changes_; }
 
-    void Control(std::string_view sql) override { Exec(sql); }
+    // A savepoint's release is sent with what follows it (the next job's savepoint, the
+    // commit): one round trip to the server instead of two.
+    void Control(std::string_view sql) override {
+        if (sql.starts_with("RELEASE ")) {
+            pending_ += sql;
+            pending_ += "; ";
+            return;
+        }
+        // The whole transaction ends: a release held back no longer matters.
+        if (sql == "ROLLBACK") pending_.clear();
+        Exec(sql);
+    }
+    // Sends a release still held back, before a statement of its own.
+    void Flush() {
+        if (!pending_.empty()) Exec("");
+    }
     void Begin() override { Exec("BEGIN"); }
     bool InTransaction() override {
         return conn_ && PQtransactionStatus(conn_) != PQTRANS_IDLE &&
@@ -230,6 +247,7 @@ public:
             throw DatabaseError(StorageFault::kUnavailable, "database unavailable, reconnecting");
         }
         cache_.clear();
+        pending_.clear();
         PQreset(conn_);
         if (PQstatus(conn_) == CONNECTION_OK) {
             backoff_ = std::chrono::milliseconds(0);
@@ -276,6 +294,7 @@ private:
     }
 
     std::string url_;
+    std::string pending_;
     PGconn* conn_ = nullptr;
     std::unordered_map<std::string, std::unique_ptr<PostgresStatement>> cache_;
     uint64_t statements_ = 0;
@@ -287,6 +306,7 @@ private:
 
 bool PostgresStatement::Step() {
     if (!executed_) {
+        db_.Flush();
         PGconn* conn = db_.Conn();
         const int n = static_cast<int>(slots_.size());
         std::vector<const char*> values(slots_.size());
