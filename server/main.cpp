@@ -28,6 +28,7 @@
 #include "server/options.h"
 #include "server/rest_api.h"
 #include "server/storage_context.h"
+#include "server/storage_sqlite.h"
 #include "server/tips.h"
 
 namespace asio = boost::asio;
@@ -100,8 +101,7 @@ int Run(const Options& options) {
         database = url;
     }
     const std::string databaseName =
-        database.empty() ? (std::filesystem::path(options.dataDir) / "narvo.sqlite3").string()
-                         : std::string();
+        database.empty() ? SqliteFileIn(options.dataDir).string() : std::string();
     if (database.empty()) database = databaseName;
 
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not start");

@@ -278,6 +278,10 @@ private:
 
 }  // namespace
 
+std::filesystem::path SqliteFileIn(const std::filesystem::path& dataDir) {
+    return dataDir / "narvo.sqlite3";
+}
+
 std::unique_ptr<Database> OpenSqliteDatabase(const std::filesystem::path& file) {
     return std::make_unique<SqliteDatabase>(file);
 }

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "server/database.h"
+#include "server/storage_sqlite.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -317,7 +318,7 @@ EngineRun MeasureSpins(const std::string& name, const std::string& binary,
         RunLoad(server.port, players, R"({"cid":"spin","data":"{\"multiplier\":1}"})", 2, seconds);
     server.Stop();
     run.committed =
-        CommittedSpins(database.empty() ? (dataDir / "narvo.sqlite3").string() : database);
+        CommittedSpins(database.empty() ? narvo::server::SqliteFileIn(dataDir).string() : database);
     return run;
 }
 
