@@ -266,7 +266,8 @@ public:
     PGconn* Conn() const { return conn_; }
     void SetChanges(int64_t n) { changes_ = n; }
 
-    // Throws the failure `r` reports (and frees it); a lost connection is logged once.
+    // Throws the failure `r` reports (and frees it then); a lost connection is logged once.
+    // A success is left to the caller.
     void Check(PGresult* r, std::string_view context) {
         const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
@@ -319,7 +320,9 @@ bool PostgresStatement::Step() {
             types[i] = slots_[i].type;
         }
         if (!prepared_) {
-            db_.Check(PQprepare(conn, name_.c_str(), sql_.c_str(), n, types.data()), "prepare");
+            PGresult* made = PQprepare(conn, name_.c_str(), sql_.c_str(), n, types.data());
+            db_.Check(made, "prepare");
+            PQclear(made);
             prepared_ = true;
         }
         PGresult* r = PQexecPrepared(conn, name_.c_str(), n, values.data(), lengths.data(),
