@@ -126,5 +126,52 @@ class OlderDatabaseTest(unittest.TestCase):
         return data["coin"]
 
 
+class DatabaseUrlTest(unittest.TestCase):
+    """A PostgreSQL URL: its password never reaches a log line, whether the database answers or
+    not; what is not such a URL is refused."""
+
+    SECRET = "kata-rahasia-9"
+
+    def test_an_unreachable_database_stops_the_start_without_its_password(self):
+        nowhere = "postgresql://narvo:%s@/narvo?host=/nonexistent-narvo-socket" % self.SECRET
+        for how in ("option", "environment"):
+            with self.subTest(how=how), h.temp_dir() as data:
+                env = dict(os.environ)
+                env.pop("NARVO_DATABASE_URL", None)
+                argv = [h.server_binary(), "--listen", "127.0.0.1:0", "--data-dir", data]
+                if how == "option":
+                    argv += ["--database", nowhere]
+                else:
+                    env["NARVO_DATABASE_URL"] = nowhere
+                proc = subprocess.run(argv, capture_output=True, timeout=20, env=env)
+                self.assertEqual(proc.returncode, 1, proc.stderr)
+                self.assertEqual(proc.stdout, b"", "it never listened")
+                self.assertIn(b"cannot start", proc.stderr)
+                self.assertIn(b"narvo:***@", proc.stderr)
+                self.assertNotIn(self.SECRET.encode(), proc.stderr)
+
+    def test_what_is_not_a_database_url_is_refused(self):
+        for value in ("server-data/narvo.sqlite3", "mysql://h/d", ""):
+            with self.subTest(value=value), h.temp_dir() as data:
+                proc = subprocess.run([h.server_binary(), "--data-dir", data, "--database", value],
+                                      capture_output=True, timeout=20)
+                self.assertEqual(proc.returncode, 2)
+                self.assertIn(b"--database needs a postgresql:// URL", proc.stderr)
+
+    @unittest.skipUnless(h.on_postgres(), "a PostgreSQL server to connect to")
+    def test_a_served_database_is_logged_with_its_password_masked(self):
+        with h.temp_dir() as data:
+            url = h.database_url(data) + "&password=" + self.SECRET
+            server, log = start_logged(data, "--database", url)
+            h.register(server, "pemain_url")
+            server.stop()
+            server.proc.stdout.close()
+            with open(log) as f:
+                text = f.read()
+            self.assertIn("password=***", text)
+            self.assertNotIn(self.SECRET, text)
+            self.assertEqual(h.one(data, "SELECT COUNT(*) FROM players WHERE username = 'pemain_url'"), 1)
+
+
 if __name__ == "__main__":
     unittest.main(argv=[__file__])
