@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 namespace narvo::server {
 
@@ -167,8 +168,9 @@ public:
     Engine Kind() const override { return Engine::kPostgres; }
 
     void Exec(std::string_view sql) override {
-        std::string text = std::move(pending_);
-        pending_.clear();
+        std::string text;
+        for (const auto& control : controls_) text += control + "; ";
+        controls_.clear();
         text += sql;
         PGresult* r = PQexec(conn_, text.c_str());
         Check(r, "exec");
@@ -191,26 +193,89 @@ public:
 
     int64_t Changes() const override { return changes_; }
 
-    // A savepoint's release is sent with what follows it (the next job's savepoint, the
-    // commit): one round trip to the server instead of two.
+    // Transaction control travels with what follows it: the start, a job's savepoint and its
+    // release go in one round trip with the next statement (or the commit) rather than one
+    // round trip each.
     void Control(std::string_view sql) override {
-        if (sql.starts_with("RELEASE ")) {
-            pending_ += sql;
-            pending_ += "; ";
+        if (sql == "COMMIT") {
+            Exec(sql);
             return;
         }
-        // The whole transaction ends: a release held back no longer matters.
-        if (sql == "ROLLBACK") pending_.clear();
-        Exec(sql);
+        if (sql == "ROLLBACK") {
+            // The whole transaction ends: what was held back no longer matters.
+            controls_.clear();
+            Exec(sql);
+            return;
+        }
+        controls_.emplace_back(sql);
     }
-    // Sends a release still held back, before a statement of its own.
-    void Flush() {
-        if (!pending_.empty()) Exec("");
-    }
-    void Begin() override { Exec("BEGIN"); }
+    void Begin() override { Control("BEGIN"); }
+    std::vector<std::string> TakeControls() { return std::exchange(controls_, {}); }
     bool InTransaction() override {
+        if (!controls_.empty()) return true;
         return conn_ && PQtransactionStatus(conn_) != PQTRANS_IDLE &&
                PQtransactionStatus(conn_) != PQTRANS_UNKNOWN;
+    }
+
+    // Sends the held-back control commands, the statement's preparation when it is new, and
+    // the statement, in one pipeline; the statement's result, or throws the first failure.
+    PGresult* Pipelined(const std::vector<std::string>& controls, const std::string& name,
+                        const std::string* prepare, bool& prepared, int n, const Oid* types,
+                        const char* const* values, const int* lengths, const int* formats) {
+        bool sent = PQenterPipelineMode(conn_) == 1;
+        for (const auto& control : controls) {
+            sent = sent && PQsendQueryParams(conn_, control.c_str(), 0, nullptr, nullptr, nullptr,
+                                             nullptr, 0) == 1;
+        }
+        if (prepare) sent = sent && PQsendPrepare(conn_, name.c_str(), prepare->c_str(), n, types);
+        sent =
+            sent && PQsendQueryPrepared(conn_, name.c_str(), n, values, lengths, formats, 0) == 1;
+        sent = sent && PQpipelineSync(conn_) == 1;
+        const size_t expected = controls.size() + (prepare ? 1 : 0) + 1;
+        PGresult* answer = nullptr;
+        PGresult* failure = nullptr;
+        for (size_t i = 0; sent && i < expected; ++i) {
+            PGresult* r = PQgetResult(conn_);
+            if (!r) {
+                sent = false;
+                break;
+            }
+            const ExecStatusType status = PQresultStatus(r);
+            if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+                if (prepare && i == controls.size()) prepared = true;
+                if (i + 1 == expected)
+                    answer = r;
+                else
+                    PQclear(r);
+            } else if (status == PGRES_PIPELINE_ABORTED || failure) {
+                PQclear(r);
+            } else {
+                failure = r;
+            }
+            // Each command's results end with a null.
+            while (PGresult* more = PQgetResult(conn_)) {
+                if (PQresultStatus(more) == PGRES_PIPELINE_SYNC) {
+                    PQclear(more);
+                    sent = false;  // the sync came early: the connection is in trouble
+                    break;
+                }
+                PQclear(more);
+            }
+            if (PQstatus(conn_) != CONNECTION_OK) sent = false;
+        }
+        if (sent) {
+            if (PGresult* sync = PQgetResult(conn_)) PQclear(sync);
+        }
+        // Whatever is still due is read and dropped, so the connection leaves pipeline mode.
+        for (int i = 0; i < 256 && PQexitPipelineMode(conn_) != 1; ++i) {
+            if (PQstatus(conn_) != CONNECTION_OK) break;
+            if (PGresult* rest = PQgetResult(conn_)) PQclear(rest);
+        }
+        if (failure || !sent || !answer) {
+            if (answer) PQclear(answer);
+            Check(failure, "step");  // throws: a failure, or no answer at all
+        }
+        return answer;
     }
 
     std::string Dialect(std::string_view ddl) const override {
@@ -247,9 +312,10 @@ public:
             throw DatabaseError(StorageFault::kUnavailable, "database unavailable, reconnecting");
         }
         cache_.clear();
-        pending_.clear();
+        controls_.clear();
         PQreset(conn_);
         if (PQstatus(conn_) == CONNECTION_OK) {
+            if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) PQexitPipelineMode(conn_);
             backoff_ = std::chrono::milliseconds(0);
             Session();
             spdlog::info("database connection restored ({})", MaskDatabaseUrl(url_));
@@ -295,7 +361,7 @@ private:
     }
 
     std::string url_;
-    std::string pending_;
+    std::vector<std::string> controls_;  // transaction control held back for the next command
     PGconn* conn_ = nullptr;
     std::unordered_map<std::string, std::unique_ptr<PostgresStatement>> cache_;
     uint64_t statements_ = 0;
@@ -307,7 +373,6 @@ private:
 
 bool PostgresStatement::Step() {
     if (!executed_) {
-        db_.Flush();
         PGconn* conn = db_.Conn();
         const int n = static_cast<int>(slots_.size());
         std::vector<const char*> values(slots_.size());
@@ -319,15 +384,29 @@ bool PostgresStatement::Step() {
             formats[i] = slots_[i].format;
             types[i] = slots_[i].type;
         }
-        if (!prepared_) {
-            PGresult* made = PQprepare(conn, name_.c_str(), sql_.c_str(), n, types.data());
-            db_.Check(made, "prepare");
-            PQclear(made);
+        PGresult* r = nullptr;
+        const auto controls = db_.TakeControls();
+        if (!controls.empty()) {
+            bool made = prepared_;
+            try {
+                r = db_.Pipelined(controls, name_, prepared_ ? nullptr : &sql_, made, n,
+                                  types.data(), values.data(), lengths.data(), formats.data());
+            } catch (...) {
+                prepared_ = made;
+                throw;
+            }
             prepared_ = true;
+        } else {
+            if (!prepared_) {
+                PGresult* made = PQprepare(conn, name_.c_str(), sql_.c_str(), n, types.data());
+                db_.Check(made, "prepare");
+                PQclear(made);
+                prepared_ = true;
+            }
+            r = PQexecPrepared(conn, name_.c_str(), n, values.data(), lengths.data(),
+                               formats.data(), 0);
+            db_.Check(r, "step");
         }
-        PGresult* r = PQexecPrepared(conn, name_.c_str(), n, values.data(), lengths.data(),
-                                     formats.data(), 0);
-        db_.Check(r, "step");
         result_ = r;
         executed_ = true;
         rows_ = PQntuples(r);

@@ -164,7 +164,8 @@ private:
                         // A serialization failure or deadlock: the job runs again, whole.
                         if (retry) continue;
                         context_->OnJobFailed(failure);
-                        done.push_back({std::move(entry.onFailure), failure});
+                        // A copy: if the batch then fails to commit, the entry still holds it.
+                        done.push_back({entry.onFailure, failure});
                         break;
                     }
                 }

@@ -50,8 +50,9 @@ _created_databases = set()
 
 
 def database_url(data_dir):
-    """On PostgreSQL: the URL of the database that belongs to `data_dir` (one per data
-    directory, made on first use, so a restart on the same directory finds its data)."""
+    """On PostgreSQL: the URL of the database that belongs to `data_dir`: a schema of its own in
+    the tests' database "narvo" (one per data directory, made on first use, so a restart on the
+    same directory finds its data)."""
     handle = postgres_handle()
     if handle is None:
         return None
@@ -61,12 +62,11 @@ def database_url(data_dir):
         bindir = f.read().strip()
     name = "t_" + hashlib.sha1(os.path.abspath(data_dir).encode()).hexdigest()[:24]
     if name not in _created_databases:
-        done = subprocess.run([os.path.join(bindir, "createdb"), "-h", host, "-U", "narvo", name],
-                              capture_output=True, text=True)
-        if done.returncode != 0 and "already exists" not in done.stderr:
-            raise RuntimeError("createdb failed: " + done.stderr)
+        subprocess.run([os.path.join(bindir, "psql"), "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d",
+                        "postgresql:///narvo?host=%s&user=narvo" % host,
+                        "-c", "CREATE SCHEMA IF NOT EXISTS " + name], capture_output=True, check=True)
         _created_databases.add(name)
-    return "postgresql:///%s?host=%s&user=narvo" % (name, host)
+    return "postgresql:///narvo?host=%s&user=narvo&options=-csearch_path%%3D%s" % (host, name)
 
 
 def server_env(data_dir):

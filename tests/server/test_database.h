@@ -1,7 +1,7 @@
 #pragma once
 // The database a unit test's back end runs on: the SQLite file in its directory, or, when the
 // tests run on PostgreSQL (NARVO_TEST_POSTGRES names what scripts/pg-test-server wrote), a
-// database of its own on the tests' server, made fresh the first time it is asked for.
+// schema of its own in the tests' database "narvo", made fresh the first time it is asked for.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -47,11 +47,10 @@ inline std::string TestDatabase(const std::filesystem::path& dir) {
     auto& all = TestDatabases::Get();
     std::lock_guard lock(all.mutex);
     if (all.made.insert(name).second) {
-        auto admin = OpenDatabase("postgresql:///postgres?host=" + host + "&user=narvo");
-        admin->Exec("DROP DATABASE IF EXISTS " + name);
-        admin->Exec("CREATE DATABASE " + name);
+        auto admin = OpenDatabase("postgresql:///narvo?host=" + host + "&user=narvo");
+        admin->Exec("DROP SCHEMA IF EXISTS " + name + " CASCADE; CREATE SCHEMA " + name);
     }
-    return "postgresql:///" + name + "?host=" + host + "&user=narvo";
+    return "postgresql:///narvo?host=" + host + "&user=narvo&options=-csearch_path%3D" + name;
 }
 
 }  // namespace narvo::server
