@@ -55,6 +55,7 @@ void MigrateSchema(Database& db) {
         // Pages freed by a step (old clear rows) are overwritten, not left in the file.
         db.SecureDelete(true);
         db.Begin();
+        bool done = false;
         try {
             db.LockSchema();
             // Another back end on the same database may have run it meanwhile.
@@ -65,8 +66,7 @@ void MigrateSchema(Database& db) {
                 auto q = db.Prepare("INSERT INTO schema_version (version) VALUES (?1)");
                 q->Bind(1, int64_t{version});
                 q->Run();
-                ran = true;
-                spdlog::info("database schema step {} done", version);
+                done = true;
             }
             db.Commit();
         } catch (...) {
@@ -76,6 +76,8 @@ void MigrateSchema(Database& db) {
             throw;
         }
         db.SecureDelete(false);
+        if (done) spdlog::info("database schema step {} done", version);
+        ran = ran || done;
     }
     // The write-ahead log still holds the pages the steps replaced: fold it into the database
     // and empty it.
