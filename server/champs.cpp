@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <ctime>
 #include <memory>
+#include <stdexcept>
 
 #include <spdlog/spdlog.h>
 
 #include "server/feature.h"
 #include "server/game.h"
 #include "server/json_numbers.h"
+#include "server/schema.h"
 #include "server/storage_context.h"
 
 namespace narvo::server {
@@ -87,10 +89,11 @@ int64_t Champs::Advance(StorageContext& ctx) {
     // lengths nobody played in.
     const int64_t length = settings_.periodSeconds;
     const int64_t start = latestId > 0 ? latestEnd + ((now - latestEnd) / length) * length : now;
-    auto q = db.Prepare("INSERT INTO champ_periods (start_at, end_at) VALUES (?1, ?2)");
+    auto q =
+        db.Prepare("INSERT INTO champ_periods (start_at, end_at) VALUES (?1, ?2) RETURNING id");
     q->Bind(1, start).Bind(2, start + length);
-    q->Run();
-    return db.LastInsertId();
+    if (!q->Step()) throw std::runtime_error("champs period not numbered");
+    return q->Int(0);
 }
 
 void Champs::Settle(StorageContext& ctx, int64_t periodId) {
@@ -103,9 +106,10 @@ void Champs::Settle(StorageContext& ctx, int64_t periodId) {
         q->Run();
     }
     auto q = db.Prepare(
-        "INSERT OR IGNORE INTO champ_rewards (period_id, player_id, quantity) "
-        "SELECT period_id, player_id, MIN(amount * ?3, 2147483647) FROM champ_bets "
-        "WHERE period_id = ?1 AND hero_id = ?2");
+        "INSERT INTO champ_rewards (period_id, player_id, quantity) "
+        "SELECT period_id, player_id, CASE WHEN amount * ?3 > 2147483647 THEN 2147483647 "
+        "ELSE amount * ?3 END FROM champ_bets WHERE period_id = ?1 AND hero_id = ?2 "
+        "ON CONFLICT (period_id, player_id) DO NOTHING");
     q->Bind(1, periodId).Bind(2, int64_t(winner.id)).Bind(3, winner.winReward);
     q->Run();
 }
@@ -151,8 +155,8 @@ json Champs::Choose(StorageContext& ctx, int64_t playerId, int64_t heroId) {
     ctx.Store().SaveCounters(player);
     auto q = ctx.Db().Prepare(
         "INSERT INTO champ_bets (period_id, player_id, hero_id, amount) VALUES (?1, ?2, ?3, 1) "
-        "ON CONFLICT (period_id, player_id, hero_id) DO UPDATE SET amount = MIN(amount + 1, "
-        "2147483647)");
+        "ON CONFLICT (period_id, player_id, hero_id) DO UPDATE SET amount = CASE WHEN "
+        "champ_bets.amount >= 2147483647 THEN 2147483647 ELSE champ_bets.amount + 1 END");
     q->Bind(1, periodId).Bind(2, playerId).Bind(3, int64_t(hero->id));
     q->Run();
     return Answer(true, "kamu memilih " + std::string(hero->name));
@@ -308,5 +312,33 @@ Champs& ServerChamps() {
 
 NARVO_DEFINE_FEATURE(champs) = {
     .name = "champs", .endpoints = kEndpoints, .options = kOptions, .configure = Configure};
+
+SchemaSteps ChampsSchema() {
+    static constexpr const char* kTables = R"sql(
+CREATE TABLE IF NOT EXISTS champ_periods (
+  id          {serial},
+  start_at    BIGINT NOT NULL,
+  end_at      BIGINT NOT NULL,
+  winner_hero BIGINT
+);
+CREATE TABLE IF NOT EXISTS champ_bets (
+  period_id BIGINT NOT NULL REFERENCES champ_periods(id),
+  player_id BIGINT NOT NULL REFERENCES players(id),
+  hero_id   BIGINT NOT NULL,
+  amount    BIGINT NOT NULL,
+  PRIMARY KEY (period_id, player_id, hero_id)
+);
+CREATE TABLE IF NOT EXISTS champ_rewards (
+  id        {serial},
+  period_id BIGINT NOT NULL REFERENCES champ_periods(id),
+  player_id BIGINT NOT NULL REFERENCES players(id),
+  quantity  BIGINT NOT NULL,
+  claimed   BIGINT NOT NULL DEFAULT 0,
+  UNIQUE (period_id, player_id)
+);
+CREATE INDEX IF NOT EXISTS champ_rewards_period ON champ_rewards(period_id);
+)sql";
+    return {{1, [](Database& db) { db.ExecSchema(kTables); }}};
+}
 
 }  // namespace narvo::server

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace narvo::server {
 
@@ -25,23 +28,37 @@ KeyState& State() {
     return state;
 }
 
-Key LoadOrCreateKey(const std::filesystem::path& dir) {
+// Reads the key of `file`: true when there is one, false when the file does not exist.
+bool ReadKey(const std::filesystem::path& file, Key& key) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ssize_t got = ::read(fd, key.data(), key.size());
+    ::close(fd);
+    if (got != static_cast<ssize_t>(key.size()))
+        throw std::runtime_error("claim code key file is damaged");
+    return true;
+}
+
+Key LoadOrCreateKey(const std::filesystem::path& file) {
     Key key{};
-    if (dir.empty()) {
+    if (file.empty()) {
         crypto_secretbox_keygen(key.data());
         return key;
     }
-    const std::filesystem::path file = dir / kClaimCodeKeyFile;
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ssize_t got = ::read(fd, key.data(), key.size());
-        ::close(fd);
-        if (got != static_cast<ssize_t>(key.size()))
-            throw std::runtime_error("claim code key file is damaged");
-        return key;
-    }
+    if (ReadKey(file, key)) return key;
     crypto_secretbox_keygen(key.data());
-    fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        // Another back end sharing the file made it first: its key, once written.
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            try {
+                if (ReadKey(file, key)) return key;
+            } catch (const std::runtime_error&) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        throw std::runtime_error("claim code key file is damaged");
+    }
     if (fd < 0) throw std::runtime_error("claim code key file cannot be created");
     bool written = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size());
     written = ::fsync(fd) == 0 && written;
@@ -67,8 +84,12 @@ const Key& ReadyKey(KeyState& s) {
 }  // namespace
 
 void ConfigureClaimCodes(const std::filesystem::path& directory) {
+    ConfigureClaimCodeKeyFile(directory.empty() ? directory : directory / kClaimCodeKeyFile);
+}
+
+void ConfigureClaimCodeKeyFile(const std::filesystem::path& file) {
     StartSodium();
-    Key key = LoadOrCreateKey(directory);
+    Key key = LoadOrCreateKey(file);
     KeyState& s = State();
     std::lock_guard lock(s.mutex);
     s.key = key;

@@ -20,6 +20,9 @@ inline constexpr std::string_view kClaimCodeKeyFile = "claim-code.key";
 // before the storage thread starts; tests call it again between cases. Without a call, the
 // first seal uses a key for this process only.
 void ConfigureClaimCodes(const std::filesystem::path& directory);
+// The same with the key file named: several back ends on one database share one file (the
+// first to start makes it).
+void ConfigureClaimCodeKeyFile(const std::filesystem::path& file);
 
 // Nonce, then the sealed text with its tag.
 std::vector<uint8_t> SealSecret(std::string_view text);

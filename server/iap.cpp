@@ -8,9 +8,12 @@
 #include <stdexcept>
 #include <thread>
 
+#include <spdlog/spdlog.h>
+#include <tuple>
 #include "server/claim_codes.h"
 #include "server/feature.h"
 #include "server/game_rules.h"
+#include "server/schema.h"
 #include "server/shop.h"
 #include "server/vip.h"
 
@@ -219,5 +222,65 @@ NARVO_DEFINE_FEATURE(iap) = {.name = "iap",
                              .options = kOptions,
                              .check = Check,
                              .configure = Configure};
+
+SchemaSteps IapSchema() {
+    static constexpr const char* kTables = R"sql(
+CREATE TABLE IF NOT EXISTS iap_purchases (
+  purchase_token TEXT PRIMARY KEY NOT NULL,
+  player_id      BIGINT NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+  product_id     TEXT NOT NULL,
+  order_id       TEXT NOT NULL,
+  credited_at    BIGINT NOT NULL
+);
+)sql";
+    return {
+        {1, [](Database& db) { db.ExecSchema(kTables); }},
+        // Step 3: purchase tokens and order ids are kept only as keyed digests (enough to
+        // refuse a token twice). Rows from before are turned over; the old table and its
+        // pages are overwritten.
+        {3,
+         [](Database& db) {
+             if (db.HasColumn("iap_purchases", "purchase_token")) {
+                 db.ExecSchema(R"sql(
+CREATE TABLE iap_purchases_digested (
+  purchase_digest {blob} PRIMARY KEY NOT NULL,
+  player_id       BIGINT NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+  product_id      TEXT NOT NULL,
+  order_digest    {blob} NOT NULL,
+  credited_at     BIGINT NOT NULL
+))sql");
+                 std::vector<std::tuple<std::string, int64_t, std::string, std::string, int64_t>>
+                     rows;
+                 {
+                     auto q = db.Prepare(
+                         "SELECT purchase_token, player_id, product_id, order_id, credited_at "
+                         "FROM iap_purchases");
+                     while (q->Step())
+                         rows.emplace_back(q->Text(0), q->Int(1), q->Text(2), q->Text(3),
+                                           q->Int(4));
+                 }
+                 for (auto& [token, playerId, product, order, at] : rows) {
+                     auto q = db.Prepare(
+                         "INSERT INTO iap_purchases_digested (purchase_digest, player_id, "
+                         "product_id, order_digest, credited_at) VALUES (?1, ?2, ?3, ?4, ?5) "
+                         "ON CONFLICT (purchase_digest) DO NOTHING");
+                     q->BindBlob(1, SecretDigest(kPurchaseTokenDigest, token)).Bind(2, playerId);
+                     q->Bind(3, product)
+                         .BindBlob(4, SecretDigest(kOrderIdDigest, order))
+                         .Bind(5, at);
+                     q->Run();
+                     sodium_memzero(token.data(), token.size());
+                     sodium_memzero(order.data(), order.size());
+                 }
+                 db.Exec("DROP TABLE iap_purchases");
+                 db.Exec("ALTER TABLE iap_purchases_digested RENAME TO iap_purchases");
+                 if (!rows.empty())
+                     spdlog::info("{} purchase records kept as digests now", rows.size());
+             }
+             db.Exec(
+                 "CREATE INDEX IF NOT EXISTS iap_purchases_player ON iap_purchases (player_id)");
+         }},
+    };
+}
 
 }  // namespace narvo::server

@@ -12,6 +12,7 @@
 #include "server/claim_codes.h"
 #include "server/database.h"
 #include "server/feature.h"
+#include "server/schema.h"
 #include "server/storage_context.h"
 #include "server/tips.h"
 
@@ -29,7 +30,7 @@ constexpr std::string_view kCodeAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 constexpr const char* kRankingSql =
     "SELECT pl.id, pl.username, SUM(r.quantity) AS stars FROM champ_rewards r "
     "JOIN champ_periods p ON p.id = r.period_id JOIN players pl ON pl.id = r.player_id "
-    "WHERE p.end_at >= ?1 AND p.end_at < ?2 GROUP BY r.player_id "
+    "WHERE p.end_at >= ?1 AND p.end_at < ?2 GROUP BY pl.id, pl.username "
     "ORDER BY stars DESC, pl.username ASC";
 
 std::string DayText(int64_t unixSeconds, bool withTime) {
@@ -200,5 +201,47 @@ constexpr OptionDecl kOptions[] = {
 
 NARVO_DEFINE_FEATURE(leaderboard) = {
     .name = "leaderboard", .endpoints = kEndpoints, .options = kOptions, .configure = Configure};
+
+SchemaSteps LeaderboardSchema() {
+    static constexpr const char* kTables = R"sql(
+CREATE TABLE IF NOT EXISTS event_awards (
+  event_index BIGINT NOT NULL,
+  player_id   BIGINT NOT NULL REFERENCES players(id),
+  rank        BIGINT NOT NULL,
+  sealed_code {blob} NOT NULL,
+  detail      TEXT NOT NULL,
+  PRIMARY KEY (event_index, player_id)
+);
+)sql";
+    return {
+        {1, [](Database& db) { db.ExecSchema(kTables); }},
+        // Step 2: prize event codes of databases from before they were sealed, kept in the
+        // clear in event_prizes: each one sealed into event_awards (players keep the code they
+        // were given), then the old table dropped (its pages overwritten).
+        {2,
+         [](Database& db) {
+             if (!db.HasTable("event_prizes")) return;
+             std::vector<std::tuple<int64_t, int64_t, int64_t, std::string, std::string>> rows;
+             {
+                 auto q = db.Prepare(
+                     "SELECT event_index, player_id, rank, code, detail FROM event_prizes");
+                 while (q->Step())
+                     rows.emplace_back(q->Int(0), q->Int(1), q->Int(2), q->Text(3), q->Text(4));
+             }
+             for (auto& [index, playerId, rank, code, detail] : rows) {
+                 auto q = db.Prepare(
+                     "INSERT INTO event_awards (event_index, player_id, rank, sealed_code, "
+                     "detail) VALUES (?1, ?2, ?3, ?4, ?5) "
+                     "ON CONFLICT (event_index, player_id) DO NOTHING");
+                 q->Bind(1, index).Bind(2, playerId).Bind(3, rank).BindBlob(4, SealClaimCode(code));
+                 q->Bind(5, detail);
+                 q->Run();
+                 sodium_memzero(code.data(), code.size());
+             }
+             db.Exec("DROP TABLE event_prizes");
+             spdlog::info("event prize codes moved to sealed storage");
+         }},
+    };
+}
 
 }  // namespace narvo::server

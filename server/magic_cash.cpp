@@ -17,6 +17,7 @@
 #include "server/claim_codes.h"
 #include "server/feature.h"
 #include "server/game_rules.h"
+#include "server/schema.h"
 
 namespace narvo::server {
 
@@ -353,5 +354,31 @@ void Configure(const FeatureStart& start) {
 
 NARVO_DEFINE_FEATURE(magic_cash) = {
     .name = "magic_cash", .commands = kCommands, .options = kOptions, .configure = Configure};
+
+SchemaSteps MagicCashSchema() {
+    static constexpr const char* kTables = R"sql(
+CREATE TABLE IF NOT EXISTS magic_cash_pool (
+  id     {key} CHECK (id = 1),
+  amount BIGINT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS magic_cash_prizes (
+  id          {serial},
+  player_id   BIGINT NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+  amount      BIGINT NOT NULL,
+  sealed_code {blob} NOT NULL,
+  won_at      BIGINT NOT NULL,
+  seen        BIGINT NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS magic_cash_prizes_player ON magic_cash_prizes (player_id, id);
+CREATE TABLE IF NOT EXISTS magic_pot_openings (
+  id        {serial},
+  player_id BIGINT NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+  item_name TEXT NOT NULL,
+  amount    BIGINT NOT NULL,
+  opened_at BIGINT NOT NULL
+);
+)sql";
+    return {{1, [](Database& db) { db.ExecSchema(kTables); }}};
+}
 
 }  // namespace narvo::server

@@ -11,18 +11,21 @@
 #include <boost/asio/thread_pool.hpp>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <thread>
 
 #include "server/accounts.h"
 #include "server/claim_codes.h"
+#include "server/database.h"
 #include "server/feature.h"
 #include "server/game_clock.h"
 #include "server/net_server.h"
 #include "server/options.h"
 #include "server/rest_api.h"
 #include "server/storage_context.h"
+#include "server/storage_sqlite.h"
 
 namespace asio = boost::asio;
 using namespace narvo::server;
@@ -67,7 +70,16 @@ int Run(const Options& options) {
         std::filesystem::permissions(options.dataDir, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::replace);
     }
-    const auto dbFile = std::filesystem::path(options.dataDir) / "narvo.sqlite3";
+    // The PostgreSQL database given, or else the one SQLite file in the data directory.
+    std::string database = options.database;
+    if (const char* url = std::getenv("NARVO_DATABASE_URL"); database.empty() && url && *url) {
+        if (!IsDatabaseUrl(url))
+            throw std::runtime_error("NARVO_DATABASE_URL is not a postgresql:// URL");
+        database = url;
+    }
+    const std::string databaseName =
+        database.empty() ? SqliteFileIn(options.dataDir).string() : std::string();
+    if (database.empty()) database = databaseName;
 
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not start");
     const AccountSettings accounts = options.features.Read<AccountSettings>();
@@ -78,12 +90,15 @@ int Run(const Options& options) {
     start.seed = options.seed ? *options.seed
                               : (uint64_t(randombytes_random()) << 32) | randombytes_random();
 
-    ConfigureClaimCodes(options.dataDir);
+    if (options.claimCodeKeyFile.empty())
+        ConfigureClaimCodes(options.dataDir);
+    else
+        ConfigureClaimCodeKeyFile(options.claimCodeKeyFile);
     for (const Feature* feature : Features())
         if (feature->configure) feature->configure(start);
     const auto clock = MakeGameClock(options.clockOffsetSeconds, options.clockOffsetFile);
     Storage storage(
-        [&] { return std::make_unique<StorageContext>(dbFile, settings, start.seed, clock); });
+        [&] { return std::make_unique<StorageContext>(database, settings, start.seed, clock); });
     start.storage = &storage;
     for (const Feature* feature : Features())
         if (feature->start) feature->start(start);
@@ -126,7 +141,7 @@ int Run(const Options& options) {
     std::printf("listening on %s:%u\n", hostText.c_str(), static_cast<unsigned>(bound.port()));
     std::fflush(stdout);
     spdlog::info("listening on {}:{} (data in {}, {} io threads)", hostText, bound.port(),
-                 options.dataDir, threads);
+                 databaseName.empty() ? MaskDatabaseUrl(database) : options.dataDir, threads);
 
     asio::signal_set signals(ioc, SIGINT, SIGTERM);
     signals.async_wait([&](const boost::system::error_code&, int) {

@@ -10,6 +10,7 @@
 #include "server/feature.h"
 #include "server/game_rules.h"
 #include "server/magic_cash.h"
+#include "server/schema.h"
 #include "server/video.h"
 
 namespace narvo::server {
@@ -151,5 +152,18 @@ void Configure(const FeatureStart& start) {
 
 NARVO_DEFINE_FEATURE(missions) = {
     .name = "missions", .commands = kCommands, .options = kOptions, .configure = Configure};
+
+SchemaSteps MissionsSchema() {
+    static constexpr const char* kTables = R"sql(
+CREATE TABLE IF NOT EXISTS mission_days (
+  player_id {key} REFERENCES players(id) ON DELETE CASCADE,
+  day       BIGINT NOT NULL,
+  spin      BIGINT NOT NULL DEFAULT 0,
+  bajak     BIGINT NOT NULL DEFAULT 0,
+  claimed   BIGINT NOT NULL DEFAULT 0
+);
+)sql";
+    return {{1, [](Database& db) { db.ExecSchema(kTables); }}};
+}
 
 }  // namespace narvo::server

@@ -10,6 +10,7 @@
 #include "schema/network_message_generated.h"
 #include "server/feature.h"
 #include "server/game_rules.h"
+#include "server/schema.h"
 
 namespace narvo::server {
 namespace {
@@ -79,5 +80,17 @@ constexpr CommandDecl kCommands[] = {
 }  // namespace
 
 NARVO_DEFINE_FEATURE(onetime_reward) = {.name = "onetime_reward", .commands = kCommands};
+
+SchemaSteps OnetimeRewardSchema() {
+    static constexpr const char* kTables = R"sql(
+CREATE TABLE IF NOT EXISTS onetime_rewards (
+  player_id  BIGINT NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+  name       TEXT NOT NULL,
+  claimed_at BIGINT NOT NULL,
+  PRIMARY KEY (player_id, name)
+);
+)sql";
+    return {{1, [](Database& db) { db.ExecSchema(kTables); }}};
+}
 
 }  // namespace narvo::server

@@ -6,6 +6,8 @@
 
 #include "server/feature.h"
 
+#include "server/database.h"
+
 namespace narvo::server {
 
 namespace {
@@ -29,6 +31,22 @@ constexpr OptionDecl kServerOptions[] = {
      [](Options& o, const std::string& v) -> Error {
          if (v.empty()) return "--data-dir needs a directory";
          o.dataDir = v;
+         return std::nullopt;
+     }},
+    {"database", "URL",
+     "a PostgreSQL database (postgresql://...) instead of the SQLite file in --data-dir (or "
+     "NARVO_DATABASE_URL)",
+     [](Options& o, const std::string& v) -> Error {
+         if (!IsDatabaseUrl(v)) return "--database needs a postgresql:// URL";
+         o.database = v;
+         return std::nullopt;
+     }},
+    {"claim-code-key-file", "FILE",
+     "key of the secrets at rest (default claim-code.key in --data-dir); back ends on one "
+     "database share one file",
+     [](Options& o, const std::string& v) -> Error {
+         if (v.empty()) return "--claim-code-key-file needs a file";
+         o.claimCodeKeyFile = v;
          return std::nullopt;
      }},
     {"seed", "N", "fixed seed of the game's random source",

@@ -37,6 +37,10 @@ struct Options {
     std::string host = "127.0.0.1";
     uint16_t port = 8088;
     std::string dataDir = "server-data";
+    // A PostgreSQL URL; empty: the SQLite file in dataDir (or NARVO_DATABASE_URL when set).
+    std::string database;
+    // The key of secrets at rest; empty: "claim-code.key" in dataDir.
+    std::string claimCodeKeyFile;
     std::optional<uint64_t> seed;
     int threads = 0;                 // 0: chosen from the machine
     int64_t clockOffsetSeconds = 0;  // added to the system clock

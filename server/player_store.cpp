@@ -1,6 +1,9 @@
 #include "server/player_store.h"
 
+#include <sodium.h>
+#include <spdlog/spdlog.h>
 #include "server/claim_codes.h"
+#include "server/schema.h"
 
 namespace narvo::server {
 
@@ -40,7 +43,7 @@ std::optional<int64_t> PlayerStore::Insert(std::string_view username, std::strin
         "shield, "
         "video_count, hammer, activity_poin, recharge_at, created_at) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12) ON CONFLICT(username) DO "
-        "NOTHING");
+        "NOTHING RETURNING id");
     q->Bind(1, username).Bind(2, passwordHash).Bind(3, tokenDigest);
     q->Bind(4, c.coin)
         .Bind(5, c.energy)
@@ -48,9 +51,8 @@ std::optional<int64_t> PlayerStore::Insert(std::string_view username, std::strin
         .Bind(7, c.shield)
         .Bind(8, c.videoCount);
     q->Bind(9, c.hammer).Bind(10, c.activityPoin).Bind(11, c.rechargeAt).Bind(12, now);
-    q->Run();
-    if (db_.Changes() == 0) return std::nullopt;
-    return db_.LastInsertId();
+    if (!q->Step()) return std::nullopt;
+    return q->Int(0);
 }
 
 std::optional<Credentials> PlayerStore::FindCredentials(std::string_view username) {
@@ -137,14 +139,8 @@ void PlayerStore::SaveProfile(int64_t id, std::string_view nickname, std::string
 }
 
 void PlayerStore::SaveFcmToken(int64_t id, std::string_view token) {
-    if (token.empty()) {
-        auto q = db_.Prepare("UPDATE players SET push_token = x'' WHERE id = ?1");
-        q->Bind(1, id);
-        q->Run();
-        return;
-    }
     auto q = db_.Prepare("UPDATE players SET push_token = ?2 WHERE id = ?1");
-    q->Bind(1, id).BindBlob(2, SealSecret(token));
+    q->Bind(1, id).BindBlob(2, token.empty() ? std::vector<uint8_t>{} : SealSecret(token));
     q->Run();
 }
 
@@ -226,6 +222,84 @@ void PlayerStore::SetSettingDefault(std::string_view key, std::string_view value
         "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO NOTHING");
     q->Bind(1, key).Bind(2, value);
     q->Run();
+}
+
+SchemaSteps PlayerStoreSchema() {
+    // Step 1: the tables as they stood before the steps were numbered. IF NOT EXISTS, since
+    // such a database already holds some or all of them.
+    static constexpr const char* kTables = R"sql(
+CREATE TABLE IF NOT EXISTS players (
+  id            {serial},
+  username      TEXT NOT NULL UNIQUE,
+  password_hash TEXT NOT NULL,
+  token_digest  TEXT NOT NULL DEFAULT '',
+  coin          BIGINT NOT NULL,
+  energy        BIGINT NOT NULL,
+  max_energy    BIGINT NOT NULL,
+  shield        BIGINT NOT NULL,
+  video_count   BIGINT NOT NULL,
+  hammer        BIGINT NOT NULL,
+  activity_poin BIGINT NOT NULL,
+  recharge_at   BIGINT NOT NULL,
+  spin_count    BIGINT NOT NULL DEFAULT 0,
+  bajak_count   BIGINT NOT NULL DEFAULT 0,
+  nickname      TEXT NOT NULL DEFAULT '',
+  phone         TEXT NOT NULL DEFAULT '',
+  fcm_token     TEXT NOT NULL DEFAULT '',
+  created_at    BIGINT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS avatars (
+  player_id  {key} REFERENCES players(id),
+  jpeg       {blob} NOT NULL,
+  updated_at BIGINT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS notifications (
+  id             {serial},
+  player_id      BIGINT NOT NULL REFERENCES players(id),
+  icon_name      TEXT NOT NULL,
+  content        TEXT NOT NULL,
+  other_username TEXT NOT NULL,
+  created_at     BIGINT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS notifications_by_player ON notifications(player_id, id);
+CREATE TABLE IF NOT EXISTS reports (
+  id              {serial},
+  reporter_id     BIGINT NOT NULL REFERENCES players(id),
+  target_username TEXT NOT NULL,
+  reason          TEXT NOT NULL,
+  created_at      BIGINT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS settings (
+  key   TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+);
+)sql";
+    return {
+        {1, [](Database& db) { db.ExecSchema(kTables); }},
+        // Step 3: push tokens sealed (they are for sending to); the clear column and its pages
+        // are overwritten.
+        {3,
+         [](Database& db) {
+             if (!db.HasColumn("players", "fcm_token")) return;
+             db.ExecSchema(
+                 "ALTER TABLE players ADD COLUMN push_token {blob} NOT NULL DEFAULT "
+                 "{empty_blob}");
+             std::vector<std::pair<int64_t, std::string>> rows;
+             {
+                 auto q = db.Prepare("SELECT id, fcm_token FROM players WHERE fcm_token <> ''");
+                 while (q->Step()) rows.emplace_back(q->Int(0), q->Text(1));
+             }
+             for (auto& [id, token] : rows) {
+                 auto q = db.Prepare("UPDATE players SET push_token = ?2 WHERE id = ?1");
+                 q->Bind(1, id).BindBlob(2, SealSecret(token));
+                 q->Run();
+                 sodium_memzero(token.data(), token.size());
+             }
+             db.Exec("UPDATE players SET fcm_token = ''");
+             db.Exec("ALTER TABLE players DROP COLUMN fcm_token");
+             if (!rows.empty()) spdlog::info("{} push tokens sealed", rows.size());
+         }},
+    };
 }
 
 }  // namespace narvo::server

@@ -2,9 +2,34 @@
 // The database's tables, created and changed at start in numbered steps, each step once, in
 // order, in its own transaction, its number recorded in the table schema_version. No request
 // creates or alters a table, so a full disk never stops a read.
+//
+// Each feature declares its own steps in its own file (the functions below); schema.cpp holds
+// the one ordered list of features. A step number is shared: step N runs every feature's part
+// N, in the list's order, in one transaction.
+#include <functional>
+#include <vector>
+
 #include "server/database.h"
 
 namespace narvo::server {
+
+struct SchemaStep {
+    int version;
+    std::function<void(Database&)> run;
+};
+using SchemaSteps = std::vector<SchemaStep>;
+
+// Defined in each feature's own file.
+SchemaSteps PlayerStoreSchema();    // player_store.cpp: players, avatars, notifications, ...
+SchemaSteps UserRewardsSchema();    // user_rewards.cpp
+SchemaSteps OnetimeRewardSchema();  // onetime_reward.cpp
+SchemaSteps VideoSchema();          // video.cpp
+SchemaSteps MagicCashSchema();      // magic_cash.cpp
+SchemaSteps MissionsSchema();       // missions.cpp
+SchemaSteps VipSchema();            // vip.cpp
+SchemaSteps IapSchema();            // iap.cpp
+SchemaSteps ChampsSchema();         // champs.cpp
+SchemaSteps LeaderboardSchema();    // leaderboard.cpp: the prize event's awards
 
 // The number of the newest step.
 int SchemaVersion();

@@ -6,10 +6,10 @@
 
 namespace narvo::server {
 
-StorageContext::StorageContext(const std::filesystem::path& file, GameSettings settings,
-                               uint64_t seed, Game::Clock clock)
-    : db_(file), store_(db_), game_(store_, settings, seed, std::move(clock)) {
-    MigrateSchema(db_);
+StorageContext::StorageContext(const std::string& location, GameSettings settings, uint64_t seed,
+                               Game::Clock clock)
+    : db_(OpenDatabase(location)), store_(*db_), game_(store_, settings, seed, std::move(clock)) {
+    MigrateSchema(*db_);
 }
 
 bool IsStorageFull(const std::exception_ptr& failure) {

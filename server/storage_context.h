@@ -1,7 +1,8 @@
 #pragma once
 // What the storage thread owns: the database connection, the typed tables and the game.
 #include <exception>
-#include <filesystem>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "server/database.h"
@@ -15,21 +16,23 @@ namespace narvo::server {
 inline constexpr std::string_view kStorageFull =
     "penyimpanan server penuh, perubahan tidak disimpan. Coba lagi nanti.";
 
-// True when `failure` is SQLite's report of a full disk.
+// True when `failure` is the database's report of a full disk.
 bool IsStorageFull(const std::exception_ptr& failure);
 
 class StorageContext {
 public:
-    StorageContext(const std::filesystem::path& file, GameSettings settings, uint64_t seed,
+    // `location`: a PostgreSQL URL or the SQLite file (see OpenDatabase). The schema steps run
+    // here, before any job.
+    StorageContext(const std::string& location, GameSettings settings, uint64_t seed,
                    Game::Clock clock);
 
-    Database& Db() { return db_; }
+    Database& Db() { return *db_; }
     PlayerStore& Store() { return store_; }
     Game& GameRules() { return game_; }
     void OnJobFailed(std::exception_ptr failure);
 
 private:
-    Database db_;
+    std::unique_ptr<Database> db_;
     PlayerStore store_;
     Game game_;
 };

@@ -110,6 +110,8 @@ public:
     std::exception_ptr CurrentFailure() const { return current_; }
 
 private:
+    static constexpr int kJobAttempts = 5;
+
     struct Entry {
         Job job;
         Completion onFailure;
@@ -141,31 +143,40 @@ private:
         std::exception_ptr batchFailure;
         std::exception_ptr firstDatabaseFailure;
         try {
-            db.Prepare("BEGIN IMMEDIATE")->Run();
+            db.EnsureOpen();
+            db.Begin();
             for (auto& entry : batch) {
-                db.Prepare("SAVEPOINT job")->Run();
-                try {
-                    done.push_back({entry.job(*context_), nullptr});
-                    db.Prepare("RELEASE job")->Run();
-                } catch (...) {
-                    auto failure = std::current_exception();
-                    if (!firstDatabaseFailure && IsDatabaseFailure(failure))
-                        firstDatabaseFailure = failure;
-                    // A full disk may have ended the whole transaction: then the savepoint is
-                    // gone, this throws, and the batch fails as one.
-                    db.Prepare("ROLLBACK TO job")->Run();
-                    db.Prepare("RELEASE job")->Run();
-                    context_->OnJobFailed(failure);
-                    done.push_back({std::move(entry.onFailure), failure});
+                for (int attempt = 1;; ++attempt) {
+                    db.Control("SAVEPOINT job");
+                    try {
+                        done.push_back({entry.job(*context_), nullptr});
+                        db.Control("RELEASE job");
+                        break;
+                    } catch (...) {
+                        auto failure = std::current_exception();
+                        const bool retry = attempt < kJobAttempts && IsRetryFailure(failure);
+                        if (!retry && !firstDatabaseFailure && IsDatabaseFailure(failure))
+                            firstDatabaseFailure = failure;
+                        // A full disk may have ended the whole transaction: then the savepoint
+                        // is gone, this throws, and the batch fails as one.
+                        db.Control("ROLLBACK TO job");
+                        db.Control("RELEASE job");
+                        // A serialization failure or deadlock: the job runs again, whole.
+                        if (retry) continue;
+                        context_->OnJobFailed(failure);
+                        // A copy: if the batch then fails to commit, the entry still holds it.
+                        done.push_back({entry.onFailure, failure});
+                        break;
+                    }
                 }
             }
-            db.Prepare("COMMIT")->Run();
+            db.Commit();
             committed = true;
         } catch (...) {
             batchFailure = std::current_exception();
             context_->OnJobFailed(batchFailure);
             try {
-                db.Exec("ROLLBACK");
+                if (db.InTransaction()) db.Rollback();
             } catch (...) {
             }
         }
@@ -191,6 +202,16 @@ private:
             } catch (...) {
                 context_->OnJobFailed(std::current_exception());
             }
+        }
+    }
+
+    static bool IsRetryFailure(const std::exception_ptr& failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const DatabaseError& e) {
+            return e.IsRetry();
+        } catch (...) {
+            return false;
         }
     }
 

@@ -14,6 +14,7 @@
 #include "server/feature.h"
 #include "server/game_rules.h"
 #include "server/json_numbers.h"
+#include "server/schema.h"
 
 namespace narvo::server {
 namespace {
@@ -97,14 +98,14 @@ int64_t GrantPendingReward(StorageContext& ctx, int64_t playerId, std::string_vi
     if (title.empty()) throw std::invalid_argument("pending reward without a title");
     auto q = ctx.Db().Prepare(
         "INSERT INTO pending_rewards (player_id, item_name, amount, detail, granted_at) "
-        "VALUES (?1, ?2, ?3, ?4, ?5)");
+        "VALUES (?1, ?2, ?3, ?4, ?5) RETURNING id");
     q->Bind(1, playerId)
         .Bind(2, itemName)
         .Bind(3, amount)
         .Bind(4, title)
         .Bind(5, ctx.GameRules().Now());
-    q->Run();
-    return ctx.Db().LastInsertId();
+    if (!q->Step()) throw std::runtime_error("pending reward not numbered");
+    return q->Int(0);
 }
 
 std::vector<Frame> FetchUserRewards(StorageContext& ctx, int64_t playerId) {
@@ -192,5 +193,25 @@ constexpr OptionDecl kOptions[] = {
 
 NARVO_DEFINE_FEATURE(user_rewards) = {
     .name = "user_rewards", .commands = kCommands, .options = kOptions};
+
+SchemaSteps UserRewardsSchema() {
+    static constexpr const char* kTables = R"sql(
+CREATE TABLE IF NOT EXISTS pending_rewards (
+  id         {serial},
+  player_id  BIGINT NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+  item_name  TEXT NOT NULL,
+  amount     BIGINT NOT NULL,
+  detail     TEXT NOT NULL,
+  granted_at BIGINT NOT NULL,
+  claimed_at BIGINT
+);
+CREATE INDEX IF NOT EXISTS pending_rewards_open ON pending_rewards (player_id, claimed_at, id);
+CREATE TABLE IF NOT EXISTS pending_reward_players (
+  player_id  {key} REFERENCES players(id) ON DELETE CASCADE,
+  login_day  BIGINT NOT NULL
+);
+)sql";
+    return {{1, [](Database& db) { db.ExecSchema(kTables); }}};
+}
 
 }  // namespace narvo::server

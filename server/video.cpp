@@ -2,6 +2,7 @@
 
 #include "server/feature.h"
 #include "server/game_rules.h"
+#include "server/schema.h"
 
 namespace narvo::server {
 namespace {
@@ -57,5 +58,15 @@ constexpr CommandDecl kCommands[] = {
 }  // namespace
 
 NARVO_DEFINE_FEATURE(video) = {.name = "video", .commands = kCommands};
+
+SchemaSteps VideoSchema() {
+    static constexpr const char* kTables = R"sql(
+CREATE TABLE IF NOT EXISTS video_days (
+  player_id {key} REFERENCES players(id) ON DELETE CASCADE,
+  day       BIGINT NOT NULL
+);
+)sql";
+    return {{1, [](Database& db) { db.ExecSchema(kTables); }}};
+}
 
 }  // namespace narvo::server

@@ -1,4 +1,5 @@
 #include "server/vip.h"
+#include "server/schema.h"
 
 #include <algorithm>
 #include <array>
@@ -73,5 +74,15 @@ constexpr CommandDecl kCommands[] = {
 }  // namespace
 
 NARVO_DEFINE_FEATURE(vip) = {.name = "vip", .commands = kCommands};
+
+SchemaSteps VipSchema() {
+    static constexpr const char* kTables = R"sql(
+CREATE TABLE IF NOT EXISTS vip_members (
+  player_id  {key} REFERENCES players(id) ON DELETE CASCADE,
+  expires_at BIGINT NOT NULL
+);
+)sql";
+    return {{1, [](Database& db) { db.ExecSchema(kTables); }}};
+}
 
 }  // namespace narvo::server

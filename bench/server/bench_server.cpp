@@ -1,11 +1,11 @@
 // bench_server: spins per second with 100 concurrent WebSocket clients (every spin committed
 // before it is answered), against the read-only "fetch-game-data" round trip as the baseline,
-// and the server's resident memory with 1,000 idle signed-in connections against its idle
-// memory before them. Starts its own narvo-server on a free loopback port.
+// on the SQLite file and on PostgreSQL (a server of the benchmark's own, synchronous_commit on)
+// side by side; and the server's resident memory with 1,000 idle signed-in connections against
+// its idle memory before them. Starts its own narvo-server on a free loopback port.
 //
-//   bench_server [--clients N] [--seconds S] [--idle N] [--server PATH]
+//   bench_server [--clients N] [--seconds S] [--idle N] [--server PATH] [--no-postgres]
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +32,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "server/database.h"
+#include "server/storage_sqlite.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -255,20 +258,68 @@ Rate RunLoad(uint16_t port, const std::vector<std::pair<std::string, std::string
     return r;
 }
 
-int64_t CommittedSpins(const std::filesystem::path& file) {
-    sqlite3* db = nullptr;
-    int64_t total = -1;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT COALESCE(SUM(spin_count), 0) FROM players", -1, &st,
-                               nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW) {
-            total = sqlite3_column_int64(st, 0);
-        }
-        sqlite3_finalize(st);
+// The spins the database holds, read through the back end's own storage interface.
+int64_t CommittedSpins(const std::string& location) {
+    try {
+        auto db = narvo::server::OpenDatabase(location);
+        auto q = db->Prepare("SELECT COALESCE(SUM(spin_count), 0) FROM players");
+        return q->Step() ? q->Int(0) : -1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_server: %s\n", e.what());
+        return -1;
     }
-    sqlite3_close(db);
-    return total;
+}
+
+// A PostgreSQL server of the benchmark's own (scripts/pg-test-server) with one database.
+struct Postgres {
+    std::filesystem::path handle;
+    std::string url;
+    bool started = false;
+
+    bool Start(const std::filesystem::path& dir) {
+        handle = dir;
+        const std::string script = std::string(NARVO_SOURCE_DIR) + "/scripts/pg-test-server";
+        if (std::system((script + " start '" + handle.string() + "'").c_str()) != 0) return false;
+        started = true;
+        std::ifstream in(handle / "host");
+        std::string host;
+        std::getline(in, host);
+        auto admin =
+            narvo::server::OpenDatabase("postgresql:///postgres?host=" + host + "&user=narvo");
+        admin->Exec("CREATE DATABASE bench");
+        url = "postgresql:///bench?host=" + host + "&user=narvo";
+        return true;
+    }
+    ~Postgres() {
+        if (!started) return;
+        const std::string script = std::string(NARVO_SOURCE_DIR) + "/scripts/pg-test-server";
+        (void)std::system((script + " stop '" + handle.string() + "'").c_str());
+    }
+};
+
+struct EngineRun {
+    std::string name;
+    Rate baseline, spins;
+    int64_t committed = -1;
+};
+
+EngineRun MeasureSpins(const std::string& name, const std::string& binary,
+                       const std::filesystem::path& dataDir, const std::string& database,
+                       int clients, double seconds) {
+    EngineRun run{name, {}, {}, -1};
+    ServerProcess server;
+    std::vector<std::string> extra{"--start-energy", "100000000"};
+    if (!database.empty()) extra.insert(extra.end(), {"--database", database});
+    server.Start(binary, dataDir.string(), extra);
+    auto players = RegisterPlayers(server.port, "loader", clients);
+    run.baseline =
+        RunLoad(server.port, players, R"({"cid":"fetch-game-data","data":"{}"})", 4, seconds);
+    run.spins =
+        RunLoad(server.port, players, R"({"cid":"spin","data":"{\"multiplier\":1}"})", 2, seconds);
+    server.Stop();
+    run.committed =
+        CommittedSpins(database.empty() ? narvo::server::SqliteFileIn(dataDir).string() : database);
+    return run;
 }
 
 }  // namespace
@@ -276,6 +327,7 @@ int64_t CommittedSpins(const std::filesystem::path& file) {
 int main(int argc, char** argv) {
     std::string binary = NARVO_SERVER_BINARY;
     int clients = 100, idle = 1000;
+    bool withPostgres = true;
     double seconds = 5;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -287,6 +339,8 @@ int main(int argc, char** argv) {
             idle = std::stoi(argv[++i]);
         else if (a == "--server" && i + 1 < argc)
             binary = argv[++i];
+        else if (a == "--no-postgres")
+            withPostgres = false;
         // Other arguments (the benchmark runner's) are ignored.
     }
     rlimit limit{};
@@ -299,30 +353,61 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(base);
     int status = 0;
     try {
-        {
-            ServerProcess server;
-            server.Start(binary, (base / "load").string(), {"--start-energy", "100000000"});
-            auto players = RegisterPlayers(server.port, "loader", clients);
-            Rate baseline = RunLoad(server.port, players,
-                                    R"({"cid":"fetch-game-data","data":"{}"})", 4, seconds);
-            Rate spins = RunLoad(server.port, players,
-                                 R"({"cid":"spin","data":"{\"multiplier\":1}"})", 2, seconds);
-            server.Stop();
-            int64_t committed = CommittedSpins(base / "load" / "narvo.sqlite3");
-            std::printf("spin throughput, %d clients, %.0f s\n", clients, seconds);
-            std::printf("  fetch-game-data round trips/s (baseline): %10.0f\n", baseline.perSecond);
-            std::printf("  spins/s, each committed before its answer: %10.0f  (target >= 20000)\n",
-                        spins.perSecond);
-            std::printf("  spins/s relative to the baseline:          %10.2f\n",
-                        spins.perSecond / baseline.perSecond);
-            std::printf("  round trip p99: fetch-game-data %.2f ms, spin %.2f ms\n", baseline.p99Ms,
-                        spins.p99Ms);
-            std::printf("  spin results received %llu, spins committed %lld, errors %d\n",
-                        static_cast<unsigned long long>(spins.answers),
-                        static_cast<long long>(committed), spins.errors + baseline.errors);
-            if (committed < static_cast<int64_t>(spins.answers) || spins.errors || baseline.errors)
-                status = 1;
+        std::vector<EngineRun> runs;
+        runs.push_back(MeasureSpins("SQLite", binary, base / "load", "", clients, seconds));
+        Postgres postgres;
+        if (withPostgres) {
+            if (postgres.Start(base / "pg"))
+                runs.push_back(MeasureSpins("PostgreSQL", binary, base / "load-pg", postgres.url,
+                                            clients, seconds));
+            else
+                std::fprintf(stderr, "bench_server: no PostgreSQL server could start\n");
         }
+        std::printf("spin throughput, %d clients, %.0f s\n", clients, seconds);
+        std::printf("  %-44s", "");
+        for (const auto& r : runs) std::printf("%14s", r.name.c_str());
+        std::printf("\n");
+        auto row = [&](const char* label, auto value, const char* format) {
+            std::printf("  %-44s", label);
+            for (const auto& r : runs) std::printf(format, value(r));
+            std::printf("\n");
+        };
+        row(
+            "fetch-game-data round trips/s (baseline)",
+            [](const EngineRun& r) { return r.baseline.perSecond; }, "%14.0f");
+        row(
+            "spins/s, each committed before its answer",
+            [](const EngineRun& r) { return r.spins.perSecond; }, "%14.0f");
+        row(
+            "spins/s relative to the baseline",
+            [](const EngineRun& r) { return r.spins.perSecond / r.baseline.perSecond; }, "%14.2f");
+        row(
+            "round trip p99, fetch-game-data (ms)",
+            [](const EngineRun& r) { return r.baseline.p99Ms; }, "%14.2f");
+        row(
+            "round trip p99, spin (ms)", [](const EngineRun& r) { return r.spins.p99Ms; },
+            "%14.2f");
+        row(
+            "spin results received",
+            [](const EngineRun& r) { return static_cast<double>(r.spins.answers); }, "%14.0f");
+        row(
+            "spins committed", [](const EngineRun& r) { return static_cast<double>(r.committed); },
+            "%14.0f");
+        row(
+            "errors",
+            [](const EngineRun& r) {
+                return static_cast<double>(r.spins.errors + r.baseline.errors);
+            },
+            "%14.0f");
+        if (runs.size() == 2)
+            std::printf("  PostgreSQL spins/s relative to SQLite: %.2f (target >= 0.5)\n",
+                        runs[1].spins.perSecond / runs[0].spins.perSecond);
+        std::printf(
+            "  targets: SQLite >= 80000 spins/s with p99 <= 5 ms; PostgreSQL p99 <= 50 ms\n");
+        for (const auto& r : runs)
+            if (r.committed < static_cast<int64_t>(r.spins.answers) || r.spins.errors ||
+                r.baseline.errors)
+                status = 1;
         {
             ServerProcess server;
             server.Start(binary, (base / "idle").string(), {});

@@ -8,7 +8,6 @@ push token reaches the back end once after sign-in, and the same token again in 
 usage: python3 -m game_e2e.ads_e2e NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
 """
 import os
-import sqlite3
 import sys
 
 from narvo_client import Client, check, register_through_panels, write_config
@@ -25,8 +24,8 @@ LIMIT = 20
 
 
 def db_row(server, sql):
-    with sqlite3.connect(os.path.join(server.data_dir, "narvo.sqlite3"), timeout=10) as db:
-        return db.execute(sql, (USERNAME,)).fetchone()
+    found = harness.rows(server.data_dir, sql, (USERNAME,))
+    return found[0] if found else None
 
 
 def counters(server):
@@ -40,9 +39,8 @@ def stored_token(server):
 
 
 def set_stored_token(server, value):
-    with sqlite3.connect(os.path.join(server.data_dir, "narvo.sqlite3"), timeout=10) as db:
-        db.execute("UPDATE players SET push_token = ? WHERE username = ?",
-                   (narvo_sealed.seal(server.data_dir, value), USERNAME))
+    harness.rows(server.data_dir, "UPDATE players SET push_token = ? WHERE username = ?",
+                 (narvo_sealed.seal(server.data_dir, value), USERNAME))
 
 
 def button_usable(c):

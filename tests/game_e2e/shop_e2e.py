@@ -14,7 +14,6 @@ import glob
 import json
 import os
 import re
-import sqlite3
 import stat
 import sys
 
@@ -42,8 +41,7 @@ def config_with_store(server, tmp):
 
 
 def db(server, sql, *args):
-    with sqlite3.connect(os.path.join(server.data_dir, "narvo.sqlite3"), timeout=10) as conn:
-        return conn.execute(sql, args).fetchall()
+    return harness.rows(server.data_dir, sql, args)
 
 
 def coins(server):

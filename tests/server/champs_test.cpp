@@ -11,6 +11,7 @@
 #include "server/claim_codes.h"
 #include "server/leaderboard.h"
 #include "server/storage_context.h"
+#include "tests/server/test_database.h"
 
 namespace narvo::server {
 namespace {
@@ -33,7 +34,7 @@ protected:
     // Opening runs the schema steps the file has not had yet.
     void Open() {
         ctx_.reset();
-        ctx_ = std::make_unique<StorageContext>(dir_ / "narvo.sqlite3", GameSettings{}, 1,
+        ctx_ = std::make_unique<StorageContext>(TestDatabase(dir_), GameSettings{}, 1,
                                                 [this] { return now_; });
     }
     // Every file in the data directory (the database, its WAL while open) holding `text`.
@@ -149,9 +150,11 @@ TEST_F(ChampsTest, EventRanksTheStarsWonAndCodesThePrizeOnce) {
     EXPECT_EQ(bobCode.size(), kEventCodeLength);
     EXPECT_NE(bobCode, code);
     // Sealed on disk: neither the open database and its WAL nor the closed file holds a code.
-    ASSERT_TRUE(std::filesystem::exists(dir_ / "narvo.sqlite3-wal"));
-    EXPECT_EQ(FilesHolding(code), std::vector<std::string>{});
-    EXPECT_EQ(FilesHolding(bobCode), std::vector<std::string>{});
+    if (!OnPostgres()) {
+        ASSERT_TRUE(std::filesystem::exists(dir_ / "narvo.sqlite3-wal"));
+        EXPECT_EQ(FilesHolding(code), std::vector<std::string>{});
+        EXPECT_EQ(FilesHolding(bobCode), std::vector<std::string>{});
+    }
     ctx_.reset();
     EXPECT_EQ(FilesHolding(code), std::vector<std::string>{});
     // The key file opens them again after a restart: the same code answered.
@@ -196,7 +199,9 @@ CREATE TABLE event_prizes (
     // The file is one of before the codes were sealed: only its first schema step is recorded.
     ctx_->Db().Exec("DELETE FROM schema_version WHERE version > 1");
     ctx_.reset();
-    ASSERT_EQ(FilesHolding(oldCode), std::vector<std::string>{"narvo.sqlite3"});
+    if (!OnPostgres()) {
+        ASSERT_EQ(FilesHolding(oldCode), std::vector<std::string>{"narvo.sqlite3"});
+    }
     Open();
     auto prize = events_.Winner(*ctx_, champs_, alice, "alice");
     EXPECT_EQ(prize["code"], oldCode);

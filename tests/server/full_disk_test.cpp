@@ -10,6 +10,7 @@
 #include "server/commands.h"
 #include "server/rest_api.h"
 #include "server/schema.h"
+#include "tests/server/test_database.h"
 
 namespace narvo::server {
 namespace {
@@ -17,10 +18,12 @@ namespace {
 class FullDiskTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The room is the SQLite file's page limit; a PostgreSQL server's disk is its own.
+        if (OnPostgres()) GTEST_SKIP() << "a full SQLite file";
         dir_ = std::filesystem::temp_directory_path() /
                ("narvo-full-disk-test-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(dir_);
-        file_ = dir_ / "narvo.sqlite3";
+        file_ = TestDatabase(dir_);
         storage_ = std::make_unique<Storage>([this] {
             return std::make_unique<StorageContext>(file_, GameSettings{}, 1,
                                                     [] { return int64_t{1'700'000'000}; });
@@ -76,7 +79,8 @@ protected:
         LimitPages(std::to_string(pages));
     }
 
-    std::filesystem::path dir_, file_;
+    std::filesystem::path dir_;
+    std::string file_;
     PasswordHasher hasher_{true};
     std::unique_ptr<Storage> storage_;
     std::unique_ptr<RestApi> rest_;

@@ -7,6 +7,7 @@
 
 #include "server/game.h"
 #include "server/storage_context.h"
+#include "tests/server/test_database.h"
 
 namespace narvo::server {
 namespace {
@@ -28,7 +29,7 @@ protected:
         ctx_.reset();
         GameSettings settings;
         settings.startEnergy = startEnergy;
-        ctx_ = std::make_unique<StorageContext>(dir_ / "narvo.sqlite3", settings, seed,
+        ctx_ = std::make_unique<StorageContext>(TestDatabase(dir_), settings, seed,
                                                 [this] { return now_; });
     }
     int64_t AddPlayer(const std::string& name) {
@@ -150,7 +151,9 @@ TEST_F(GameTest, EachSpinCostsOneEnergyUntilNoneIsLeft) {
 
 TEST_F(GameTest, SameSeedGivesTheSameGame) {
     auto play = [&](uint64_t seed) {
+        ctx_.reset();
         std::filesystem::remove_all(dir_);
+        ForgetTestDatabase(dir_);
         std::filesystem::create_directories(dir_);
         Open(seed);
         int64_t a = AddPlayer("one");

@@ -15,6 +15,7 @@
 #include "server/magic_cash.h"
 #include "server/missions.h"
 #include "server/storage_context.h"
+#include "tests/server/test_database.h"
 
 namespace narvo::server {
 namespace {
@@ -50,7 +51,7 @@ protected:
         ctx_.reset();
         ConfigureClaimCodes(dir_);
         ConfigureMagicCash(MagicCashRules{firstPotMagicCash, 9});
-        ctx_ = std::make_unique<StorageContext>(dir_ / "narvo.sqlite3", GameSettings{}, 9,
+        ctx_ = std::make_unique<StorageContext>(TestDatabase(dir_), GameSettings{}, 9,
                                                 [this] { return now_; });
     }
     int64_t AddPlayer(const std::string& name, int64_t hammers) {

@@ -3,6 +3,7 @@ temporary data directory, call REST with urllib, talk WebSocket with python3-web
 decode frames with the FlatBuffers Python code that flatc generated from our schema."""
 
 import asyncio
+import hashlib
 import json
 import os
 import select
@@ -35,6 +36,97 @@ TAG_NOTIF_LOGS = 8
 SLOT_ITEMS = {"coin", "steal", "compas", "flag", "teropong", "shield"}
 
 
+def postgres_handle():
+    """The directory scripts/pg-test-server wrote for this run, when the tests run on
+    PostgreSQL (NARVO_TEST_POSTGRES); None on the SQLite file."""
+    return os.environ.get("NARVO_TEST_POSTGRES") or None
+
+
+def on_postgres():
+    return postgres_handle() is not None
+
+
+_created_databases = set()
+
+
+def database_url(data_dir):
+    """On PostgreSQL: the URL of the database that belongs to `data_dir`: a schema of its own in
+    the tests' database "narvo" (one per data directory, made on first use, so a restart on the
+    same directory finds its data)."""
+    handle = postgres_handle()
+    if handle is None:
+        return None
+    with open(os.path.join(handle, "host")) as f:
+        host = f.read().strip()
+    with open(os.path.join(handle, "bindir")) as f:
+        bindir = f.read().strip()
+    name = "t_" + hashlib.sha1(os.path.abspath(data_dir).encode()).hexdigest()[:24]
+    if name not in _created_databases:
+        subprocess.run([os.path.join(bindir, "psql"), "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d",
+                        "postgresql:///narvo?host=%s&user=narvo" % host,
+                        "-c", "CREATE SCHEMA IF NOT EXISTS " + name], capture_output=True, check=True)
+        _created_databases.add(name)
+    return "postgresql:///narvo?host=%s&user=narvo&options=-csearch_path%%3D%s" % (host, name)
+
+
+def server_env(data_dir):
+    """The environment of a back end on `data_dir`: on PostgreSQL it names that directory's
+    database (NARVO_DATABASE_URL); its claim-code key stays in the data directory."""
+    env = dict(os.environ)
+    url = database_url(data_dir)
+    if url:
+        env["NARVO_DATABASE_URL"] = url
+    return env
+
+
+def _literal(value):
+    if isinstance(value, int):
+        return str(value)
+    if isinstance(value, (bytes, bytearray)):
+        return "'\\x" + bytes(value).hex() + "'::bytea"
+    return "'" + str(value).replace("'", "''") + "'"
+
+
+def _pg_value(text):
+    if text == "\x01null":
+        return None
+    if text.startswith("\\x"):
+        return bytes.fromhex(text[2:])
+    if text.lstrip("-").isdigit():
+        return int(text)
+    return text
+
+
+def rows(data_dir, sql, params=()):
+    """The rows of a statement on the database of the back end on `data_dir`, whichever engine it
+    is on: the SQLite file, or that directory's PostgreSQL database (read with psql; the
+    parameters, test constants, written in as literals). Whole numbers come back as int, bytes
+    as bytes."""
+    if not on_postgres():
+        import sqlite3
+        with sqlite3.connect(os.path.join(data_dir, "narvo.sqlite3"), timeout=10) as db:
+            return [tuple(row) for row in db.execute(sql, params).fetchall()]
+    parts = sql.split("?")
+    assert len(parts) == len(params) + 1, "one parameter per ?"
+    text = parts[0] + "".join(_literal(p) + rest for p, rest in zip(params, parts[1:]))
+    url = database_url(data_dir)
+    handle = postgres_handle()
+    with open(os.path.join(handle, "bindir")) as f:
+        psql = os.path.join(f.read().strip(), "psql")
+    done = subprocess.run([psql, "-X", "-q", "-A", "-t", "-F", "\x1f", "-R", "\x1e", "-P", "null=\\x01null",
+                           "-v", "ON_ERROR_STOP=1", "-d", url, "-c", text], capture_output=True, check=True)
+    out = done.stdout.decode()
+    if out.endswith("\n"):
+        out = out[:-1]
+    return [tuple(_pg_value(v) for v in record.split("\x1f")) for record in out.split("\x1e") if record != ""]
+
+
+def one(data_dir, sql, params=()):
+    """The first column of the first row of `rows`."""
+    found = rows(data_dir, sql, params)
+    return found[0][0] if found else None
+
+
 class Server:
     """narvo-server as a subprocess. It prints "listening on HOST:PORT" on stdout once bound."""
 
@@ -50,7 +142,8 @@ class Server:
         args = [self.binary, "--listen", "127.0.0.1:0", "--data-dir", self.data_dir]
         args += ["--weak-password-hash"] if self.weak else []
         args += self.extra
-        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=sys.stderr)
+        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=sys.stderr,
+                                     env=server_env(self.data_dir))
         deadline = time.monotonic() + 20
         line = b""
         while time.monotonic() < deadline:

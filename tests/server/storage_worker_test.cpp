@@ -8,6 +8,7 @@
 #include <random>
 
 #include "server/storage_context.h"
+#include "tests/server/test_database.h"
 
 namespace narvo::server {
 namespace {
@@ -19,7 +20,7 @@ protected:
                ("narvo-storage-test-" + std::to_string(std::random_device{}()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
-        file_ = dir_ / "narvo.sqlite3";
+        file_ = TestDatabase(dir_);
         storage_ = std::make_unique<Storage>([this] {
             return std::make_unique<StorageContext>(file_, GameSettings{}, 1,
                                                     [] { return int64_t{0}; });
@@ -29,7 +30,8 @@ protected:
         storage_.reset();
         std::filesystem::remove_all(dir_);
     }
-    std::filesystem::path dir_, file_;
+    std::filesystem::path dir_;
+    std::string file_;
     std::unique_ptr<Storage> storage_;
 };
 
@@ -38,8 +40,8 @@ TEST_F(StorageWorkerTest, CompletionsRunAfterTheCommit) {
     storage_->Post([this, &seen](StorageContext& ctx) -> Storage::Completion {
         ctx.Store().SetSetting("probe", "written");
         return [this, &seen] {
-            Database reader(file_);
-            auto q = reader.Prepare("SELECT COUNT(*) FROM settings WHERE key = 'probe'");
+            auto reader = OpenDatabase(file_);
+            auto q = reader->Prepare("SELECT COUNT(*) FROM settings WHERE key = 'probe'");
             q->Step();
             seen.set_value(q->Int(0));
         };

@@ -60,8 +60,7 @@ class ChampsRestTest(unittest.TestCase):
             self.assertFalse(answer["success"], body)
         status, answer = self.post("/champs/check-history", {"prevCheckedId": "x"}, **me)
         self.assertEqual((status, answer["checkedId"]), (200, 0))
-        with sqlite3.connect(os.path.join(self.dir.name, "narvo.sqlite3"), timeout=10) as db:
-            coin = db.execute("SELECT coin FROM players WHERE username = 'badan_aneh'").fetchone()[0]
+        coin = h.one(self.dir.name, "SELECT coin FROM players WHERE username = 'badan_aneh'")
         self.assertEqual(coin, 5000)
 
     def test_a_period_with_its_claim(self):
@@ -84,9 +83,7 @@ class ChampsRestTest(unittest.TestCase):
         self.assertTrue(claim["success"])
         again = self.post("/champs/claim-reward", {"rewardId": reward["rewardId"]}, **me)[1]
         self.assertEqual(again, {"success": False, "message": "hadiah sudah diklaim"})
-        with sqlite3.connect(os.path.join(self.dir.name, "narvo.sqlite3"), timeout=10) as db:
-            stars = db.execute(
-                "SELECT activity_poin FROM players WHERE username = 'satu_periode'").fetchone()[0]
+        stars = h.one(self.dir.name, "SELECT activity_poin FROM players WHERE username = 'satu_periode'")
         self.assertEqual(stars, reward["quantity"])
         board = h.request(self.server, "/public/leaderboards")[1]
         self.assertIn({"username": "satu_periode", "score": str(reward["quantity"])},
@@ -96,6 +93,7 @@ class ChampsRestTest(unittest.TestCase):
         self.assertEqual(self.post("/winner", None, **me)[1]["code"], "")
 
 
+@unittest.skipIf(h.on_postgres(), "an SQLite file as an older server left it")
 class OlderDatabaseTest(unittest.TestCase):
     """A database from before the prize event codes were sealed: the back end starts, seals the
     clear codes and keeps no clear copy in the file."""

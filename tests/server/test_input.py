@@ -2,7 +2,6 @@
 cannot be trusted, whole numbers that do not fit, and push tokens that are not text."""
 
 import os
-import sqlite3
 import unittest
 
 import narvo_harness as h
@@ -68,12 +67,10 @@ class InputTest(unittest.TestCase):
 
     def test_push_token_is_replaced_only_by_text(self):
         token = h.register(self.server, "token_dorong")
-        db_file = os.path.join(self.dir.name, "narvo.sqlite3")
 
         def stored():
             """The player's whole row: whatever column holds the push token."""
-            with sqlite3.connect(db_file, timeout=10) as db:
-                return db.execute("SELECT * FROM players WHERE username='token_dorong'").fetchone()
+            return h.rows(self.dir.name, "SELECT * FROM players WHERE username='token_dorong'")
 
         async def send(*tokens):
             c = await h.connect(self.server, "token_dorong", token)

@@ -1,7 +1,6 @@
 """REST endpoints of narvo-server through a real HTTP client (urllib)."""
 
 import os
-import sqlite3
 import unittest
 
 import narvo_harness as h
@@ -17,9 +16,6 @@ class RestTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.server.stop()
         cls.dir.cleanup()
-
-    def db(self):
-        return sqlite3.connect(os.path.join(self.dir.name, "narvo.sqlite3"), timeout=10)
 
     def post(self, path, body=None, **kw):
         return h.request(self.server, path, body, **kw)
@@ -138,9 +134,7 @@ class RestTest(unittest.TestCase):
                     self.assertEqual(status, 401)
                     self.assertEqual(answer, {"success": False,
                                               "message": "sesi tidak valid, silakan login ulang"})
-        with self.db() as db:
-            self.assertEqual(db.execute("SELECT COUNT(*) FROM reports WHERE target_username='credtarget'")
-                             .fetchone()[0], 0)
+        self.assertEqual(h.one(self.dir.name, "SELECT COUNT(*) FROM reports WHERE target_username='credtarget'"), 0)
 
     def test_sql_shaped_names_are_plain_text(self):
         h.register(self.server, "sqltarget")
@@ -155,11 +149,10 @@ class RestTest(unittest.TestCase):
                 status, answer = self.post("/report", {"targetUsername": "sqltarget", "reason": "x');--"},
                                            headers={"username": name, "token": token})
                 self.assertTrue(answer["success"], answer)
-        with self.db() as db:
-            stored = {row[0] for row in db.execute("SELECT username FROM players")}
-            reporters = {row[0] for row in db.execute(
-                "SELECT p.username FROM reports r JOIN players p ON p.id = r.reporter_id WHERE r.reason = ?",
-                ("x');--",))}
+        stored = {row[0] for row in h.rows(self.dir.name, "SELECT username FROM players")}
+        reporters = {row[0] for row in h.rows(
+            self.dir.name, "SELECT p.username FROM reports r JOIN players p ON p.id = r.reporter_id WHERE r.reason = ?",
+            ("x');--",))}
         for name in names:
             self.assertIn(name, stored)
         self.assertEqual(reporters, set(names))
@@ -179,9 +172,8 @@ class RestTest(unittest.TestCase):
             with self.subTest(body=body):
                 status, answer = self.post("/report", body, headers={"username": "reporter1", "token": token})
                 self.assertEqual(answer["success"], success)
-        with self.db() as db:
-            rows = db.execute("SELECT target_username, reason FROM reports r JOIN players p ON p.id = r.reporter_id "
-                              "WHERE p.username = 'reporter1' ORDER BY r.id").fetchall()
+        rows = h.rows(self.dir.name, "SELECT target_username, reason FROM reports r JOIN players p "
+                      "ON p.id = r.reporter_id WHERE p.username = 'reporter1' ORDER BY r.id")
         self.assertEqual(rows, [("cheater1", "Curang"), ("cheater1", "Kata kasar")])
 
     def multipart(self, token, username, data, field="file"):

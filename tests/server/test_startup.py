@@ -30,7 +30,7 @@ def start_logged(data_dir, *args):
     with open(log, "w") as err:
         server.proc = None
         argv = [server.binary, "--listen", "127.0.0.1:0", "--data-dir", data_dir, "--weak-password-hash", *args]
-        server.proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=err)
+        server.proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=err, env=h.server_env(data_dir))
     line = server.proc.stdout.readline().decode()
     assert line.startswith("listening on "), line
     server.port = int(line.strip().rsplit(":", 1)[1])
@@ -67,6 +67,7 @@ class ReceiptKeyTest(unittest.TestCase):
             self.assertEqual(os.listdir(data), [], "nothing was written")
 
 
+@unittest.skipIf(h.on_postgres(), "an SQLite file as an older server left it")
 class OlderDatabaseTest(unittest.TestCase):
     """A file as an older server left it: its steps up to the first recorded, purchases with the
     token and order id in the clear, the push token in the clear."""
@@ -123,6 +124,53 @@ class OlderDatabaseTest(unittest.TestCase):
         data = await c.game_data()
         await c.ws.close()
         return data["coin"]
+
+
+class DatabaseUrlTest(unittest.TestCase):
+    """A PostgreSQL URL: its password never reaches a log line, whether the database answers or
+    not; what is not such a URL is refused."""
+
+    SECRET = "kata-rahasia-9"
+
+    def test_an_unreachable_database_stops_the_start_without_its_password(self):
+        nowhere = "postgresql://narvo:%s@/narvo?host=/nonexistent-narvo-socket" % self.SECRET
+        for how in ("option", "environment"):
+            with self.subTest(how=how), h.temp_dir() as data:
+                env = dict(os.environ)
+                env.pop("NARVO_DATABASE_URL", None)
+                argv = [h.server_binary(), "--listen", "127.0.0.1:0", "--data-dir", data]
+                if how == "option":
+                    argv += ["--database", nowhere]
+                else:
+                    env["NARVO_DATABASE_URL"] = nowhere
+                proc = subprocess.run(argv, capture_output=True, timeout=20, env=env)
+                self.assertEqual(proc.returncode, 1, proc.stderr)
+                self.assertEqual(proc.stdout, b"", "it never listened")
+                self.assertIn(b"cannot start", proc.stderr)
+                self.assertIn(b"narvo:***@", proc.stderr)
+                self.assertNotIn(self.SECRET.encode(), proc.stderr)
+
+    def test_what_is_not_a_database_url_is_refused(self):
+        for value in ("server-data/narvo.sqlite3", "mysql://h/d", ""):
+            with self.subTest(value=value), h.temp_dir() as data:
+                proc = subprocess.run([h.server_binary(), "--data-dir", data, "--database", value],
+                                      capture_output=True, timeout=20)
+                self.assertEqual(proc.returncode, 2)
+                self.assertIn(b"--database needs a postgresql:// URL", proc.stderr)
+
+    @unittest.skipUnless(h.on_postgres(), "a PostgreSQL server to connect to")
+    def test_a_served_database_is_logged_with_its_password_masked(self):
+        with h.temp_dir() as data:
+            url = h.database_url(data) + "&password=" + self.SECRET
+            server, log = start_logged(data, "--database", url)
+            h.register(server, "pemain_url")
+            server.stop()
+            server.proc.stdout.close()
+            with open(log) as f:
+                text = f.read()
+            self.assertIn("password=***", text)
+            self.assertNotIn(self.SECRET, text)
+            self.assertEqual(h.one(data, "SELECT COUNT(*) FROM players WHERE username = 'pemain_url'"), 1)
 
 
 if __name__ == "__main__":

@@ -174,10 +174,8 @@ class WebsocketTest(unittest.TestCase):
         self.assertEqual(submitted, after)
         self.assertEqual((after["nickname"], after["phone"]), (nickname, "081234567890123"))
         self.assertTrue(quiet, "update-fcm answers nothing")
-        import sqlite3, os
         import narvo_sealed
-        with sqlite3.connect(os.path.join(self.dir.name, "narvo.sqlite3"), timeout=10) as db:
-            sealed = db.execute("SELECT push_token FROM players WHERE username='wsprofile'").fetchone()[0]
+        sealed = h.one(self.dir.name, "SELECT push_token FROM players WHERE username='wsprofile'")
         # Kept sealed: not in the clear, and it opens with the data directory's key.
         self.assertNotIn(b"push-token-value", sealed)
         self.assertEqual(narvo_sealed.open_sealed(self.dir.name, sealed), "push-token-value")

@@ -14,6 +14,7 @@
 #include "server/onetime_reward.h"
 #include "server/storage_context.h"
 #include "server/user_rewards.h"
+#include "tests/server/test_database.h"
 
 namespace narvo::server {
 namespace {
@@ -39,7 +40,7 @@ protected:
         std::filesystem::remove_all(dir_);
     }
     StorageContext& Open(GameSettings settings = {}) {
-        ctx_ = std::make_unique<StorageContext>(dir_ / "narvo.sqlite3", settings, 1,
+        ctx_ = std::make_unique<StorageContext>(TestDatabase(dir_), settings, 1,
                                                 [this] { return now_; });
         return *ctx_;
     }

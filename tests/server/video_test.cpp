@@ -8,6 +8,7 @@
 
 #include "server/storage_context.h"
 #include "server/video.h"
+#include "tests/server/test_database.h"
 
 namespace narvo::server {
 namespace {
@@ -18,7 +19,7 @@ TEST(ClaimVideo, RewardsUpToTheDailyLimitAndCountsAgainTheNextDay) {
     std::filesystem::create_directories(dir);
     int64_t now = 1'700'000'000;
     {
-        StorageContext ctx(dir / "narvo.sqlite3", GameSettings{}, 1, [&now] { return now; });
+        StorageContext ctx(TestDatabase(dir), GameSettings{}, 1, [&now] { return now; });
         auto id = ctx.Store().Insert("penonton", "hash", "", ctx.GameRules().StartCounters(), now);
         ASSERT_TRUE(id);
         const int64_t startCoin = ctx.Store().Find(*id)->counters.coin;
