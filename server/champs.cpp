@@ -310,8 +310,11 @@ Champs& ServerChamps() {
     return *serverChamps;
 }
 
-NARVO_DEFINE_FEATURE(champs) = {
-    .name = "champs", .endpoints = kEndpoints, .options = kOptions, .configure = Configure};
+NARVO_DEFINE_FEATURE(champs) = {.name = "champs",
+                                .endpoints = kEndpoints,
+                                .options = kOptions,
+                                .configure = Configure,
+                                .schema = ChampsSchema};
 
 SchemaSteps ChampsSchema() {
     static constexpr const char* kTables = R"sql(

@@ -16,6 +16,7 @@
 #include "server/accounts.h"
 #include "server/frames.h"
 #include "server/options.h"
+#include "server/schema.h"
 #include "server/storage_context.h"
 
 namespace narvo::server {
@@ -126,10 +127,6 @@ struct FeatureStart {
     Storage* storage = nullptr;  // set in `start` only
 };
 
-// The tables of a feature and the numbered steps that make and change them; declared by the
-// storage layer.
-struct FeatureSchema;
-
 struct Feature {
     std::string_view name;
     std::span<const CommandDecl> commands = {};
@@ -141,7 +138,9 @@ struct Feature {
     void (*configure)(const FeatureStart&) = nullptr;
     // Once storage is open, before serving: what the feature reads or writes there first.
     void (*start)(const FeatureStart&) = nullptr;
-    const FeatureSchema* schema = nullptr;
+    // The feature's tables: the numbered steps that make and change them (server/schema.h), run
+    // at start in the list's order.
+    SchemaSteps (*schema)() = nullptr;
 };
 
 // Every feature, in the order of the list.

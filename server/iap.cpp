@@ -221,7 +221,8 @@ NARVO_DEFINE_FEATURE(iap) = {.name = "iap",
                              .endpoints = kEndpoints,
                              .options = kOptions,
                              .check = Check,
-                             .configure = Configure};
+                             .configure = Configure,
+                             .schema = IapSchema};
 
 SchemaSteps IapSchema() {
     static constexpr const char* kTables = R"sql(

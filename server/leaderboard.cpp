@@ -199,8 +199,11 @@ constexpr OptionDecl kOptions[] = {
 };
 }  // namespace
 
-NARVO_DEFINE_FEATURE(leaderboard) = {
-    .name = "leaderboard", .endpoints = kEndpoints, .options = kOptions, .configure = Configure};
+NARVO_DEFINE_FEATURE(leaderboard) = {.name = "leaderboard",
+                                     .endpoints = kEndpoints,
+                                     .options = kOptions,
+                                     .configure = Configure,
+                                     .schema = LeaderboardSchema};
 
 SchemaSteps LeaderboardSchema() {
     static constexpr const char* kTables = R"sql(

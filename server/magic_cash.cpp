@@ -352,8 +352,11 @@ void Configure(const FeatureStart& start) {
 }
 }  // namespace
 
-NARVO_DEFINE_FEATURE(magic_cash) = {
-    .name = "magic_cash", .commands = kCommands, .options = kOptions, .configure = Configure};
+NARVO_DEFINE_FEATURE(magic_cash) = {.name = "magic_cash",
+                                    .commands = kCommands,
+                                    .options = kOptions,
+                                    .configure = Configure,
+                                    .schema = MagicCashSchema};
 
 SchemaSteps MagicCashSchema() {
     static constexpr const char* kTables = R"sql(

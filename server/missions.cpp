@@ -150,8 +150,11 @@ void Configure(const FeatureStart& start) {
 }
 }  // namespace
 
-NARVO_DEFINE_FEATURE(missions) = {
-    .name = "missions", .commands = kCommands, .options = kOptions, .configure = Configure};
+NARVO_DEFINE_FEATURE(missions) = {.name = "missions",
+                                  .commands = kCommands,
+                                  .options = kOptions,
+                                  .configure = Configure,
+                                  .schema = MissionsSchema};
 
 SchemaSteps MissionsSchema() {
     static constexpr const char* kTables = R"sql(

@@ -79,7 +79,8 @@ constexpr CommandDecl kCommands[] = {
 };
 }  // namespace
 
-NARVO_DEFINE_FEATURE(onetime_reward) = {.name = "onetime_reward", .commands = kCommands};
+NARVO_DEFINE_FEATURE(onetime_reward) = {
+    .name = "onetime_reward", .commands = kCommands, .schema = OnetimeRewardSchema};
 
 SchemaSteps OnetimeRewardSchema() {
     static constexpr const char* kTables = R"sql(

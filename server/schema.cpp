@@ -1,5 +1,7 @@
 #include "server/schema.h"
 
+#include "server/feature.h"
+
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -9,22 +11,23 @@ namespace narvo::server {
 
 namespace {
 
-// Every feature with tables, in the order their steps run (a table before those that refer to
-// it).
-const std::vector<SchemaSteps>& Features() {
-    static const std::vector<SchemaSteps> features{
-        PlayerStoreSchema(), UserRewardsSchema(), OnetimeRewardSchema(), VideoSchema(),
-        MagicCashSchema(),   MissionsSchema(),    VipSchema(),           IapSchema(),
-        ChampsSchema(),      LeaderboardSchema(),
-    };
-    return features;
+// The players' own tables first (every other table refers to them), then each feature's, in the
+// order of the feature list.
+const std::vector<SchemaSteps>& AllSteps() {
+    static const std::vector<SchemaSteps> all = [] {
+        std::vector<SchemaSteps> out{PlayerStoreSchema()};
+        for (const Feature* feature : Features())
+            if (feature->schema) out.push_back(feature->schema());
+        return out;
+    }();
+    return all;
 }
 
 }  // namespace
 
 int SchemaVersion() {
     int newest = 0;
-    for (const auto& steps : Features())
+    for (const auto& steps : AllSteps())
         for (const auto& step : steps) newest = std::max(newest, step.version);
     return newest;
 }
@@ -60,7 +63,7 @@ void MigrateSchema(Database& db) {
             db.LockSchema();
             // Another back end on the same database may have run it meanwhile.
             if (StoredSchemaVersion(db) < version) {
-                for (const auto& steps : Features())
+                for (const auto& steps : AllSteps())
                     for (const auto& step : steps)
                         if (step.version == version) step.run(db);
                 auto q = db.Prepare("INSERT INTO schema_version (version) VALUES (?1)");

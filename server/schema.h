@@ -3,9 +3,10 @@
 // order, in its own transaction, its number recorded in the table schema_version. No request
 // creates or alters a table, so a full disk never stops a read.
 //
-// Each feature declares its own steps in its own file (the functions below); schema.cpp holds
-// the one ordered list of features. A step number is shared: step N runs every feature's part
-// N, in the list's order, in one transaction.
+// Each feature declares its own steps in its own file and names the function in its declaration
+// (server/feature.h, `.schema`); the steps run in the order of the feature list, after the
+// players' own tables. A step number is shared: step N runs every feature's part N, in that
+// order, in one transaction.
 #include <functional>
 #include <vector>
 
@@ -19,7 +20,8 @@ struct SchemaStep {
 };
 using SchemaSteps = std::vector<SchemaStep>;
 
-// Defined in each feature's own file.
+// The players' tables (player_store.cpp), and the steps of the features that had tables when
+// the steps were first numbered, each defined in its own file.
 SchemaSteps PlayerStoreSchema();    // player_store.cpp: players, avatars, notifications, ...
 SchemaSteps UserRewardsSchema();    // user_rewards.cpp
 SchemaSteps OnetimeRewardSchema();  // onetime_reward.cpp

@@ -191,8 +191,10 @@ constexpr OptionDecl kOptions[] = {
 };
 }  // namespace
 
-NARVO_DEFINE_FEATURE(user_rewards) = {
-    .name = "user_rewards", .commands = kCommands, .options = kOptions};
+NARVO_DEFINE_FEATURE(user_rewards) = {.name = "user_rewards",
+                                      .commands = kCommands,
+                                      .options = kOptions,
+                                      .schema = UserRewardsSchema};
 
 SchemaSteps UserRewardsSchema() {
     static constexpr const char* kTables = R"sql(

@@ -57,7 +57,7 @@ constexpr CommandDecl kCommands[] = {
 };
 }  // namespace
 
-NARVO_DEFINE_FEATURE(video) = {.name = "video", .commands = kCommands};
+NARVO_DEFINE_FEATURE(video) = {.name = "video", .commands = kCommands, .schema = VideoSchema};
 
 SchemaSteps VideoSchema() {
     static constexpr const char* kTables = R"sql(

@@ -73,7 +73,7 @@ constexpr CommandDecl kCommands[] = {
 };
 }  // namespace
 
-NARVO_DEFINE_FEATURE(vip) = {.name = "vip", .commands = kCommands};
+NARVO_DEFINE_FEATURE(vip) = {.name = "vip", .commands = kCommands, .schema = VipSchema};
 
 SchemaSteps VipSchema() {
     static constexpr const char* kTables = R"sql(
