@@ -30,6 +30,7 @@ Node* BuildCard(Node* parent, const std::string& name) {
     item->_iconImage = AddImage(Place(row, "IconImage", 16, 20, 130, 130), "game/coin");
     item->_itemNameText = AddText(Place(row, "ItemNameText", 160, 14, 260, 50), "", 30,
                                   TextAnchor::MiddleLeft, palette::kGold, true);
+    item->_itemNameText.get()->wrap = false;
     item->_descriptionText = AddText(Place(row, "DescriptionText", 160, 64, 260, 90), "", 22,
                                      TextAnchor::UpperLeft, palette::kCream);
     Node* buy = Place(row, "BuyButton", 430, 40, 156, 90);
@@ -65,7 +66,8 @@ ShopManager* BuildShop(Node* root, Node* deck) {
 
     // The starter pack's offer.
     Modal offer = AddModal(node, "PaketPemulaHematPanel", 80, 300, 560, 680);
-    AddText(Place(offer.window, "Title", 0, 24, 560, 70), "PAKET PEMULA HEMAT", 40,
+    // The title keeps clear of the close button at the window's top right.
+    AddText(Place(offer.window, "Title", 20, 24, 440, 70), "PAKET PEMULA HEMAT", 34,
             TextAnchor::MiddleCenter, palette::kGold, true);
     AddImage(Place(offer.window, "Chest", 160, 110, 240, 240), "game/shop_chest");
     AddText(Place(offer.window, "DetailText", 40, 360, 480, 110),
