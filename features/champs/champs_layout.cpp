@@ -232,7 +232,7 @@ ChampManager* BuildChamps(Node* root, Node* deck) {
     manager->_successChooseHeroSfx = champs_sounds::SuccessChooseHero();
     if (deck) {
         Node* icon = Place(deck, "ChampIconButton", 24, 152, 120, 96);
-        manager->_champIconBtn = AddButton(icon, "game/button_gold", "CHAMPS", 24);
+        manager->_champIconBtn = AddButton(icon, "game/button_gold", "CHAMPS", 21);
     }
     return manager;
 }

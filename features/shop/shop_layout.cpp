@@ -35,7 +35,7 @@ Node* BuildCard(Node* parent, const std::string& name) {
                                      TextAnchor::UpperLeft, palette::kCream);
     Node* buy = Place(row, "BuyButton", 430, 40, 156, 90);
     item->_buyBtn = AddButton(buy, "game/button_gold", "", 26);
-    item->_priceText = AddText(Place(buy, "PriceText", 0, 0, 156, 90), "", 26,
+    item->_priceText = AddText(Place(buy, "PriceText", 0, 0, 156, 90), "", 23,
                                TextAnchor::MiddleCenter, palette::kInk, true);
     item->_priceText.get()->raycastTarget = false;
     Node* tag = Place(row, "LabelTag", 4, 4, 120, 40);

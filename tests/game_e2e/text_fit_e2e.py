@@ -31,6 +31,9 @@ CARD = "ShopItemView#"
 BUTTON_MAX = 300
 # Measuring and placing round to whole pixels.
 SLACK = 1.5
+# How far a text keeps from the sides of the picture it is drawn on (a card's or a button's
+# border).
+FRAME_INSET = 8
 
 
 def glyph_box(n):
@@ -45,10 +48,29 @@ def overlaps(a, b):
     return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
 
 
+def inside(box, rect, inset):
+    """Side to side only: a line's height includes its leading, so the top and bottom of the
+    laid-out box say little about where the letters are."""
+    return box[0] >= rect[0] + inset - SLACK and box[0] + box[2] <= rect[0] + rect[2] - inset + SLACK
+
+
+def framing(n, by_path):
+    """The nearest ancestor that draws a picture behind the text (a card, a pill, a window), or
+    None."""
+    path = n["path"]
+    while "/" in path:
+        path = path.rsplit("/", 1)[0]
+        a = by_path.get(path)
+        if a is not None and a.get("sprite") and a["rect"][2] > 0 and a["rect"][3] > 0:
+            return a
+    return None
+
+
 def misfits(nodes):
     """The active texts that do not fit: (path, text, what)."""
     closers = [n for n in nodes if n["active"] and n["name"] == "CloseButton"
                and n["rect"][2] <= BUTTON_MAX and n["rect"][3] <= BUTTON_MAX]
+    by_path = {n["path"]: n for n in nodes}
     found = []
     for n in nodes:
         if not n["active"] or not n.get("text") or "textSize" not in n:
@@ -62,6 +84,9 @@ def misfits(nodes):
         if th > h + SLACK:
             found.append((n["path"], n["text"], "height %.0f in a box of %.0f" % (th, h)))
         box = glyph_box(n)
+        frame = framing(n, by_path)
+        if frame is not None and not inside(box, frame["rect"], FRAME_INSET):
+            found.append((n["path"], n["text"], "runs onto the frame of %s" % frame["path"]))
         for closer in closers:
             window = closer["path"].rsplit("/", 1)[0] + "/"
             if not n["path"].startswith(window) or n["path"].startswith(closer["path"] + "/"):
@@ -213,9 +238,10 @@ def play(c, server, screens):
     bar = c.find("EnergyBarView")["rect"]
     used = c.find("EnergyBarView/SpinBar")["rect"]
     icon = c.find("EnergyIcon")["rect"]
-    check(used[0] >= bar[0] - SLACK and used[0] + used[2] <= bar[0] + bar[2] + SLACK,
-          "the energy bar stays in its frame: %r in %r" % (used, bar))
-    check(not overlaps(used, icon) or used[2] < SLACK, "the bar clears the icon: %r" % used)
+    if not (used[0] >= bar[0] - SLACK and used[0] + used[2] <= bar[0] + bar[2] + SLACK):
+        screens.failures.append("the energy bar leaves its frame: %r in %r" % (used, bar))
+    if overlaps(used, icon) and used[2] >= SLACK:
+        screens.failures.append("the energy bar covers the icon: %r" % used)
     screens.check("energy above the maximum")
 
     c.tap("Deck/PaketPemulaHematIconButton")
