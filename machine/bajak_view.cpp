@@ -10,8 +10,10 @@
 namespace Trelvani {
 
 void BajakView::Show(const std::string& attackerUsername, const std::string& defenderUsername,
-                     bool isSuccess, std::int32_t amount, std::int32_t multiplier,
-                     bool isVIPActive) {
+                     bool isSuccess, std::int32_t amount, std::int32_t multiplier, bool isVIPActive,
+                     std::function<void()> onRevealed) {
+    RunOnRevealed();
+    _onRevealed = std::move(onRevealed);
     PublicAvatar::Load(attackerUsername, _attackerAvatarImage.get());
     PublicAvatar::Load(defenderUsername, _defenderAvatarImage.get());
 
@@ -92,6 +94,7 @@ void BajakView::Show(const std::string& attackerUsername, const std::string& def
         } else {
             AudioManager::PlayClip(_lsoeSfx, 1);
         }
+        RunOnRevealed();
     });
 
     if (auto* panel = _panel.get()) panel->SetActive(true);
@@ -107,6 +110,16 @@ void BajakView::ClosePanel() {
     AudioManager::UnpauseBGM();
 }
 
-void BajakView::OnDestroy() { _sequence.Kill(); }
+void BajakView::RunOnRevealed() {
+    if (auto revealed = std::move(_onRevealed)) {
+        _onRevealed = {};
+        revealed();
+    }
+}
+
+void BajakView::OnDestroy() {
+    _sequence.Kill();
+    _onRevealed = {};
+}
 
 }  // namespace Trelvani

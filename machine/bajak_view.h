@@ -3,6 +3,7 @@
 // result strip tells whether the raid took coins or met a shield. Closing is refused until the
 // sequence has played; the music is paused while the panel is open.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/core/component.h"
@@ -45,8 +46,11 @@ public:
     engine::AudioClip _winSfx;
     engine::AudioClip _lsoeSfx;
 
+    // `onRevealed` runs once the result strip has come in and shows the amount (the end of the
+    // sequence); a Show that restarts the sequence runs the earlier one first.
     void Show(const std::string& attackerUsername, const std::string& defenderUsername,
-              bool isSuccess, std::int32_t amount, std::int32_t multiplier, bool isVIPActive);
+              bool isSuccess, std::int32_t amount, std::int32_t multiplier, bool isVIPActive,
+              std::function<void()> onRevealed = {});
     void ClosePanel();
 
     bool CanClose() const { return _canClose; }
@@ -61,6 +65,8 @@ private:
     float _bottomPanelOriginalY = 0;
     bool _canClose = false;
     engine::Sequence _sequence;
+    std::function<void()> _onRevealed;
+    void RunOnRevealed();
 };
 
 }  // namespace Trelvani

@@ -214,6 +214,7 @@ engine::Routine MachineManager::StartScroll(engine::Weak<engine::ScrollRect> scr
 void MachineManager::ShowReward(const std::string& itemName, std::int32_t amount, bool isJackpot,
                                 const BajakResult& bajakResult, std::int32_t multiplier) {
     engine::log::Info("Play rewarda tadam!!");
+    bool fetchNow = true;
     auto* rewardText = _rewardText.get();
     if (itemName == "shield") {
         if (rewardText) rewardText->text = std::to_string(amount) + " Perisai";
@@ -226,8 +227,14 @@ void MachineManager::ShowReward(const std::string& itemName, std::int32_t amount
             const std::string attacker =
                 _userCredentialSO ? _userCredentialSO->username : std::string();
             const bool isVIPActive = _userModel && _userModel->IsVIPActive();
+            // The counters are asked for once the strip shows the haul, so the coin counter
+            // does not give the amount away before the panel does.
+            engine::Weak<MachineManager> self(this);
             _bajakView->Show(attacker, bajakResult.targetUsername, bajakResult.isSuccess,
-                             bajakResult.amount, multiplier, isVIPActive);
+                             bajakResult.amount, multiplier, isVIPActive, [self] {
+                                 if (auto* machine = self.get()) machine->FetchGameData();
+                             });
+            fetchNow = false;
         }
     } else {
         const std::string amountText = IntExtensions::ToIntegerString(amount, false, "");
@@ -243,8 +250,12 @@ void MachineManager::ShowReward(const std::string& itemName, std::int32_t amount
     }
 
     _isSpinning = false;
-    if (_networkEmitter) _networkEmitter->SendClientCommand(Networking::FetchGameDataCC{});
+    if (fetchNow) FetchGameData();
     ResetRewardText(2);
+}
+
+void MachineManager::FetchGameData() {
+    if (_networkEmitter) _networkEmitter->SendClientCommand(Networking::FetchGameDataCC{});
 }
 
 void MachineManager::ResetRewardText(int delayInSec) {

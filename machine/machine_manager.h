@@ -90,6 +90,8 @@ private:
                                 std::int32_t target, bool playWheelSound,
                                 std::function<void()> callback);
     void ResetRewardText(int delayInSec);
+    // Asks the back end for fresh counters ("fetch-game-data").
+    void FetchGameData();
 
     std::map<std::int32_t, float> _posMap;
     std::map<std::string, std::int32_t, std::less<>> _slotItemMap;

@@ -1,5 +1,6 @@
 #include "player/energy_bar_view.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/node.h"
@@ -40,7 +41,9 @@ bool EnergyBarView::Redraw() {
         text->text = std::to_string(_energy) + "/" + std::to_string(_maxEnergy);
     if (auto* bar = _spinBar.get()) {
         _barTween.Kill();
-        const float used = 1.0f - float(_energy) / float(_maxEnergy);
+        // Energy above the maximum (bought packs) shows a full bar: a negative scale would
+        // flip the bar out over the icon at its left.
+        const float used = std::clamp(1.0f - float(_energy) / float(_maxEnergy), 0.0f, 1.0f);
         _barTween = engine::tween::ScaleX(bar, used, kBarDuration).SetEase(engine::Ease::InCubic);
     }
     return true;

@@ -134,7 +134,8 @@ OtherProfileManager* BuildOtherProfile(Node* root) {
     Node* reportNode = Fill(node, "ReportPlayerView");
     auto* report = reportNode->AddComponent<ReportPlayerView>();
     Modal modal = AddModal(reportNode, "Panel", 70, 360, 580, 600);
-    AddText(Place(modal.window, "Title", 40, 30, 500, 70), "Laporkan pemain ini karena:", 30,
+    // The title keeps clear of the close button at the window's top right.
+    AddText(Place(modal.window, "Title", 20, 30, 460, 70), "Laporkan pemain ini karena:", 28,
             engine::TextAnchor::MiddleCenter, palette::kCream, true);
     engine::Weak<ReportPlayerView> weakReport(report);
     float y = 120;

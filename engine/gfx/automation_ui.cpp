@@ -56,7 +56,13 @@ json NodeJson(Node* node) {
     for (const auto& owned : node->Components()) {
         Component* c = owned.get();
         components.push_back(c->TypeName());
-        if (auto* t = dynamic_cast<Text*>(c); t && text.is_null()) text = t->text;
+        if (auto* t = dynamic_cast<Text*>(c); t && text.is_null()) {
+            text = t->text;
+            // What the text covers when laid out in its rect, for fit checks.
+            const float width = node->WorldRect().w;
+            j["textSize"] = json::array({t->LaidOutWidth(width), t->PreferredHeight(width)});
+            j["alignment"] = int(t->alignment);
+        }
         if (auto* i = dynamic_cast<Image*>(c); i && sprite.is_null() && !i->sprite.empty())
             sprite = i->sprite;
         if (auto* s = dynamic_cast<Selectable*>(c)) interactable = interactable || s->interactable;

@@ -12,6 +12,9 @@ namespace engine::automation_ui {
 
 // Every node of the active scene, then of the persistent roots, depth-first.
 nlohmann::json Tree();
+// path, name, active, components, text, sprite, rect, interactable; a node with a text also
+// "textSize" (the width and height the text takes laid out in its rect) and "alignment" (0-8,
+// upper-left to lower-right by rows), for checks that texts fit their boxes.
 nlohmann::json NodeJson(Node* node);
 // {"path":P} or {"name":N} (the first active node of that name, else the first of that name).
 // Null with `error` set when there is none.

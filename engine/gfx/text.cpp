@@ -38,6 +38,12 @@ float Text::PreferredWidth() {
     return float(r->Texts().Layout(text, s, 0).width);
 }
 
+float Text::LaidOutWidth(float width) {
+    Renderer* r = Renderer::Current();
+    if (!r || text.empty()) return 0;
+    return float(r->Texts().Layout(text, Style(), width).width);
+}
+
 void Text::Draw(Renderer& r, const RectF& rect, float degrees, Vec2f pivot, float alpha) {
     Color tint = (color * stateTint).WithAlpha(alpha);
     if (tint.a == 0) return;

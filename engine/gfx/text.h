@@ -35,6 +35,9 @@ public:
     // Height the text needs at a width (for layouts), in canvas units.
     float PreferredHeight(float width);
     float PreferredWidth();
+    // Width of the widest line laid out at a width (wrapping when `wrap` is set), in canvas
+    // units: what the text covers, for checks that it fits its rect.
+    float LaidOutWidth(float width);
 
     void Draw(Renderer& renderer, const RectF& rect, float degrees, Vec2f pivot,
               float alpha) override;

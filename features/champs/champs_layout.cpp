@@ -91,10 +91,11 @@ Node* BuildHeroCard(Node* parent, const std::string& name) {
     auto* hero = card->AddComponent<ChampHero>();
     hero->_image = AddImage(Place(card, "Image", 8, 6, 96, 96), "champs/hero_unknown");
     hero->_image.get()->preserveAspect = true;
-    hero->_heroNameText = AddText(Place(card, "HeroNameText", 2, 102, 110, 44), "", 15,
+    // The name under the portrait and the details beside it stay inside the card's frame.
+    hero->_heroNameText = AddText(Place(card, "HeroNameText", 12, 102, 100, 44), "", 15,
                                   TextAnchor::MiddleCenter, kGold, true);
-    hero->_detailText =
-        AddText(Place(card, "DetailText", 112, 8, 182, 84), "", 16, TextAnchor::UpperLeft, kCream);
+    hero->_detailText = AddText(Place(card, "DetailText", 112, 10, kCardW - 126, 84), "", 15,
+                                TextAnchor::UpperLeft, kCream);
     Node* choose = Place(card, "ChooseButton", 120, 96, 168, 48);
     hero->_chooseBtn = AddButton(choose, "game/button_gold", "0", 24);
     AddImage(Place(choose, "Icon", 6, 8, 32, 32), "game/coin");
@@ -231,7 +232,7 @@ ChampManager* BuildChamps(Node* root, Node* deck) {
     manager->_successChooseHeroSfx = champs_sounds::SuccessChooseHero();
     if (deck) {
         Node* icon = Place(deck, "ChampIconButton", 24, 152, 120, 96);
-        manager->_champIconBtn = AddButton(icon, "game/button_gold", "CHAMPS", 24);
+        manager->_champIconBtn = AddButton(icon, "game/button_gold", "CHAMPS", 21);
     }
     return manager;
 }

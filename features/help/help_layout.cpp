@@ -27,22 +27,30 @@ struct Page {
     const char* caption;
 };
 
-// The pages in the order a new player needs them.
+// The pages in the order a new player needs them, each about what the reels, the pots, the
+// raids and the shop of this game do.
 constexpr Page kPages[] = {
     {"game/help/spin",
-     "Tekan PUTAR untuk memutar gulungan. Setiap putaran memakai energi; energi terisi lagi "
-     "seiring waktu."},
+     "Tekan PUTAR untuk memutar gulungan. Satu putaran memakai 1 energi; energi terisi lagi "
+     "tiap beberapa menit sampai penuh."},
     {"game/help/prizes",
-     "Tiga gambar sama di garis tengah memberi hadiah: koin, kantong koin, energi, palu, "
-     "perisai atau serangan."},
+     "Tiga koin memberi 5.000 koin, tiga teropong 3.000, tiga kompas 2.000. Dua gambar sama "
+     "memberi 200 koin."},
     {"game/help/raids",
-     "Serangan mengambil koin pemain lain. Perisai menahan satu serangan ke desamu."},
+     "Tiga tengkorak membajak seperempat koin pemain lain. Tiga perisai memberi perisai "
+     "yang menahan satu bajakan."},
     {"game/help/magic",
-     "Kumpulkan magic cash dari putaran. Palu membangun dan memperkuat bangunanmu."},
+     "Tiga bendera memberi palu. Palu membuka pot ajaib: koin, energi, perisai, palu atau "
+     "magic cash."},
     {"game/help/champs",
-     "Ikuti champs: kumpulkan poin selama turnamen dan naik di papan peringkat."},
+     "Di champs kamu bertaruh koin pada satu jagoan. Jika jagoanmu menang, kamu mendapat "
+     "bintang."},
+    {"game/help/stars",
+     "Bintang dari champs menaikkan peringkatmu di event mingguan. Peringkat 1-70 mendapat "
+     "hadiah."},
     {"game/help/shop",
-     "Di toko kamu bisa membeli koin, energi dan perisai saat persediaan menipis."},
+     "Di toko ada koin, energi, palu, Energi Maksimal 100, Paket Pemula (sekali beli) dan "
+     "VIP."},
 };
 
 // A hidden full-canvas panel `name`, dimmed, wholly covered by the button bound to `op`, with a

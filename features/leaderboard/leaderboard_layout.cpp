@@ -115,7 +115,7 @@ LeaderboardManager* BuildLeaderboard(Node* root, Node* deck, const MainConfig* m
 
     if (deck) {
         Node* icon = Place(deck, "LeaderboardIconButton", 160, 152, 120, 96);
-        manager->_leaderboardIconBtn = AddButton(icon, "game/button_gold", "PERINGKAT", 17);
+        manager->_leaderboardIconBtn = AddButton(icon, "game/button_gold", "PERINGKAT", 15);
     }
     return manager;
 }

@@ -15,6 +15,7 @@ void MagicCashRewardView::ShowReward(const std::string& itemName, std::int32_t a
     if (auto* info = _winnerDetailInfo.get()) info->SetActive(false);
     if (auto* text = _rewardText.get()) text->text = detail;
     if (auto* text = _secretCodeText.get()) text->text = secretCode;
+    if (auto* plate = _codePlate.get()) plate->SetActive(!secretCode.empty());
     if (icon && _spritesGallerySO) icon->sprite = _spritesGallerySO->FindImage(itemName, false);
     const bool magicCash = itemName == kMagicCash;
     if (magicCash) {

@@ -32,6 +32,8 @@ public:
     engine::Weak<engine::Node> _moneyRain;
     engine::Weak<engine::Text> _rewardText;
     engine::Weak<engine::Text> _secretCodeText;
+    // The plate under the claim code; shown only for a prize that has a code.
+    engine::Weak<engine::Node> _codePlate;
     engine::Weak<engine::Image> _iconImage;
     engine::Weak<engine::Node> _winnerDetailInfo;
     engine::AudioClip _rewardMagicCashSfx;

@@ -199,10 +199,6 @@ MagicCashRewardView* BuildReward(Node* root) {
     view->_iconImage = AddImage(Place(window, "IconImage", 200, 20, 180, 180), "magiccash/cash");
     view->_rewardText = AddText(Place(window, "RewardText", 30, 270, 520, 110), "", 32,
                                 TextAnchor::MiddleCenter, palette::kGold, true);
-    Node* codePlate = Place(window, "CodePlate", 90, 390, 400, 70);
-    AddImage(codePlate, "magiccash/code_plate", true);
-    view->_secretCodeText = AddText(Place(codePlate, "SecretCodeText", 0, 0, 400, 70), "", 36,
-                                    TextAnchor::MiddleCenter, palette::kInk, true);
     Node* info = Place(window, "WinnerDetailInfo", 30, 470, 520, 100);
     AddText(info, "Simpan kode ini, lalu klaim hadiahmu lewat DM Instagram Narvo.", 24,
             TextAnchor::MiddleCenter, palette::kCream);
@@ -220,6 +216,16 @@ MagicCashRewardView* BuildReward(Node* root) {
     bits->_fallSpeedMax = 320;
     bits->_spinSpeed = 360;
     confetti->SetActive(false);
+
+    // The claim code sits on a layer over the confetti (the window's own place), so the falling
+    // bits never cover it.
+    Node* codeLayer = Place(panel, "CodeLayer", 70, 300, 580, 700);
+    Node* codePlate = Place(codeLayer, "CodePlate", 90, 390, 400, 70);
+    AddImage(codePlate, "magiccash/code_plate", true);
+    view->_secretCodeText = AddText(Place(codePlate, "SecretCodeText", 0, 0, 400, 70), "", 36,
+                                    TextAnchor::MiddleCenter, palette::kInk, true);
+    codePlate->SetActive(false);
+    view->_codePlate = codePlate;
 
     panel->SetActive(false);
     view->_panel = panel;
@@ -241,7 +247,7 @@ MagicCashManager* BuildMagicCash(Node* root) {
     auto* manager = node->AddComponent<MagicCashManager>();
     Node* icon = Fill(node, "MagicCashIconButton");
     manager->_magicCashIconBtn = AddButton(icon, "magiccash/icon", "");
-    AddText(Place(icon, "Label", 6, 66, 124, 24), "MAGIC CASH", 18, TextAnchor::MiddleCenter,
+    AddText(Place(icon, "Label", 6, 66, 124, 24), "MAGIC CASH", 17, TextAnchor::MiddleCenter,
             palette::kGold, true)
         ->wrap = false;
 

@@ -30,11 +30,12 @@ Node* BuildCard(Node* parent, const std::string& name) {
     item->_iconImage = AddImage(Place(row, "IconImage", 16, 20, 130, 130), "game/coin");
     item->_itemNameText = AddText(Place(row, "ItemNameText", 160, 14, 260, 50), "", 30,
                                   TextAnchor::MiddleLeft, palette::kGold, true);
+    item->_itemNameText.get()->wrap = false;
     item->_descriptionText = AddText(Place(row, "DescriptionText", 160, 64, 260, 90), "", 22,
                                      TextAnchor::UpperLeft, palette::kCream);
     Node* buy = Place(row, "BuyButton", 430, 40, 156, 90);
     item->_buyBtn = AddButton(buy, "game/button_gold", "", 26);
-    item->_priceText = AddText(Place(buy, "PriceText", 0, 0, 156, 90), "", 26,
+    item->_priceText = AddText(Place(buy, "PriceText", 0, 0, 156, 90), "", 23,
                                TextAnchor::MiddleCenter, palette::kInk, true);
     item->_priceText.get()->raycastTarget = false;
     Node* tag = Place(row, "LabelTag", 4, 4, 120, 40);
@@ -65,7 +66,8 @@ ShopManager* BuildShop(Node* root, Node* deck) {
 
     // The starter pack's offer.
     Modal offer = AddModal(node, "PaketPemulaHematPanel", 80, 300, 560, 680);
-    AddText(Place(offer.window, "Title", 0, 24, 560, 70), "PAKET PEMULA HEMAT", 40,
+    // The title keeps clear of the close button at the window's top right.
+    AddText(Place(offer.window, "Title", 20, 24, 440, 70), "PAKET PEMULA HEMAT", 34,
             TextAnchor::MiddleCenter, palette::kGold, true);
     AddImage(Place(offer.window, "Chest", 160, 110, 240, 240), "game/shop_chest");
     AddText(Place(offer.window, "DetailText", 40, 360, 480, 110),

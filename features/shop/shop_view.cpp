@@ -16,7 +16,14 @@ namespace Trelvani {
 void ShopItemView::Construct(ShopManager* shopManager, const IAPProduct& product) {
     _shopManager = shopManager;
     _product = product;
-    if (auto* t = _itemNameText.get()) t->text = product.productName;
+    if (auto* t = _itemNameText.get()) {
+        // A long name keeps to its one line: the font steps down until it fits the box.
+        t->text = product.productName;
+        if (_nameFontSize == 0) _nameFontSize = t->fontSize;
+        t->fontSize = _nameFontSize;
+        const float width = t->node()->RectSize().x;
+        while (t->fontSize > kMinNameFontSize && t->PreferredWidth() > width) --t->fontSize;
+    }
     if (auto* t = _descriptionText.get()) t->text = product.productDetail;
     if (auto* t = _priceText.get()) t->text = IntExtensions::ToPriceString(product.productPrice);
     if (auto* tag = _labelTag.get()) tag->SetActive(!product.labelStr.empty());

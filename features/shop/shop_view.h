@@ -46,6 +46,8 @@ private:
     ShopManager* _shopManager = nullptr;
     IAPProduct _product;
     bool _clickBound = false;
+    static constexpr int kMinNameFontSize = 18;
+    int _nameFontSize = 0;  // the layout's size, the largest the name is drawn at
 };
 
 // On the panel's node, so that each activation of the panel runs OnEnable.

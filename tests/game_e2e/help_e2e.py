@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Help and the first-run tutorial, end to end: the reference back end and the real client
 headless on the fixed step, driven over its automation channel. On a new install the game scene
-opens with the welcome panel; a tap on it opens the help pages at 1 / 6, next pages through to the
-last page, and next there closes the pages and shows the closing panel, which a tap hides. A
+opens with the welcome panel; a tap on it opens the help pages at 1 / 7, next pages through to the
+last page (the pages tell what the reels, pots, raids, stars and shop of this game do), and next
+there closes the pages and shows the closing panel, which a tap hides. A
 second start on the same data directory shows no welcome panel. Help from the side menu opens at
 page 1 and wraps both ways; its close button hides it.
 
@@ -18,7 +19,7 @@ from game_e2e.e2e import run_against_server
 
 USERNAME = "murid_baru"
 PASSWORD = "rahasia1"
-PAGES = 6
+PAGES = 7
 
 
 def counter(c):
@@ -61,6 +62,14 @@ def first_run(binary, config, data):
                 c.tap("HelpView/NextButton")
         check(len({s[1] for s in seen}) == PAGES, "every page its own picture: %r" % seen)
         check(len({s[2] for s in seen}) == PAGES, "every page its own caption")
+        # The pages are about this game: the reels' six pictures, hammers opening pots, raids,
+        # shields, energy, stars and the shop; no village to build.
+        words = " ".join(s[2] for s in seen).lower()
+        for word in ("bendera", "kompas", "perisai", "teropong", "tengkorak", "koin", "palu",
+                     "pot ajaib", "membajak", "energi", "bintang", "champs", "event", "toko"):
+            check(word in words, "the pages tell of %r: %r" % (word, words))
+        for word in ("desa", "bangun", "kantong koin"):
+            check(word not in words, "no %r on the pages" % word)
         # Previous wraps during the tutorial too; back on the last page, next ends the tutorial.
         c.tap("HelpView/PrevButton")
         check(counter(c) == "%d / %d" % (PAGES - 1, PAGES), "previous: %s" % counter(c))

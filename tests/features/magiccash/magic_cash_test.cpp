@@ -339,6 +339,8 @@ TEST(MagicCash, APotOpensAlsoWhileTurningAndItsPrizeIsAnnounced) {
         EXPECT_TRUE(Active(w, "MagicCashRewardView/Panel"));
         EXPECT_EQ(TextOf(w, "MagicCashRewardView/RewardText"), std::string("Selamat! ") + c.item);
         EXPECT_EQ(TextOf(w, "MagicCashRewardView/SecretCodeText"), c.code ? c.code : "");
+        // The code's plate only for a prize with a code.
+        EXPECT_EQ(Active(w, "MagicCashRewardView/CodePlate"), c.code != nullptr);
         EXPECT_EQ(Active(w, "MagicCashRewardView/MoneyRain"), c.rain);
         EXPECT_EQ(Active(w, "MagicCashRewardView/WinnerDetailInfo"), c.rain);
         EXPECT_TRUE(Active(w, "MagicCashRewardView/Confetti"));
