@@ -1,5 +1,5 @@
 // Throughput of the realtime channel: PlayerGameData frames through receive -> queue -> pump ->
-// verify -> dispatch -> PlayerGameDataHandler -> UserModel -> change events, against a
+// verify -> dispatch -> PlayerGameDataHandler -> UserModel -> change notices, against a
 // bare Beast read loop of the same frames from the same kind of server, both measured in every
 // iteration of the same run. Counters (rates in frames per second):
 //   bare_fps, full_fps, ratio   the two rates and full/bare (target >= 0.8 with the lines off)
@@ -131,8 +131,9 @@ struct Pipeline {
 
     Pipeline() {
         listener.StartListening();
-        sub = UserModel::OnUserItemChanged.Subscribe(
-            [this](const UserItemChangedArgs&) { ++changes; });
+        // As the counter displays follow the model: one notice per frame's batch of seven.
+        sub = UserModel::OnUserItemsChanged.Subscribe(
+            [this](const UserItemsChangedArgs&) { ++changes; });
         bool open = false;
         auto s = manager.OnOpen.Subscribe([&] { open = true; });
         manager._wsUrl = server.Url();
@@ -140,10 +141,10 @@ struct Pipeline {
         while (!open) manager.Update();
         server.WaitForConnection();
     }
-    // Pumps until every frame's seven change events were heard; a pump that found nothing gives
-    // the io thread the processor for a moment, as the gap to the next frame would.
+    // Pumps until every frame's change notice was heard; a pump that found nothing gives the io
+    // thread the processor for a moment, as the gap to the next frame would.
     void Drain(std::size_t count) {
-        const std::size_t target = changes + count * 7;
+        const std::size_t target = changes + count;
         while (changes < target) {
             const std::size_t before = changes;
             manager.Update();
@@ -249,7 +250,7 @@ void ChannelMemory(benchmark::State& state) {
         const std::size_t heard = full.changes;
         full.Drain(kStalled);
         state.counters["stall_growth_MiB"] = stalled - before;
-        state.counters["stall_lost"] = static_cast<double>(kStalled * 7 - (full.changes - heard));
+        state.counters["stall_lost"] = static_cast<double>(kStalled - (full.changes - heard));
         state.counters["queue_bound_MiB"] =
             static_cast<double>(kReceiveQueueBound) / (1024.0 * 1024.0);
 
