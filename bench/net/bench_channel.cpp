@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -222,6 +223,66 @@ void ChannelAgainstBareLoop(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 
+// The same frames read by a Python client (python_peer.py: python3-websockets, the generated
+// FlatBuffers Python code, a dict of the seven counters, no log lines) against the full path
+// with the lines on as shipped, both in every iteration of the same run:
+//   full_fps, python_fps   the two rates (frames per second)
+//   times_python           full_fps / python_fps (target >= 25)
+void ChannelAgainstPythonPeer(benchmark::State& state) {
+    constexpr std::size_t kPythonFrames = 50000;
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("narvo-bench-py-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    engine::log::Init(dir.string());
+    SetFrameLogging(true);
+    setenv("PYTHONPATH", NARVO_PYTHON_SCHEMA_DIR, 1);
+    setenv("PYTHONDONTWRITEBYTECODE", "1", 1);
+    const auto frame = GameDataFrame();
+    Pipeline full;
+    QuietConsole quiet(true);
+    full.server.SendBurst(frame, kFrames / 10);
+    full.Drain(kFrames / 10);
+
+    double fullSeconds = 0, pythonSeconds = 0;
+    for (auto _ : state) {
+        full.server.SendBurst(frame, kFrames);
+        const auto t0 = std::chrono::steady_clock::now();
+        full.Drain(kFrames);
+        fullSeconds += SecondsSince(t0);
+
+        narvo::test::WsTestServer server;
+        const std::string command = std::string("/usr/bin/python3 ") + NARVO_PYTHON_PEER + " " +
+                                    server.Url() + " " + std::to_string(kPythonFrames);
+        FILE* peer = popen(command.c_str(), "r");
+        if (!peer) {
+            state.SkipWithError("python peer not started");
+            break;
+        }
+        char line[64] = {};
+        const bool ready = std::fgets(line, sizeof line, peer) != nullptr &&
+                           std::string_view(line).starts_with("ready") &&
+                           server.WaitForConnection();
+        if (ready) server.SendBurst(frame, kPythonFrames);
+        const bool answered = ready && std::fgets(line, sizeof line, peer) != nullptr;
+        const int status = pclose(peer);
+        const double fps = answered ? std::atof(line) : 0;
+        if (status != 0 || fps <= 0) {
+            state.SkipWithError("python peer failed (python3-websockets, python3-flatbuffers?)");
+            break;
+        }
+        pythonSeconds += static_cast<double>(kPythonFrames) / fps;
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    if (fullSeconds > 0 && pythonSeconds > 0) {
+        const double fullFps = iterations * kFrames / fullSeconds;
+        const double pythonFps = iterations * kPythonFrames / pythonSeconds;
+        state.counters["full_fps"] = fullFps;
+        state.counters["python_fps"] = pythonFps;
+        state.counters["times_python"] = fullFps / pythonFps;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 // Resident memory of the full path (the lines off):
 //   stall_growth_MiB  while the main thread does not pump for a second and a burst of 1 M frames
 //                     (about 70 MB) waits at the server: the queue fills to its bound and the io
@@ -292,6 +353,7 @@ BENCHMARK(ChannelAgainstBareLoop)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(ChannelAgainstPythonPeer)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ChannelMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(EncodeSpinCommand);
 BENCHMARK(EncodeSubmitProfileCommand);
