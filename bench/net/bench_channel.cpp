@@ -2,14 +2,15 @@
 // verify -> dispatch -> PlayerGameDataHandler -> UserModel -> change notices, against a
 // bare Beast read loop of the same frames from the same kind of server, both measured in every
 // iteration of the same run. Counters (rates in frames per second):
-//   bare_fps, full_fps, ratio   the two rates and full/bare (target >= 0.8 with the lines off)
+//   bare_fps, full_fps, ratio   the two rates and full/bare (target >= 1.0 with the lines off)
 //   io_ns, main_ns              CPU per frame of the client's io thread and of the main thread
 //                               (targets <= 200 and <= 150 with the lines off)
 //   bare_ns                     CPU per frame of the bare loop's reader
 //   allocs                      heap allocations per frame of the whole process
-// With the per-frame log lines on (as shipped, console and file sink) the target is >= 500,000
-// frames/s. ChannelMemory: resident memory while the main thread stalls for a second with a
-// burst far above the receive queue's bound, and over a 10 M frame burst.
+// With the per-frame log lines on (as shipped, console and file sink) the target is >= 1,000,000
+// frames/s, and >= 25 times a Python client's rate (ChannelAgainstPythonPeer).
+// ChannelMemory: resident memory while the main thread stalls for a second with a burst far
+// above the receive queue's bound, and over a 10 M frame burst.
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
