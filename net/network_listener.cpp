@@ -32,7 +32,7 @@ IServerMessage* NetworkListener::Lookup(int32_t tag) const {
 void NetworkListener::StartListening() {
     if (!_websocketManager || _subscription.Active()) return;
     _subscription = _websocketManager->OnMessage.Subscribe(
-        [this](const std::vector<uint8_t>& bytes) { HandleOnMessage(bytes); });
+        [this](std::span<const uint8_t> bytes) { HandleOnMessage(bytes); });
 }
 
 void NetworkListener::StopListening() { _subscription.Reset(); }

@@ -13,8 +13,6 @@ namespace log = engine::log;
 
 namespace {
 bool frameLogging = true;
-// A frame buffer grown beyond this by a large frame is released after that frame.
-constexpr std::size_t kKeptFrameCapacity = 64u << 10;
 }  // namespace
 
 void SetFrameLogging(bool enabled) { frameLogging = enabled; }
@@ -124,21 +122,8 @@ void WebsocketManager::HandleFrame(std::span<const uint8_t> bytes) {
         return;
     }
     if (*tag == 0) return HandleRpcAnswer(bytes);
-    // Subscribers take the frame as an array: it is copied into a buffer of this manager that
-    // keeps its capacity (one per nesting depth, so a handler that hands the manager a frame of
-    // its own does not overwrite the one being raised).
-    if (_frameDepth == _frameBuffers.size()) _frameBuffers.emplace_back();
-    std::vector<uint8_t>& frame = _frameBuffers[_frameDepth];
-    frame.assign(bytes.begin(), bytes.end());
-    struct Depth {
-        std::size_t& depth;
-        std::vector<uint8_t>& frame;
-        ~Depth() {
-            --depth;
-            if (frame.capacity() > kKeptFrameCapacity) std::vector<uint8_t>().swap(frame);
-        }
-    } depth{++_frameDepth, frame};
-    OnMessage.Invoke(frame);
+    // Handed over as it lies in the received batch: no copy.
+    OnMessage.Invoke(bytes);
 }
 
 void WebsocketManager::HandleRpcAnswer(std::span<const uint8_t> bytes) {

@@ -39,8 +39,10 @@ public:
     WebsocketManager(const WebsocketManager&) = delete;
     WebsocketManager& operator=(const WebsocketManager&) = delete;
 
-    // A server frame with a non-zero tag, whole (tag included).
-    engine::Event<const std::vector<uint8_t>&> OnMessage;
+    // A server frame with a non-zero tag, whole (tag included): a view of the received bytes
+    // themselves, valid during the call (a handler that keeps the frame copies it). The frame
+    // starts 4 bytes before an 8-byte boundary, so the table after the tag is aligned.
+    engine::Event<std::span<const uint8_t>> OnMessage;
     engine::Event<> OnOpen;
     engine::Event<WebSocketCloseCode> OnClose;
     engine::Event<const std::string&> OnError;
@@ -124,8 +126,6 @@ private:
     bool _closeRequested = false;
     int32_t _messageIdCounter = 1;
     std::map<int32_t, RpcResult> _responders;
-    std::deque<std::vector<uint8_t>> _frameBuffers;  // OnMessage's argument, per nesting depth
-    std::size_t _frameDepth = 0;
 };
 
 }  // namespace Trelvani::Networking

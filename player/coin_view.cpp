@@ -13,12 +13,12 @@ namespace {
 // Keeps `*value` at the quantity of the item `key` and redraws `view` on each change.
 template <typename View>
 engine::Subscription Follow(View* view, std::string_view key, std::int32_t* value) {
-    return UserModel::OnUserItemChanged.Subscribe(
-        [view, key, value](const UserItemChangedArgs& args) {
-            if (!args.UserItem || args.UserItem->itemName != key) return;
-            *value = args.UserItem->Quantity();
-            view->UpdateUI();
-        });
+    return UserModel::FollowItems(UserItemBitOf(key),
+                                  [view, key, value](const UserItemChangedArgs& args) {
+                                      if (!args.UserItem || args.UserItem->itemName != key) return;
+                                      *value = args.UserItem->Quantity();
+                                      view->UpdateUI();
+                                  });
 }
 
 void Show(const engine::Weak<engine::Text>& text, std::int32_t value) {

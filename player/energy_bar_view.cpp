@@ -15,7 +15,8 @@ void EnergyBarView::Construct(std::int32_t energy, std::int32_t maxEnergy) {
     _energy = energy;
     _prevEnergy = energy;
     _maxEnergy = maxEnergy;
-    _itemSubscription = UserModel::OnUserItemChanged.Subscribe(
+    _itemSubscription = UserModel::FollowItems(
+        UserItemBit::Energy | UserItemBit::MaxEnergy,
         [this](const UserItemChangedArgs& args) { HandleOnUserItemChanged(args); });
     Redraw();
 }

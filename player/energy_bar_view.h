@@ -30,8 +30,8 @@ public:
     engine::Weak<engine::Text> _spinText;
     engine::AudioClip _refillSfx;
 
-    // Keeps the current values, shows them, and listens to UserModel::OnUserItemChanged until
-    // destroyed.
+    // Keeps the current values, shows them, and follows "energy" and "maxEnergy"
+    // (UserModel::FollowItems) until destroyed.
     void Construct(std::int32_t energy, std::int32_t maxEnergy);
     // Text and bar, then the refill sound when energy rose from at least 1. Nothing while the
     // maximum is below 1.

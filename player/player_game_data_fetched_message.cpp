@@ -22,13 +22,17 @@ void PlayerGameDataHandler::operator()(const NetworkMessage::PlayerGameData& fra
     if (FrameLogging()) engine::log::Info("player game data changed!");
     if (!_userModel) return;
     const auto* data = &frame;
-    Set(0, data->Coin());
-    Set(1, data->Energy());
-    Set(2, data->MaxEnergy());
-    Set(3, data->Shield());
-    Set(4, data->VideoCount());
-    Set(5, data->Hammer());
-    Set(6, data->ActivityPoin());
+    // One batch: every OnUserItemChanged as each item is written, then one OnUserItemsChanged
+    // with the seven bits for the displays.
+    _userModel->ChangeTogether([&] {
+        Set(0, data->Coin());
+        Set(1, data->Energy());
+        Set(2, data->MaxEnergy());
+        Set(3, data->Shield());
+        Set(4, data->VideoCount());
+        Set(5, data->Hammer());
+        Set(6, data->ActivityPoin());
+    });
 }
 
 }  // namespace Trelvani::Networking

@@ -11,7 +11,7 @@ namespace Trelvani {
 void ShieldView::Construct(std::int32_t shieldAmount) {
     _shieldCount = shieldAmount;
     _itemSubscription =
-        UserModel::OnUserItemChanged.Subscribe([this](const UserItemChangedArgs& args) {
+        UserModel::FollowItems(UserItemBit::Shield, [this](const UserItemChangedArgs& args) {
             if (!args.UserItem || args.UserItem->itemName != UserItemKey::Shield) return;
             const std::int32_t old = _shieldCount;
             _shieldCount = args.UserItem->Quantity();

@@ -1,8 +1,48 @@
 #include "player/user_model.h"
 
+#include <bit>
+
+#include "player/user_item_keys.h"
+
 namespace Trelvani {
 
+namespace {
+constexpr const char* kBitKeys[UserItemBit::kKeyed] = {
+    UserItemKey::Coin,  UserItemKey::Energy, UserItemKey::MaxEnergy,   UserItemKey::Shield,
+    UserItemKey::Video, UserItemKey::Hammer, UserItemKey::ActivityPoin};
+}  // namespace
+
+std::uint32_t UserItemBitOf(std::string_view itemName) {
+    for (std::size_t i = 0; i < UserItemBit::kKeyed; ++i)
+        if (itemName == kBitKeys[i]) return 1u << i;
+    return UserItemBit::Others;
+}
+
+const char* UserItemKeyOfBit(std::size_t i) { return i < UserItemBit::kKeyed ? kBitKeys[i] : ""; }
+
 UserModel::ChangedEvent UserModel::OnUserItemChanged;
+UserModel::BatchEvent UserModel::OnUserItemsChanged;
+
+engine::Subscription UserModel::FollowItems(
+    std::uint32_t items, std::function<void(const UserItemChangedArgs&)> handler) {
+    return OnUserItemsChanged.Subscribe(
+        [items, handler = std::move(handler)](const UserItemsChangedArgs& args) {
+            std::uint32_t bits = args.Changed & items & ~UserItemBit::Others;
+            while (bits != 0 && args.Model != nullptr) {
+                const auto i = static_cast<std::size_t>(std::countr_zero(bits));
+                bits &= bits - 1;
+                UserItem* item = args.Model->Find(kBitKeys[i]);
+                if (item != nullptr) handler(UserItemChangedArgs(item));
+            }
+        });
+}
+
+void UserModel::RaiseBatch() {
+    if (_pending == 0) return;
+    const std::uint32_t changed = _pending;
+    _pending = 0;
+    OnUserItemsChanged.Invoke(UserItemsChangedArgs(this, changed));
+}
 
 UserItem* UserModel::Find(std::string_view itemName) {
     auto it = _userItems.find(itemName);
@@ -33,6 +73,8 @@ void UserModel::Raise(UserItem& item) {
     // Invoke returns at once when nobody listens.
     UserItemChangedArgs args(&item);
     OnUserItemChanged.Invoke(args);
+    _pending |= item._bit;
+    if (_batchDepth == 0) RaiseBatch();
 }
 
 void UserModel::AddUserItem(std::string_view itemName, std::int32_t quantity) {

@@ -1,15 +1,16 @@
 // Throughput of the realtime channel: PlayerGameData frames through receive -> queue -> pump ->
-// verify -> dispatch -> PlayerGameDataHandler -> UserModel -> change events, against a
+// verify -> dispatch -> PlayerGameDataHandler -> UserModel -> change notices, against a
 // bare Beast read loop of the same frames from the same kind of server, both measured in every
 // iteration of the same run. Counters (rates in frames per second):
-//   bare_fps, full_fps, ratio   the two rates and full/bare (target >= 0.8 with the lines off)
+//   bare_fps, full_fps, ratio   the two rates and full/bare (target >= 1.0 with the lines off)
 //   io_ns, main_ns              CPU per frame of the client's io thread and of the main thread
 //                               (targets <= 200 and <= 150 with the lines off)
 //   bare_ns                     CPU per frame of the bare loop's reader
 //   allocs                      heap allocations per frame of the whole process
-// With the per-frame log lines on (as shipped, console and file sink) the target is >= 500,000
-// frames/s. ChannelMemory: resident memory while the main thread stalls for a second with a
-// burst far above the receive queue's bound, and over a 10 M frame burst.
+// With the per-frame log lines on (as shipped, console and file sink) the target is >= 1,000,000
+// frames/s, and >= 25 times a Python client's rate (ChannelAgainstPythonPeer).
+// ChannelMemory: resident memory while the main thread stalls for a second with a burst far
+// above the receive queue's bound, and over a 10 M frame burst.
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
@@ -19,6 +20,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -131,8 +133,9 @@ struct Pipeline {
 
     Pipeline() {
         listener.StartListening();
-        sub = UserModel::OnUserItemChanged.Subscribe(
-            [this](const UserItemChangedArgs&) { ++changes; });
+        // As the counter displays follow the model: one notice per frame's batch of seven.
+        sub = UserModel::OnUserItemsChanged.Subscribe(
+            [this](const UserItemsChangedArgs&) { ++changes; });
         bool open = false;
         auto s = manager.OnOpen.Subscribe([&] { open = true; });
         manager._wsUrl = server.Url();
@@ -140,10 +143,10 @@ struct Pipeline {
         while (!open) manager.Update();
         server.WaitForConnection();
     }
-    // Pumps until every frame's seven change events were heard; a pump that found nothing gives
-    // the io thread the processor for a moment, as the gap to the next frame would.
+    // Pumps until every frame's change notice was heard; a pump that found nothing gives the io
+    // thread the processor for a moment, as the gap to the next frame would.
     void Drain(std::size_t count) {
-        const std::size_t target = changes + count * 7;
+        const std::size_t target = changes + count;
         while (changes < target) {
             const std::size_t before = changes;
             manager.Update();
@@ -221,6 +224,66 @@ void ChannelAgainstBareLoop(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 
+// The same frames read by a Python client (python_peer.py: python3-websockets, the generated
+// FlatBuffers Python code, a dict of the seven counters, no log lines) against the full path
+// with the lines on as shipped, both in every iteration of the same run:
+//   full_fps, python_fps   the two rates (frames per second)
+//   times_python           full_fps / python_fps (target >= 25)
+void ChannelAgainstPythonPeer(benchmark::State& state) {
+    constexpr std::size_t kPythonFrames = 50000;
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("narvo-bench-py-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    engine::log::Init(dir.string());
+    SetFrameLogging(true);
+    setenv("PYTHONPATH", NARVO_PYTHON_SCHEMA_DIR, 1);
+    setenv("PYTHONDONTWRITEBYTECODE", "1", 1);
+    const auto frame = GameDataFrame();
+    Pipeline full;
+    QuietConsole quiet(true);
+    full.server.SendBurst(frame, kFrames / 10);
+    full.Drain(kFrames / 10);
+
+    double fullSeconds = 0, pythonSeconds = 0;
+    for (auto _ : state) {
+        full.server.SendBurst(frame, kFrames);
+        const auto t0 = std::chrono::steady_clock::now();
+        full.Drain(kFrames);
+        fullSeconds += SecondsSince(t0);
+
+        narvo::test::WsTestServer server;
+        const std::string command = std::string("/usr/bin/python3 ") + NARVO_PYTHON_PEER + " " +
+                                    server.Url() + " " + std::to_string(kPythonFrames);
+        FILE* peer = popen(command.c_str(), "r");
+        if (!peer) {
+            state.SkipWithError("python peer not started");
+            break;
+        }
+        char line[64] = {};
+        const bool ready = std::fgets(line, sizeof line, peer) != nullptr &&
+                           std::string_view(line).starts_with("ready") &&
+                           server.WaitForConnection();
+        if (ready) server.SendBurst(frame, kPythonFrames);
+        const bool answered = ready && std::fgets(line, sizeof line, peer) != nullptr;
+        const int status = pclose(peer);
+        const double fps = answered ? std::atof(line) : 0;
+        if (status != 0 || fps <= 0) {
+            state.SkipWithError("python peer failed (python3-websockets, python3-flatbuffers?)");
+            break;
+        }
+        pythonSeconds += static_cast<double>(kPythonFrames) / fps;
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    if (fullSeconds > 0 && pythonSeconds > 0) {
+        const double fullFps = iterations * kFrames / fullSeconds;
+        const double pythonFps = iterations * kPythonFrames / pythonSeconds;
+        state.counters["full_fps"] = fullFps;
+        state.counters["python_fps"] = pythonFps;
+        state.counters["times_python"] = fullFps / pythonFps;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 // Resident memory of the full path (the lines off):
 //   stall_growth_MiB  while the main thread does not pump for a second and a burst of 1 M frames
 //                     (about 70 MB) waits at the server: the queue fills to its bound and the io
@@ -249,7 +312,7 @@ void ChannelMemory(benchmark::State& state) {
         const std::size_t heard = full.changes;
         full.Drain(kStalled);
         state.counters["stall_growth_MiB"] = stalled - before;
-        state.counters["stall_lost"] = static_cast<double>(kStalled * 7 - (full.changes - heard));
+        state.counters["stall_lost"] = static_cast<double>(kStalled - (full.changes - heard));
         state.counters["queue_bound_MiB"] =
             static_cast<double>(kReceiveQueueBound) / (1024.0 * 1024.0);
 
@@ -291,6 +354,7 @@ BENCHMARK(ChannelAgainstBareLoop)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(ChannelAgainstPythonPeer)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ChannelMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(EncodeSpinCommand);
 BENCHMARK(EncodeSubmitProfileCommand);

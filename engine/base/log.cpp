@@ -1,5 +1,7 @@
 #include "engine/base/log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,14 +12,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
-
-#include <spdlog/sinks/base_sink.h>
-#include <spdlog/sinks/rotating_file_sink.h>
-#include <spdlog/spdlog.h>
+#include <stdexcept>
+#include <vector>
 
 #include "engine/base/guard.h"
 #include "engine/base/private_file.h"
@@ -34,74 +35,117 @@ constexpr auto kFlushEvery = std::chrono::seconds(1);
 // far less than a second; a quiet one is flushed by FlushIfDue once per frame).
 constexpr unsigned kLinesPerClockRead = 32;
 
-// "[2027-01-03 09:38:28.472] [info] text" (the file) or "[09:38:28.472] [info] text" (the
-// console), as spdlog's patterns "[%Y-%m-%d %H:%M:%S.%e] [%l] %v" and "[%H:%M:%S.%e] [%l] %v"
-// write them, with the date and time of the second formatted once per second.
-class LineFormatter final : public spdlog::formatter {
+// A sink's bytes, written out in blocks of kBlock with write(2) (no stdio buffer in between).
+// Flush writes whatever is held; a write the descriptor refuses drops the block, as a lost line
+// would, and gives the reason.
+class BlockBuffer {
 public:
-    explicit LineFormatter(bool withDate) : withDate_(withDate) {}
+    static constexpr std::size_t kBlock = 64u << 10;
 
-    void format(const spdlog::details::log_msg& msg, spdlog::memory_buf_t& dest) override {
-        using namespace std::chrono;
-        const auto since = msg.time.time_since_epoch();
-        const auto secs = duration_cast<seconds>(since);
-        if (secs.count() != cachedSecond_ || prefixSize_ == 0) {
-            cachedSecond_ = secs.count();
-            std::time_t t = static_cast<std::time_t>(cachedSecond_);
-            std::tm tm{};
-            localtime_r(&t, &tm);
-            prefixSize_ = std::strftime(prefix_, sizeof(prefix_),
-                                        withDate_ ? "[%Y-%m-%d %H:%M:%S." : "[%H:%M:%S.", &tm);
-        }
-        const auto ms = static_cast<unsigned>(duration_cast<milliseconds>(since - secs).count());
-        const char millis[3] = {static_cast<char>('0' + ms / 100),
-                                static_cast<char>('0' + ms / 10 % 10),
-                                static_cast<char>('0' + ms % 10)};
-        dest.append(prefix_, prefix_ + prefixSize_);
-        dest.append(millis, millis + 3);
-        static constexpr std::string_view kOpen = "] [";
-        dest.append(kOpen.data(), kOpen.data() + kOpen.size());
-        const auto level = spdlog::level::to_string_view(msg.level);
-        dest.append(level.data(), level.data() + level.size());
-        static constexpr std::string_view kClose = "] ";
-        dest.append(kClose.data(), kClose.data() + kClose.size());
-        dest.append(msg.payload.data(), msg.payload.data() + msg.payload.size());
-        dest.push_back('\n');
+    BlockBuffer() { bytes_.reserve(kBlock); }
+    std::size_t Size() const { return bytes_.size(); }
+    // False (and `error` set) when a block had to be written out and the descriptor refused it.
+    bool Append(int fd, std::string_view text, std::string* error) {
+        bool ok = true;
+        if (bytes_.size() + text.size() > kBlock) ok = Flush(fd, error);
+        bytes_.append(text);
+        return ok;
     }
-    std::unique_ptr<spdlog::formatter> clone() const override {
-        return std::make_unique<LineFormatter>(withDate_);
-    }
-
-private:
-    bool withDate_;
-    long long cachedSecond_ = 0;
-    char prefix_[32] = {};
-    std::size_t prefixSize_ = 0;
-};
-
-// The console: stderr, written in blocks (stderr itself is unbuffered: one write(2) per line).
-class BufferedStderrSink final : public spdlog::sinks::base_sink<std::mutex> {
-protected:
-    void sink_it_(const spdlog::details::log_msg& msg) override {
-        spdlog::memory_buf_t formatted;
-        formatter_->format(msg, formatted);
-        buffer_.append(formatted.data(), formatted.size());
-        if (buffer_.size() >= kBlock) flush_();
-    }
-    void flush_() override {
+    bool Flush(int fd, std::string* error) {
         std::size_t done = 0;
-        while (done < buffer_.size()) {
-            const ssize_t n = ::write(STDERR_FILENO, buffer_.data() + done, buffer_.size() - done);
+        bool ok = true;
+        while (done < bytes_.size() && fd >= 0) {
+            const ssize_t n = ::write(fd, bytes_.data() + done, bytes_.size() - done);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;  // a closed or failing stderr drops the block, as a lost line would
+            if (n <= 0) {
+                if (error) *error = n < 0 ? std::strerror(errno) : "nothing written";
+                ok = false;
+                break;
+            }
             done += static_cast<std::size_t>(n);
         }
-        buffer_.clear();
+        bytes_.clear();
+        return ok;
+    }
+    // Only write(2): safe in a signal handler.
+    void FlushFromSignal(int fd) {
+        std::size_t done = 0;
+        while (done < bytes_.size() && fd >= 0) {
+            const ssize_t n = ::write(fd, bytes_.data() + done, bytes_.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        bytes_.clear();
     }
 
 private:
-    static constexpr std::size_t kBlock = 64u << 10;
-    std::string buffer_;
+    std::string bytes_;
+};
+
+// The log file with its size cap and rotation (log.h). The cap counts the bytes still in the
+// buffer, so a file never grows past it once written out.
+class FileSink {
+public:
+    FileSink(std::string path, std::size_t capBytes, std::size_t rotatedFiles)
+        : path_(std::move(path)), cap_(std::max<std::size_t>(capBytes, 1)), rotated_(rotatedFiles) {
+        Open(false);
+        if (fd_ < 0)
+            throw std::runtime_error(std::string("cannot open ") + path_ + ": " +
+                                     std::strerror(errno));
+        struct stat st {};
+        if (fstat(fd_, &st) == 0) size_ = static_cast<std::size_t>(st.st_size);
+    }
+    ~FileSink() {
+        Flush(nullptr);
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
+
+    bool Write(std::string_view line, std::string* error) {
+        bool ok = true;
+        if (size_ + line.size() > cap_ && size_ > 0) ok = Rotate(error);
+        size_ += line.size();
+        return buffer_.Append(fd_, line, error) && ok;
+    }
+    bool Flush(std::string* error) { return buffer_.Flush(fd_, error); }
+    void FlushFromSignal() { buffer_.FlushFromSignal(fd_); }
+
+private:
+    std::string Numbered(std::size_t n) const {
+        // "narvo.log" -> "narvo.1.log"
+        const std::size_t dot = path_.rfind('.');
+        return path_.substr(0, dot) + "." + std::to_string(n) + path_.substr(dot);
+    }
+    void Open(bool truncate) {
+        EnsurePrivateFile(path_);
+        fd_ = ::open(path_.c_str(),
+                     O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (truncate ? O_TRUNC : O_APPEND),
+                     0600);
+        if (fd_ >= 0 && !truncate) ::lseek(fd_, 0, SEEK_END);
+    }
+    // What the buffer holds goes to the current file, which then becomes "narvo.1.log" (the
+    // others move one number up, the oldest goes); a new empty file follows.
+    bool Rotate(std::string* error) {
+        const bool ok = buffer_.Flush(fd_, error);
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        for (std::size_t n = rotated_; n >= 1; --n) {
+            const std::string from = n == 1 ? path_ : Numbered(n - 1);
+            if (::access(from.c_str(), F_OK) == 0) ::rename(from.c_str(), Numbered(n).c_str());
+        }
+        Open(true);  // with no numbered files (or a failed move) the file starts afresh
+        size_ = 0;
+        return ok;
+    }
+
+    std::string path_;
+    std::size_t cap_;
+    std::size_t rotated_;
+    int fd_ = -1;
+    std::size_t size_ = 0;  // of the file, with what the buffer holds
+    BlockBuffer buffer_;
 };
 
 // Milliseconds of a clock that never goes back, at the cost of a memory read (the coarse
@@ -172,9 +216,8 @@ private:
         return slot.seen != 0 && slot.hash == hash && slot.level == level && slot.text == text;
     }
     static std::uint64_t Hash(Level level, std::string_view text) {
-        std::uint64_t h = 1469598103934665603ull ^ static_cast<std::uint64_t>(level);
-        for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-        return h;
+        return static_cast<std::uint64_t>(std::hash<std::string_view>{}(text)) * 31u +
+               static_cast<std::uint64_t>(level);
     }
     template <class Emit>
     static void Report(Slot& slot, const Emit& emit) {
@@ -196,20 +239,73 @@ private:
     std::array<Slot, kSlots> slots_{};
 };
 
+// The line as the sinks write it, formatted once: "[2027-01-03 09:38:28.472] [info] text\n" for
+// the file; the console's "[09:38:28.472] [info] text\n" is the same bytes without the date.
+class LineFormat {
+public:
+    static constexpr std::size_t kDateBytes = 11;  // "2027-01-03 "
+
+    // The file's line; the console's is ConsoleLine() of it.
+    std::string_view Format(Level level, std::string_view text) {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        if (ts.tv_sec != second_ || prefixSize_ == 0) {
+            second_ = ts.tv_sec;
+            std::time_t t = static_cast<std::time_t>(second_);
+            std::tm tm{};
+            localtime_r(&t, &tm);
+            prefixSize_ = std::strftime(prefix_, sizeof(prefix_), "%Y-%m-%d %H:%M:%S.", &tm);
+        }
+        const auto ms = static_cast<unsigned>(ts.tv_nsec / 1000000);
+        line_.clear();
+        line_.push_back('[');
+        line_.append(prefix_, prefixSize_);
+        line_.push_back(static_cast<char>('0' + ms / 100));
+        line_.push_back(static_cast<char>('0' + ms / 10 % 10));
+        line_.push_back(static_cast<char>('0' + ms % 10));
+        line_.append("] [");
+        line_.append(LevelName(level));
+        line_.append("] ");
+        line_.append(text);
+        line_.push_back('\n');
+        return line_;
+    }
+    // Valid until the next Format: the same line with "[" in place of "[YYYY-MM-DD ".
+    std::string_view ConsoleLine() {
+        line_[kDateBytes] = '[';
+        return std::string_view(line_).substr(kDateBytes);
+    }
+
+private:
+    long long second_ = 0;
+    char prefix_[32] = {};
+    std::size_t prefixSize_ = 0;
+    std::string line_;
+};
+
 // One record for the whole process. The WebSocket io thread may log, so every access goes
-// through the mutex; spdlog's sinks are only touched under it as well.
+// through the mutex; the sinks are only touched under it as well.
 struct Record {
     std::mutex mutex;
-    std::deque<Line> lines;
+    // The in-memory record: a ring of kRecordLines lines whose texts keep their storage, so a
+    // line costs no allocation once the ring has gone round (`first` is the oldest, `count` of
+    // them are held).
+    std::vector<Line> ring = std::vector<Line>(kRecordLines);
+    std::size_t first = 0;
+    std::size_t count = 0;
     std::size_t next = 0;
-    std::size_t bytes = 0;  // of the texts in `lines`
-    std::shared_ptr<spdlog::logger> logger;
-    std::shared_ptr<spdlog::sinks::sink> file;
+    std::size_t bytes = 0;  // of the texts held
+    bool console = true;
+    BlockBuffer consoleBuffer;
+    std::unique_ptr<FileSink> file;
+    LineFormat format;
     std::chrono::steady_clock::time_point lastFlush = std::chrono::steady_clock::now();
     unsigned linesSinceClock = 0;  // the clock is read once per kLinesPerClockRead lines
-    std::string fileError;         // set by spdlog when the file refused a write
+    std::string fileError;         // set when the file refused a write
     bool fileErrorLogged = false;  // said once per file
+    bool atExitSet = false;
     RepeatLimiter repeats;
+    std::string scratch;  // the line being cleaned, kept for its storage
 };
 
 // Never destroyed: objects with static lifetime (the default stores) may still log while the
@@ -221,38 +317,27 @@ Record& R() {
 
 void FlushAtExit() { Flush(); }
 
-// Caller holds the mutex.
-spdlog::logger& Logger(Record& r) {
-    if (!r.logger) {
-        // stdout is reserved for automation answers, so the console sink is stderr.
-        auto console = std::make_shared<BufferedStderrSink>();
-        console->set_formatter(std::make_unique<LineFormatter>(false));
-        r.logger = std::make_shared<spdlog::logger>("narvo", console);
-        r.logger->set_level(spdlog::level::info);
-        // Called with the mutex held, from inside a write or a flush.
-        r.logger->set_error_handler([&r](const std::string& what) {
-            if (r.fileError.empty()) r.fileError = what.empty() ? "write failed" : what;
-        });
-        r.logger->flush_on(spdlog::level::warn);
+void FlushSinks(Record& r) {
+    r.consoleBuffer.Flush(STDERR_FILENO, nullptr);
+    if (r.file && !r.file->Flush(&r.fileError) && r.fileError.empty()) r.fileError = "write failed";
+}
+
+// Caller holds the mutex: one line to the console and the file, formatted once. A warning or an
+// error writes out everything held before it, itself included.
+void ToSinks(Record& r, Level level, std::string_view text) {
+    if (!r.console) return;
+    if (!r.atExitSet) {
+        r.atExitSet = true;
         std::atexit(FlushAtExit);
     }
-    return *r.logger;
-}
-
-spdlog::level::level_enum SpdLevel(Level level) {
-    return level == Level::Info      ? spdlog::level::info
-           : level == Level::Warning ? spdlog::level::warn
-                                     : spdlog::level::err;
-}
-
-// Caller holds the mutex: one line to the console and the file.
-void ToSinks(Record& r, Level level, std::string_view text) {
-    try {
-        // The text as it is (no second formatting pass).
-        Logger(r).log(SpdLevel(level), spdlog::string_view_t(text.data(), text.size()));
-    } catch (...) {
-        // A failing sink must not take the caller down; the in-memory record still gets it.
+    const std::string_view line = r.format.Format(level, text);
+    if (r.file) {
+        std::string why;
+        if (!r.file->Write(line, &why) && r.fileError.empty())
+            r.fileError = why.empty() ? "write failed" : why;
     }
+    r.consoleBuffer.Append(STDERR_FILENO, r.format.ConsoleLine(), nullptr);
+    if (level != Level::Info) FlushSinks(r);
 }
 
 // The report of dropped repeats, straight to the sinks (it is about them, not a line of its own
@@ -266,10 +351,7 @@ void FlushIfDue(Record& r, std::chrono::steady_clock::time_point now) {
     r.repeats.EndWindowIfDue(CoarseMs(), SinkEmitter(r));
     if (now - r.lastFlush < kFlushEvery) return;
     r.lastFlush = now;
-    try {
-        Logger(r).flush();
-    } catch (...) {
-    }
+    FlushSinks(r);
 }
 
 // A crash signal writes out what the sinks hold, then the signal takes its default course. The
@@ -279,10 +361,8 @@ std::atomic<bool> crashHandlersInstalled{false};
 void OnCrashSignal(int sig) {
     Record& r = R();
     if (r.mutex.try_lock()) {
-        try {
-            if (r.logger) r.logger->flush();
-        } catch (...) {
-        }
+        if (r.file) r.file->FlushFromSignal();
+        r.consoleBuffer.FlushFromSignal(STDERR_FILENO);
         r.mutex.unlock();
     }
     std::signal(sig, SIG_DFL);
@@ -302,28 +382,70 @@ void InstallCrashFlush() {
     }
 }
 
+// Caller holds the mutex: a line into the record, the oldest going when the ring or the byte
+// cap is full.
+void Keep(Record& r, Level level, std::string_view text) {
+    if (r.count == r.ring.size()) {
+        r.bytes -= r.ring[r.first].text.size();
+        r.first = (r.first + 1) % r.ring.size();
+        --r.count;
+    }
+    Line& line = r.ring[(r.first + r.count) % r.ring.size()];
+    line.index = r.next++;
+    line.level = level;
+    // A slot keeps its storage for the next short line; a big one is not kept for a small one.
+    if (line.text.capacity() > 256 && text.size() < line.text.capacity() / 2)
+        std::string(text).swap(line.text);
+    else
+        line.text.assign(text);
+    ++r.count;
+    r.bytes += text.size();
+    while (r.bytes > kRecordBytes && r.count > 1) {
+        Line& oldest = r.ring[r.first];
+        r.bytes -= oldest.text.size();
+        std::string().swap(oldest.text);
+        r.first = (r.first + 1) % r.ring.size();
+        --r.count;
+    }
+}
+
 // A log file the disk refuses (full disk) is said once, on the console and in the record; the
 // lines keep going to both.
 void ReportFileError(Record& r) {
     if (r.fileError.empty() || r.fileErrorLogged) return;
     r.fileErrorLogged = true;
-    std::string line =
+    const std::string line =
         SanitizeLine("log file write failed, lines go to the console only: " + r.fileError);
-    try {
-        Logger(r).error("{}", line);
-    } catch (...) {
-    }
-    r.bytes += line.size();
-    r.lines.push_back(Line{r.next++, Level::Error, std::move(line)});
+    ToSinks(r, Level::Error, line);
+    Keep(r, Level::Error, line);
 }
 
 }  // namespace
 
-std::string SanitizeLine(std::string_view text, std::size_t totalBytes) {
-    std::string out;
-    out.reserve(std::min(text.size(), kMaxLineBytes) + 16);
+namespace {
+
+bool Plain(unsigned char c) { return c >= 0x20 && c < 0x7f; }
+
+}  // namespace
+
+void SanitizeInto(std::string& out, std::string_view text, std::size_t totalBytes) {
+    out.clear();
     std::size_t i = 0;
     while (i < text.size()) {
+        // Printable ASCII, most of every line, is copied a run at a time.
+        std::size_t run = i;
+        while (run < text.size() && Plain(static_cast<unsigned char>(text[run]))) ++run;
+        if (run > i) {
+            const std::size_t room = kMaxLineBytes - out.size();
+            if (run - i > room) {
+                out.append(text.substr(i, room));
+                i += room;
+                break;
+            }
+            out.append(text.substr(i, run - i));
+            i = run;
+            if (i == text.size()) break;
+        }
         const auto sequence = utf8::DecodeAt(text, i);
         const char32_t cp = sequence.codePoint;
         const std::size_t n = sequence.valid ? sequence.length : 0;
@@ -351,7 +473,14 @@ std::string SanitizeLine(std::string_view text, std::size_t totalBytes) {
         i += n == 0 ? 1 : n;
     }
     if (i < text.size() || totalBytes > 0)
-        out += fmt::format(" [cut: {} bytes in all]", std::max(totalBytes, text.size()));
+        fmt::format_to(std::back_inserter(out), " [cut: {} bytes in all]",
+                       std::max(totalBytes, text.size()));
+}
+
+std::string SanitizeLine(std::string_view text, std::size_t totalBytes) {
+    std::string out;
+    out.reserve(std::min(text.size(), kMaxLineBytes) + 16);
+    SanitizeInto(out, text, totalBytes);
     return out;
 }
 
@@ -359,29 +488,16 @@ void Init(const std::string& dataDir, std::size_t fileBytes, std::size_t rotated
     InstallCrashFlush();
     auto& r = R();
     std::lock_guard lock(r.mutex);
-    auto& logger = Logger(r);
-    auto& sinks = logger.sinks();
-    if (r.file) {  // a second Init moves the file to the new directory
-        std::erase(sinks, r.file);
-        r.file.reset();
-    }
-    const std::string path = dataDir + "/narvo.log";
+    r.file.reset();  // a second Init moves the file to the new directory
     r.fileError.clear();
     r.fileErrorLogged = false;
-    EnsurePrivateFile(path);
     try {
         // Every file of the log is private: a new one (after a cut) is made 0600 before it is
         // opened, so it never exists with wider permissions.
-        spdlog::file_event_handlers handlers;
-        handlers.before_open = [](const spdlog::filename_t& name) { EnsurePrivateFile(name); };
-        // Single-threaded kind: the record's mutex already guards every sink.
-        auto file = std::make_shared<spdlog::sinks::rotating_file_sink_st>(
-            path, std::max<std::size_t>(fileBytes, 1), rotatedFiles, false, handlers);
-        file->set_formatter(std::make_unique<LineFormatter>(true));
-        sinks.push_back(file);
-        r.file = file;
-    } catch (const spdlog::spdlog_ex& e) {
-        logger.warn("log file not opened: {}", e.what());
+        r.file = std::make_unique<FileSink>(dataDir + "/narvo.log", fileBytes, rotatedFiles);
+    } catch (const std::exception& e) {
+        const std::string line = SanitizeLine(std::string("log file not opened: ") + e.what());
+        ToSinks(r, Level::Warning, line);
     }
 }
 
@@ -397,18 +513,17 @@ void Write(Level level, std::string_view text) {
     // lies past the line's cap is dropped before masking: a secret there never shows, and a
     // 10 MB answer costs no more than a short one.
     const std::string_view head = text.substr(0, kMaxLineBytes + 1);
-    std::string masked =
-        SanitizeLine(MaskSecrets(head), head.size() < text.size() ? text.size() : 0);
+    const std::size_t total = head.size() < text.size() ? text.size() : 0;
+    std::string masked;
+    const bool secrets = MayHoldSecrets(head);
+    if (secrets) masked = MaskSecrets(head);
     auto& r = R();
     std::lock_guard lock(r.mutex);
-    if (r.repeats.Admit(level, masked, CoarseMs(), SinkEmitter(r))) ToSinks(r, level, masked);
+    SanitizeInto(r.scratch, secrets ? std::string_view(masked) : head, total);
+    const std::string_view clean = r.scratch;
+    if (r.repeats.Admit(level, clean, CoarseMs(), SinkEmitter(r))) ToSinks(r, level, clean);
     ReportFileError(r);
-    r.bytes += masked.size();
-    r.lines.push_back(Line{r.next++, level, std::move(masked)});
-    while (r.lines.size() > kRecordLines || r.bytes > kRecordBytes) {
-        r.bytes -= r.lines.front().text.size();
-        r.lines.pop_front();
-    }
+    Keep(r, level, clean);
     if (++r.linesSinceClock >= kLinesPerClockRead) {
         r.linesSinceClock = 0;
         FlushIfDue(r, std::chrono::steady_clock::now());
@@ -424,7 +539,7 @@ void FlushIfDue() {
 void SetConsole(bool on) {
     auto& r = R();
     std::lock_guard lock(r.mutex);
-    Logger(r).set_level(on ? spdlog::level::info : spdlog::level::off);
+    r.console = on;
 }
 
 void Flush() {
@@ -432,10 +547,7 @@ void Flush() {
     std::lock_guard lock(r.mutex);
     r.lastFlush = std::chrono::steady_clock::now();
     r.repeats.ReportAll(SinkEmitter(r));
-    try {
-        Logger(r).flush();
-    } catch (...) {
-    }
+    FlushSinks(r);
     ReportFileError(r);
 }
 
@@ -443,8 +555,10 @@ std::vector<Line> LinesSince(std::size_t since) {
     auto& r = R();
     std::lock_guard lock(r.mutex);
     std::vector<Line> out;
-    for (const auto& l : r.lines)
+    for (std::size_t k = 0; k < r.count; ++k) {
+        const Line& l = r.ring[(r.first + k) % r.ring.size()];
         if (l.index >= since) out.push_back(l);
+    }
     return out;
 }
 

@@ -88,6 +88,8 @@ const char* LevelName(Level level);  // "info", "warning", "error"
 //  - URL: "?token=" or "&token=" followed by the value up to the next '&', '#', whitespace,
 //    quote, backslash, '<', '>' or the end of the text.
 std::string MaskSecrets(std::string_view text);
+// False when MaskSecrets would keep the text as it is: it holds neither "token" nor "code".
+bool MayHoldSecrets(std::string_view text);
 
 // What a log line may hold, whatever a caller (or a peer behind it) hands in: one line of valid
 // UTF-8. Control characters are escaped (\n, \r, \t, \xNN; C1 controls and the Unicode line
@@ -97,6 +99,8 @@ std::string MaskSecrets(std::string_view text);
 // then marked as cut in any case.
 constexpr std::size_t kMaxLineBytes = 2048;
 std::string SanitizeLine(std::string_view text, std::size_t totalBytes = 0);
+// The same into `out` (cleared first), which keeps its storage from line to line.
+void SanitizeInto(std::string& out, std::string_view text, std::size_t totalBytes = 0);
 
 // The in-memory record keeps at most this many lines and this many bytes of text; the oldest
 // lines go first.

@@ -116,11 +116,15 @@ bool EndsUrlValue(char c) {
 
 }  // namespace
 
-std::string MaskSecrets(std::string_view text) {
+bool MayHoldSecrets(std::string_view text) {
     // Every rule starts at a "token" or "code" key: a text with neither is kept as it is, and
     // most log lines are such texts.
-    if (text.find("token") == std::string_view::npos && text.find("code") == std::string_view::npos)
-        return std::string(text);
+    return text.find("token") != std::string_view::npos ||
+           text.find("code") != std::string_view::npos;
+}
+
+std::string MaskSecrets(std::string_view text) {
+    if (!MayHoldSecrets(text)) return std::string(text);
     constexpr std::string_view kQueryKey = "token=";
     std::string out;
     out.reserve(text.size());

@@ -80,7 +80,8 @@ void HadiahkuListItem::Setup(const std::string& detail, const std::string& code,
 
 void MagicCashView::Construct(MagicCashManager* magicCashManager) {
     _magicCashManager = magicCashManager;
-    _itemSubscription = UserModel::OnUserItemChanged.Subscribe(
+    _itemSubscription = UserModel::FollowItems(
+        UserItemBit::Hammer | UserItemBit::ActivityPoin,
         [this](const UserItemChangedArgs& args) { HandleOnUserItemChanged(args); });
     auto* container = _magicPotsContainer.get();
     if (!container) return;

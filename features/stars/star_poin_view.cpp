@@ -11,7 +11,8 @@ namespace Trelvani {
 void StarPoinView::Construct(std::int32_t star) {
     _star = star;
     UpdateUI(false);
-    _itemSubscription = UserModel::OnUserItemChanged.Subscribe(
+    _itemSubscription = UserModel::FollowItems(
+        UserItemBit::ActivityPoin,
         [this](const UserItemChangedArgs& args) { HandleOnUserItemChanged(args); });
 }
 

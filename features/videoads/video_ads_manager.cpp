@@ -26,7 +26,8 @@ void VideoAdsManager::OnDestroy() {
 
 void VideoAdsManager::Construct(const Networking::NetworkEmitter& networkEmitter) {
     _networkEmitter = networkEmitter;
-    _userItemChanged = UserModel::OnUserItemChanged.Subscribe(
+    _userItemChanged = UserModel::FollowItems(
+        UserItemBit::Video,
         [this](const UserItemChangedArgs& data) { HandleOnUserItemChanged(data); });
 }
 

@@ -36,12 +36,16 @@ std::vector<uint8_t> AuthedFrame() {
     return BuildFrame(3, std::span<const uint8_t>(b.GetBufferPointer(), b.GetSize()));
 }
 
+// Every item's change, and each batch notice with the number of item changes heard before it.
 struct ItemLog {
     std::vector<std::pair<std::string, int>> changes;
+    std::vector<std::pair<uint32_t, std::size_t>> batches;
     engine::Subscription sub =
         UserModel::OnUserItemChanged.Subscribe([this](const UserItemChangedArgs& a) {
             changes.emplace_back(a.UserItem->itemName, a.UserItem->Quantity());
         });
+    engine::Subscription batchSub = UserModel::OnUserItemsChanged.Subscribe(
+        [this](const UserItemsChangedArgs& a) { batches.emplace_back(a.Changed, changes.size()); });
 };
 
 class Throwing final : public IServerMessage {
@@ -73,7 +77,11 @@ TEST(NetworkListener, GameplayRoutingThroughTheManager) {
                                              {"video", 5},
                                              {"hammer", 6},
                                              {"activityPoin", 7}}));
+    // The seven in one notice, after the last of them.
+    using B = std::pair<uint32_t, std::size_t>;
+    EXPECT_EQ(items.batches, (std::vector<B>{{0x7fu, 7u}}));
     items.changes.clear();
+    items.batches.clear();
     manager.HandleMessage(GameDataFrame(0, /*empty=*/true));
     EXPECT_EQ(items.changes, (std::vector<P>{{"coin", 0},
                                              {"energy", 0},
@@ -82,6 +90,7 @@ TEST(NetworkListener, GameplayRoutingThroughTheManager) {
                                              {"video", 0},
                                              {"hammer", 0},
                                              {"activityPoin", 0}}));
+    EXPECT_EQ(items.batches, (std::vector<B>{{0x7fu, 7u}})) << "also when nothing changed";
 
     // A tag-0 frame is an RPC answer and never reaches the dispatcher.
     const auto since = engine::log::NextIndex();

@@ -27,6 +27,7 @@ struct Recorder {
     std::vector<std::string> events;
     int outsideFrame = 0;  // events raised while no engine frame ran
     std::vector<std::vector<uint8_t>> messages;
+    int unaligned = 0;  // frames whose table (after the 4-byte tag) is not on an 8-byte boundary
     std::vector<engine::Subscription> subs;
 
     void Note(std::string e) {
@@ -41,9 +42,10 @@ struct Recorder {
             Note("close:" + std::to_string(static_cast<int>(c)));
         }));
         subs.push_back(m.OnWebsocketAuthed.Subscribe([this] { Note("authed"); }));
-        subs.push_back(m.OnMessage.Subscribe([this](const std::vector<uint8_t>& b) {
+        subs.push_back(m.OnMessage.Subscribe([this](std::span<const uint8_t> b) {
             Note("message");
-            messages.push_back(b);
+            messages.emplace_back(b.begin(), b.end());
+            if ((reinterpret_cast<std::uintptr_t>(b.data()) + 4) % 8 != 0) ++unaligned;
         }));
     }
     bool Has(const std::string& e) const {
@@ -164,12 +166,13 @@ TEST_F(WebsocketManagerTest, FramesRouteByTagAndRpcAnswersCompleteByIdOnce) {
     server.Send({1, 2});  // shorter than a tag
     server.Send(frame4);
     long long answeredIn = -1;
-    auto answered = manager.OnMessage.Subscribe([&](const std::vector<uint8_t>&) {
+    auto answered = manager.OnMessage.Subscribe([&](std::span<const uint8_t>) {
         if (answeredIn < 0) answeredIn = engine::Time::frameCount();
     });
     ASSERT_TRUE(Until([&] { return rec.messages.size() == 1; }));
 
     EXPECT_EQ(rec.messages[0], frame4) << "tag-0 frames never reach OnMessage; others arrive whole";
+    EXPECT_EQ(rec.unaligned, 0) << "handed over in place, the table after the tag 8-aligned";
     EXPECT_FALSE(first.IsCompleted());
     ASSERT_TRUE(second.IsCompleted());
     EXPECT_EQ(second.Value(), "second");

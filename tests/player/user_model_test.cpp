@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 #include <utility>
 #include <vector>
@@ -153,6 +154,89 @@ TEST_F(UserModelTest, EventIsClassWideAndOrderedAndSnapshotted) {
     b.Reset();
     model_.AddUserItem("shield", 2);
     EXPECT_EQ(order, (std::vector<std::string>{"a", "late"}));
+}
+
+// The batch notice: once per batch after all of its item events, with the bits of every item
+// written in it (the same value again included); outside a batch once per change.
+TEST_F(UserModelTest, BatchesAreAnnouncedOnceAfterTheirItemEvents) {
+    std::vector<std::pair<std::uint32_t, std::size_t>> batches;  // bits, item events before it
+    engine::Subscription s =
+        UserModel::OnUserItemsChanged.Subscribe([&](const UserItemsChangedArgs& a) {
+            EXPECT_EQ(a.Model, &model_);
+            batches.emplace_back(a.Changed, seen_.size());
+        });
+    model_.AddUserItem("coin", 5);
+    model_.ChangeTogether([&] {
+        model_.AddUserItem("coin", 5);
+        model_.AddUserItem("gem", 1);
+        model_.ChangeTogether([&] { model_.AddUserItem("shield", 2); });  // nested: no notice
+        EXPECT_EQ(batches.size(), 1u) << "nothing before the outermost batch ends";
+        model_.IncrementUserItemLocally("shield", 1);
+        model_.DecrementUserItemLocally("coin", 100);  // refused: no change
+    });
+    model_.ChangeTogether([] {});  // nothing changed: no notice
+    model_.DecrementUserItemLocally("shield", 1);
+
+    using B = std::pair<std::uint32_t, std::size_t>;
+    EXPECT_EQ(batches, (std::vector<B>{
+                           {UserItemBit::Coin, 1},
+                           {UserItemBit::Coin | UserItemBit::Shield | UserItemBit::Others, 5},
+                           {UserItemBit::Shield, 6},
+                       }));
+    EXPECT_EQ(seen_.size(), 6u) << "every change keeps its own item event";
+}
+
+// A follower hears its items of a batch once it is over, in the order of the bits, with the
+// stored item; the others' changes and a reset subscription are not heard.
+TEST_F(UserModelTest, FollowersHearTheirItemsInTheFrameOrder) {
+    std::vector<std::pair<std::string, std::int32_t>> heard;
+    std::vector<UserItem*> heardItems;
+    engine::Subscription follow =
+        UserModel::FollowItems(UserItemBit::Energy | UserItemBit::MaxEnergy | UserItemBit::Others,
+                               [&](const UserItemChangedArgs& a) {
+                                   heard.emplace_back(a.UserItem->itemName, a.UserItem->Quantity());
+                                   heardItems.push_back(a.UserItem);
+                               });
+    model_.ChangeTogether([&] {
+        model_.AddUserItem("maxEnergy", 50);
+        model_.AddUserItem("coin", 9);
+        model_.AddUserItem("energy", 10);
+        model_.AddUserItem("energy", 12);
+        model_.AddUserItem("gem", 3);  // Others is not followed
+        EXPECT_TRUE(heard.empty());
+    });
+    using P = std::pair<std::string, std::int32_t>;
+    EXPECT_EQ(heard, (std::vector<P>{{"energy", 12}, {"maxEnergy", 50}}));
+    UserItem* energy = nullptr;
+    ASSERT_TRUE(model_.TryGetUserItem("energy", energy));
+    EXPECT_EQ(heardItems[0], energy);
+
+    heard.clear();
+    model_.AddUserItem("maxEnergy", 60);  // outside a batch: at once
+    EXPECT_EQ(heard, (std::vector<P>{{"maxEnergy", 60}}));
+    follow.Reset();
+    model_.AddUserItem("energy", 1);
+    EXPECT_EQ(heard.size(), 1u);
+}
+
+TEST(UserItemBits, EachKeyHasItsBitAndOtherKeysShareOne) {
+    const std::pair<const char*, std::uint32_t> cases[] = {
+        {"coin", UserItemBit::Coin},
+        {"energy", UserItemBit::Energy},
+        {"maxEnergy", UserItemBit::MaxEnergy},
+        {"shield", UserItemBit::Shield},
+        {"video", UserItemBit::Video},
+        {"hammer", UserItemBit::Hammer},
+        {"activityPoin", UserItemBit::ActivityPoin},
+        {"Coin", UserItemBit::Others},
+        {"", UserItemBit::Others},
+    };
+    for (const auto& [key, bit] : cases) {
+        EXPECT_EQ(UserItemBitOf(key), bit) << key;
+        if (bit != UserItemBit::Others) {
+            EXPECT_STREQ(UserItemKeyOfBit(static_cast<std::size_t>(std::countr_zero(bit))), key);
+        }
+    }
 }
 
 }  // namespace

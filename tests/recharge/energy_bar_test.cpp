@@ -126,9 +126,9 @@ TEST_F(EnergyBarTest, RefillSoundOnlyWhenEnergyRoseFromAboveZero) {
 
 TEST_F(EnergyBarTest, StopsListeningWhenDestroyed) {
     view_->Construct(10, 50);
-    const std::size_t listeners = UserModel::OnUserItemChanged.Count();
+    const std::size_t listeners = UserModel::OnUserItemsChanged.Count();
     engine::DestroyImmediate(view_->node());
-    EXPECT_EQ(UserModel::OnUserItemChanged.Count(), listeners - 1);
+    EXPECT_EQ(UserModel::OnUserItemsChanged.Count(), listeners - 1);
     model_.AddUserItem("energy", 20);  // no crash, no sound
 }
 

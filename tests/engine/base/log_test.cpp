@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -145,6 +146,10 @@ TEST(Log, LongLinesAreCutWithAMarkerAndNeverSplitACharacter) {
     const std::string cut = log::SanitizeLine(longText);
     EXPECT_EQ(cut, std::string(log::kMaxLineBytes - 1, 'x') +
                        " [cut: " + std::to_string(longText.size()) + " bytes in all]");
+    // A cut inside a run of plain characters keeps exactly the cap.
+    EXPECT_EQ(log::SanitizeLine(std::string(log::kMaxLineBytes + 10, 'y')),
+              std::string(log::kMaxLineBytes, 'y') +
+                  " [cut: " + std::to_string(log::kMaxLineBytes + 10) + " bytes in all]");
     // Escapes count against the cap too.
     const std::string escaped = log::SanitizeLine(std::string(5000, '\n'));
     EXPECT_EQ(escaped.find("\\n [cut: 5000 bytes in all]"), log::kMaxLineBytes - 2);
@@ -188,6 +193,53 @@ TEST(Log, RecordIsBoundedInBytes) {
     EXPECT_LE(bytes, log::kRecordBytes);
     EXPECT_GE(bytes, log::kRecordBytes - 2 * line.size());
     EXPECT_EQ(lines.back().index + 1, log::NextIndex());
+}
+
+// Past its line count the record holds the newest kRecordLines lines, in order, whatever mix of
+// short and long lines went round it.
+TEST(Log, RecordKeepsTheNewestLinesInOrder) {
+    const std::size_t total = log::kRecordLines * 2 + 7;
+    for (std::size_t i = 0; i < total; ++i)
+        log::Info("ring line {} {}", i, std::string(i % 3 == 0 ? 300 : 1, 'q'));
+    const auto lines = log::LinesSince(0);
+    ASSERT_EQ(lines.size(), log::kRecordLines);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::size_t i = total - log::kRecordLines + k;
+        EXPECT_EQ(lines[k].text,
+                  fmt::format("ring line {} {}", i, std::string(i % 3 == 0 ? 300 : 1, 'q')));
+        if (k > 0) {
+            EXPECT_EQ(lines[k].index, lines[k - 1].index + 1);
+        }
+    }
+}
+
+// The console and the file get the same line, the file's with the date in front.
+TEST(Log, ConsoleAndFileWriteTheSameLine) {
+    TempDir dir;
+    log::Flush();  // what earlier lines left (reports of repeats) goes to the earlier file
+    log::Init(dir.Path());
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    FILE* capture = std::fopen((dir / "stderr").c_str(), "w");
+    ASSERT_NE(capture, nullptr);
+    dup2(fileno(capture), STDERR_FILENO);
+    log::Info("same line on both");
+    log::Warning("and a warning");
+    log::Flush();
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::fclose(capture);
+    const std::string console = ReadFile(dir / "stderr");
+    const std::string file = ReadFile(dir / "narvo.log");
+    const std::regex consoleLine(R"(\[\d\d:\d\d:\d\d\.\d{3}\] \[info\] same line on both\n)"
+                                 R"(\[\d\d:\d\d:\d\d\.\d{3}\] \[warning\] and a warning\n)");
+    EXPECT_TRUE(std::regex_match(console, consoleLine)) << console;
+    const std::regex fileLine(
+        R"(\[\d{4}-\d\d-\d\d (\d\d:\d\d:\d\d\.\d{3})\] \[info\] same line on both\n)"
+        R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] \[warning\] and a warning\n)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(file, m, fileLine)) << file;
+    EXPECT_EQ(console.substr(1, 12), m[1].str()) << "one time for both sinks";
 }
 
 }  // namespace
