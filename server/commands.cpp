@@ -1,5 +1,6 @@
 #include "server/commands.h"
 
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include "server/accounts.h"
@@ -29,6 +30,18 @@ bool HasControlCharacters(std::string_view s) {
     return false;
 }
 
+}  // namespace
+
+std::string RaidedNotice(std::string_view raider, int64_t amount) {
+    return fmt::format("{} membajak {} coin darimu!", raider, GroupedNumber(amount));
+}
+
+std::string ShieldedNotice(std::string_view raider) {
+    return fmt::format("Perisaimu menahan bajakan dari {}", raider);
+}
+
+namespace {
+
 size_t CodePoints(std::string_view s) {
     size_t n = 0;
     for (char ch : s) {
@@ -38,11 +51,23 @@ size_t CodePoints(std::string_view s) {
 }
 
 std::vector<Frame> Spin(StorageContext& ctx, const Connection& c) {
-    SpinReply spin = ctx.GameRules().Spin(c.playerId);
+    const bool vip = VipExpiresAt(ctx, c.playerId) != 0;
+    SpinReply spin = ctx.GameRules().Spin(c.playerId, vip);
     if (!spin.accepted) return {GlobalSimpleNotifFrame(kNoEnergy)};
     CountMissionSpin(ctx, c.playerId, spin.raid.has_value());
-    // The client always sends multiplier 1, and this back end applies no other.
-    return {SpinResultFrame(spin, 1)};
+    if (spin.raid) {
+        // The raided player, if connected, sees the counters the raid left and is told who did it.
+        const RaidOutcome& raid = *spin.raid;
+        ctx.PushTo(raid.targetId, PlayerGameDataFrame(raid.targetCounters));
+        ctx.PushTo(raid.targetId,
+                   GlobalSimpleNotifFrame(raid.success ? RaidedNotice(c.username, raid.amount)
+                                                       : ShieldedNotice(c.username)));
+    }
+    // The client always sends multiplier 1, and this back end applies no other. The countdown
+    // goes with the answer: the first spin from full energy starts the refill's interval now.
+    const int64_t countdown =
+        RechargeCountdown(spin.counters, ctx.GameRules().Now(), ctx.GameRules().Settings().energy);
+    return {SpinResultFrame(spin, 1), RechargeEnergyDataFrame(countdown)};
 }
 
 std::vector<Frame> SubmitProfile(StorageContext& ctx, const Connection& c,

@@ -23,6 +23,11 @@ inline constexpr std::string_view kPhoneInvalid =
 inline constexpr int kNotificationListSize = 50;
 inline constexpr size_t kMaxFcmTokenBytes = 4096;
 
+// What a connected player is told when another player's raid takes their coins, or when their
+// shield stops it.
+std::string RaidedNotice(std::string_view raider, int64_t amount);
+std::string ShieldedNotice(std::string_view raider);
+
 struct Command {
     std::string cid;
     nlohmann::json data;  // always an object

@@ -3,8 +3,11 @@
 #include <exception>
 #include <filesystem>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "server/database.h"
+#include "server/frames.h"
 #include "server/game.h"
 #include "server/player_store.h"
 #include "server/storage_worker.h"
@@ -28,7 +31,17 @@ public:
     Game& GameRules() { return game_; }
     void OnJobFailed(std::exception_ptr failure);
 
+    // Frames for another player's open connections (a raided player's fresh counters), sent
+    // only once the job that queued them has committed; a failed job drops them.
+    struct Push {
+        int64_t playerId = 0;
+        Frame frame;
+    };
+    void PushTo(int64_t playerId, Frame frame) { pushes_.push_back({playerId, std::move(frame)}); }
+    std::vector<Push> TakePushes() { return std::exchange(pushes_, {}); }
+
 private:
+    std::vector<Push> pushes_;
     Database db_;
     PlayerStore store_;
     Game game_;
