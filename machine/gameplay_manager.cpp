@@ -5,12 +5,16 @@
 
 #include "engine/base/log.h"
 #include "engine/core/node.h"
+#include "engine/core/scene.h"
+#include "engine/gfx/button.h"
 #include "engine/gfx/input.h"
+#include "engine/gfx/text.h"
 #include "net/websocket_manager.h"
 #include "player/gameplay_network_listener.h"
 #include "player/user_item_keys.h"
 #include "services/analytics/analytics_manager.h"
 #include "shell/audio_manager.h"
+#include "shell/game_manager.h"
 #include "shell/loading_manager.h"
 #include "shell/scene_name.h"
 #include "shell/user_credential_so.h"
@@ -28,7 +32,17 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
            });
 }
 
+constexpr const char* kKeptCounters[] = {
+    UserItemKey::Coin,  UserItemKey::Energy, UserItemKey::MaxEnergy,   UserItemKey::Shield,
+    UserItemKey::Video, UserItemKey::Hammer, UserItemKey::ActivityPoin};
+
+SessionStore* Session() {
+    return GameManager::Singleton ? &GameManager::Singleton->SessionStore() : nullptr;
+}
+
 }  // namespace
+
+int ReconnectDelaySeconds(int failedAttempts) { return 1 << std::clamp(failedAttempts - 1, 0, 3); }
 
 GameplayManager::GameplayManager() = default;
 GameplayManager::~GameplayManager() = default;
@@ -56,6 +70,45 @@ void GameplayManager::Awake() {
 
     // The construction order is the order of the feature list.
     for (auto& feature : _features) feature->Construct(_context);
+
+    if (auto* button = _reconnectButton.get()) {
+        // The tap reloads the scene (the button's own scene content); from then on the scene
+        // retries by itself until it is signed in again.
+        button->AddListener([] {
+            if (auto* session = Session(); session && session->ReconnectAttempts() == 0)
+                session->SetReconnectAttempts(1);
+        });
+    }
+    ShowLastCounters();
+}
+
+void GameplayManager::KeepLastCounters() {
+    auto* session = Session();
+    if (!session || !_authed) return;
+    SessionStore::Counters counters;
+    for (const char* key : kKeptCounters) {
+        const UserItem* item = nullptr;
+        if (_userModel->TryGetUserItem(key, item)) counters.emplace_back(key, item->Quantity());
+    }
+    session->SetLastCounters(std::move(counters));
+}
+
+void GameplayManager::ShowLastCounters() {
+    auto* session = Session();
+    if (!session || session->ReconnectAttempts() == 0) return;
+    for (const auto& [key, quantity] : session->LastCounters())
+        _userModel->AddUserItem(key, quantity);
+}
+
+engine::Routine GameplayManager::ReconnectLaterIenum(int seconds) {
+    for (int left = seconds; left > 0; --left) {
+        if (auto* text = _reconnectText.get())
+            text->text = "Menyambung lagi dalam " + std::to_string(left) + " detik...";
+        co_await engine::WaitSeconds{1};
+    }
+    if (auto* text = _reconnectText.get()) text->text = "Menyambung lagi...";
+    engine::log::Info("reconnecting");
+    engine::LoadScene(SceneName::GameScene);
 }
 
 void GameplayManager::Start() {
@@ -76,6 +129,8 @@ void GameplayManager::Start() {
         _websocketManager->Connect(username, token);
         _subscriptions.push_back(_websocketManager->OnWebsocketAuthed.Subscribe([this] {
             if (_loadingManager) _loadingManager->CloseLoading();
+            _authed = true;
+            if (auto* session = Session()) session->SetReconnectAttempts(0);
         }));
         _subscriptions.push_back(_websocketManager->OnClose.Subscribe(
             [this](Networking::WebSocketCloseCode code) { OnWebsocketClose(code); }));
@@ -111,7 +166,16 @@ void GameplayManager::OnWebsocketClose(Networking::WebSocketCloseCode) {
     engine::Node* panel = _disconnectPanel.get();
     if (!panel || panel->IsDestroyPending()) return;
     if (auto* analytics = AnalyticsManager::Instance) analytics->WriteDisconnectedEvent();
+    KeepLastCounters();
+    if (auto* text = _reconnectText.get()) text->text.clear();
     panel->SetActive(true);
+    // After the player's tap the scene keeps trying, further apart each time, until the back
+    // end answers; the last counters stay on screen meanwhile.
+    auto* session = Session();
+    if (!session || session->ReconnectAttempts() == 0) return;
+    const int failed = session->ReconnectAttempts();
+    session->SetReconnectAttempts(failed + 1);
+    StartRoutine(ReconnectLaterIenum(ReconnectDelaySeconds(failed)));
 }
 
 void GameplayManager::GracefullDisconnect(

@@ -10,6 +10,7 @@
 
 #include "engine/base/event.h"
 #include "engine/core/component.h"
+#include "engine/core/routine.h"
 #include "engine/core/weak.h"
 #include "features/feature.h"
 #include "net/network_emitter.h"
@@ -19,8 +20,10 @@
 #include "scene_services/scene_services.h"
 
 namespace engine {
+class Button;
 class Node;
-}
+class Text;
+}  // namespace engine
 
 namespace Trelvani {
 
@@ -41,6 +44,10 @@ struct LoadActionData {
     std::string payload;
 };
 
+// Seconds before the automatic reconnect that follows `failedAttempts` failed ones: 1, 2, 4, 8,
+// then 8 again.
+int ReconnectDelaySeconds(int failedAttempts);
+
 class GameplayManager : public engine::Component {
     NARVO_COMPONENT(GameplayManager)
 public:
@@ -55,6 +62,9 @@ public:
     LoadingManager* _loadingManager = nullptr;
     engine::Weak<engine::Node> _disconnectPanel;
     engine::Weak<engine::Node> _quitPanel;
+    // The disconnect panel's way back and its line that counts down to the next automatic try.
+    engine::Weak<engine::Button> _reconnectButton;
+    engine::Weak<engine::Text> _reconnectText;
     GeneralPopupManager* _generalPopupManager = nullptr;
     SceneServices _sceneServices;
     // The scene's features, in construction order (scenes/game_features.cpp); the hub owns them.
@@ -82,6 +92,11 @@ public:
 private:
     void OnWebsocketClose(Networking::WebSocketCloseCode code);
     void RunLoadActions();
+    void KeepLastCounters();
+    void ShowLastCounters();
+    engine::Routine ReconnectLaterIenum(int seconds);
+
+    bool _authed = false;
 
     std::unique_ptr<Trelvani::UserModel> _userModel;
     std::unique_ptr<Trelvani::RechargeData> _rechargeData;

@@ -55,8 +55,10 @@ GameplayManager* BuildHub(Node* root) {
     AddText(Place(disconnect.window, "Message", 40, 104, 500, 150),
             "Sambungan ke server terputus. Periksa internetmu, lalu sambungkan kembali.", 28,
             TextAnchor::MiddleCenter, kCream);
+    hub->_reconnectText = AddText(Place(disconnect.window, "ReconnectText", 40, 250, 500, 36), "",
+                                  24, TextAnchor::MiddleCenter, kGold);
     Node* reconnect = Place(disconnect.window, "ReconnectButton", 120, 290, 340, 96);
-    AddButton(reconnect, "game/button_gold", "SAMBUNG LAGI", 32);
+    hub->_reconnectButton = AddButton(reconnect, "game/button_gold", "SAMBUNG LAGI", 32);
     reconnect->AddComponent<LoadSceneButton>()->_sceneName = SceneName::GameScene;
 
     Modal quit = AddModal(hubNode, "QuitPanel", 70, 460, 580, 360);

@@ -37,7 +37,7 @@ RechargeReply Game::CheckRecharge(int64_t playerId) {
     return reply;
 }
 
-SpinReply Game::Spin(int64_t playerId) {
+SpinReply Game::Spin(int64_t playerId, bool vip) {
     SpinReply reply;
     Player p = Load(playerId);
     if (!SpendEnergy(p.counters, clock_())) {
@@ -90,7 +90,7 @@ SpinReply Game::Spin(int64_t playerId) {
             }
             break;
         case Outcome::Raid:
-            Raid(p, reply);
+            Raid(p, vip, reply);
             if (reply.raid) p.counters.activityPoin += kStarsPerRaid;
             if (!reply.raid) {
                 // Nobody to raid: the reels show two steals and the spin pays like a pair.
@@ -104,7 +104,7 @@ SpinReply Game::Spin(int64_t playerId) {
     return reply;
 }
 
-void Game::Raid(Player& attacker, SpinReply& reply) {
+void Game::Raid(Player& attacker, bool vip, SpinReply& reply) {
     const int64_t maxId = store_.MaxPlayerId();
     if (maxId <= 0) return;
     auto target = store_.FindRaidTarget(attacker.id, 1 + rng_.Below(static_cast<uint32_t>(maxId)));
@@ -126,7 +126,8 @@ void Game::Raid(Player& attacker, SpinReply& reply) {
                                fmt::format("Perisaimu menahan bajakan dari {}", attacker.username),
                                attacker.username, now);
     } else {
-        raid.amount = std::max<int64_t>(1, target->counters.coin / kRaidShareDivisor);
+        raid.amount = std::max<int64_t>(
+            1, target->counters.coin / (vip ? kVipRaidShareDivisor : kRaidShareDivisor));
         raid.success = true;
         target->counters.coin -= raid.amount;
         AddCoins(attacker.counters, raid.amount);
@@ -140,6 +141,8 @@ void Game::Raid(Player& attacker, SpinReply& reply) {
             attacker.username, now);
     }
     store_.SaveCounters(*target);
+    raid.targetId = target->id;
+    raid.targetCounters = target->counters;
     attacker.bajakCount += 1;
     reply.itemName = "steal";
     reply.amount = raid.amount;

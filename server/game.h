@@ -26,6 +26,8 @@ struct RaidOutcome {
     std::string targetUsername;
     int64_t amount = 0;
     bool success = false;
+    int64_t targetId = 0;
+    Counters targetCounters;  // the raided player's counters after the raid
 };
 
 struct SpinReply {
@@ -58,13 +60,14 @@ public:
     const GameSettings& Settings() const { return settings_; }
     int64_t Now() const { return clock_(); }
 
-    SpinReply Spin(int64_t playerId);
+    // `vip`: the player's VIP membership runs, so a raid that hits takes the larger share.
+    SpinReply Spin(int64_t playerId, bool vip = false);
     Counters GameData(int64_t playerId);
     RechargeReply CheckRecharge(int64_t playerId);
 
 private:
     Player Load(int64_t playerId, bool* energyAdded = nullptr);
-    void Raid(Player& attacker, SpinReply& reply);
+    void Raid(Player& attacker, bool vip, SpinReply& reply);
 
     PlayerStore& store_;
     GameSettings settings_;

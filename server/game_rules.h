@@ -63,6 +63,8 @@ inline constexpr int64_t kFlagHammers = 1;
 inline constexpr int64_t kMaxShield = 3;
 // A successful raid takes this share of the target's coins (at least one coin).
 inline constexpr int64_t kRaidShareDivisor = 4;
+// A VIP member's raid takes twice that share: half of the target's coins.
+inline constexpr int64_t kVipRaidShareDivisor = 2;
 // Stars ("activityPoin") earned by play: every accepted spin, and more for a raid that hit.
 inline constexpr int64_t kStarsPerSpin = 1;
 inline constexpr int64_t kStarsPerRaid = 5;

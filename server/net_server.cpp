@@ -99,7 +99,12 @@ private:
                 if (auto self = weak.lock())
                     asio::post(self->ws_.get_executor(), [self] { self->Evict(); });
             },
-            evicted);
+            evicted,
+            [weak](std::shared_ptr<const Frame> frame) {
+                if (auto self = weak.lock())
+                    asio::post(self->ws_.get_executor(),
+                               [self, frame = std::move(frame)] { self->Send(frame); });
+            });
         registered_ = true;
         for (auto& close : evicted) close();
         Send(std::make_shared<Frame>(WebsocketAuthedFrame("authed")));
@@ -183,9 +188,15 @@ private:
         auto cmd = std::make_shared<Command>(std::move(*command));
         shared_.storage.Post(
             [self, cmd](StorageContext& ctx) -> Storage::Completion {
+                ctx.TakePushes();  // nothing left over from a job that did not finish
                 auto frames =
                     std::make_shared<std::vector<Frame>>(RunCommand(ctx, self->connection_, *cmd));
-                return [self, frames] {
+                auto pushes = std::make_shared<std::vector<StorageContext::Push>>(ctx.TakePushes());
+                return [self, frames, pushes] {
+                    for (auto& push : *pushes) {
+                        self->shared_.accounts->SendToAll(
+                            push.playerId, std::make_shared<const Frame>(std::move(push.frame)));
+                    }
                     asio::post(self->ws_.get_executor(),
                                [self, frames] { self->OnCommandDone(std::move(*frames)); });
                 };

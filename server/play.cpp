@@ -1,18 +1,42 @@
 #include "server/play.h"
 
+#include <fmt/format.h>
+
 #include "server/feature.h"
+#include "server/magic_cash.h"
 #include "server/missions.h"
 #include "server/video.h"
+#include "server/vip.h"
 
 namespace narvo::server {
 
+std::string RaidedNotice(std::string_view raider, int64_t amount) {
+    return fmt::format("{} membajak {} coin darimu!", raider, GroupedNumber(amount));
+}
+
+std::string ShieldedNotice(std::string_view raider) {
+    return fmt::format("Perisaimu menahan bajakan dari {}", raider);
+}
+
 namespace {
 std::vector<Frame> Spin(StorageContext& ctx, const Connection& c, const nlohmann::json&) {
-    SpinReply spin = ctx.GameRules().Spin(c.playerId);
+    const bool vip = VipExpiresAt(ctx, c.playerId) != 0;
+    SpinReply spin = ctx.GameRules().Spin(c.playerId, vip);
     if (!spin.accepted) return {GlobalSimpleNotifFrame(kNoEnergy)};
     CountMissionSpin(ctx, c.playerId, spin.raid.has_value());
-    // The client always sends multiplier 1, and this back end applies no other.
-    return {SpinResultFrame(spin, 1)};
+    if (spin.raid) {
+        // The raided player, if connected, sees the counters the raid left and is told who did it.
+        const RaidOutcome& raid = *spin.raid;
+        ctx.PushTo(raid.targetId, PlayerGameDataFrame(raid.targetCounters));
+        ctx.PushTo(raid.targetId,
+                   GlobalSimpleNotifFrame(raid.success ? RaidedNotice(c.username, raid.amount)
+                                                       : ShieldedNotice(c.username)));
+    }
+    // The client always sends multiplier 1, and this back end applies no other. The countdown
+    // goes with the answer: the first spin from full energy starts the refill's interval now.
+    const int64_t countdown =
+        RechargeCountdown(spin.counters, ctx.GameRules().Now(), ctx.GameRules().Settings().energy);
+    return {SpinResultFrame(spin, 1), RechargeEnergyDataFrame(countdown)};
 }
 
 std::vector<Frame> FetchGameData(StorageContext& ctx, const Connection& c, const nlohmann::json&) {

@@ -24,6 +24,7 @@ bool IsStorageFull(const std::exception_ptr& failure) {
 }
 
 void StorageContext::OnJobFailed(std::exception_ptr failure) {
+    pushes_.clear();
     try {
         std::rethrow_exception(failure);
     } catch (const PlayerMissing&) {

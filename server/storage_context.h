@@ -4,8 +4,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "server/database.h"
+#include "server/frames.h"
 #include "server/game.h"
 #include "server/player_store.h"
 #include "server/storage_worker.h"
@@ -31,7 +34,17 @@ public:
     Game& GameRules() { return game_; }
     void OnJobFailed(std::exception_ptr failure);
 
+    // Frames for another player's open connections (a raided player's fresh counters), sent
+    // only once the job that queued them has committed; a failed job drops them.
+    struct Push {
+        int64_t playerId = 0;
+        Frame frame;
+    };
+    void PushTo(int64_t playerId, Frame frame) { pushes_.push_back({playerId, std::move(frame)}); }
+    std::vector<Push> TakePushes() { return std::exchange(pushes_, {}); }
+
 private:
+    std::vector<Push> pushes_;
     std::unique_ptr<Database> db_;
     PlayerStore store_;
     Game game_;

@@ -85,7 +85,10 @@ void ShopManager::UpdateUserShopData(bool isAlreadyPurchasePaketPemulaHemat,
                                      bool isAlreadyFullMaxEnergy) {
     if (auto* button = _paketPemulaHematIconBtn.get())
         button->node()->SetActive(!isAlreadyPurchasePaketPemulaHemat);
+    _isAlreadyPurchasePaketPemulaHemat = isAlreadyPurchasePaketPemulaHemat;
     _isAlreadyFullMaxenergy = isAlreadyFullMaxEnergy;
+    // An open shop hides its max-energy cards as soon as the back end says they are bought.
+    if (auto* view = _shopView.get()) view->EnsureMaxEnergyHideOrShow();
     Initialize();
 }
 
@@ -157,6 +160,19 @@ void ShopManager::StartPurchaseItem(const std::string& productId) {
             product->productName);
     }
     AudioManager::PlayClick(1);
+    // What the back end says can no longer be bought never reaches the store's sheet: the
+    // player is told at once, with the back end's own refusal, and pays nothing.
+    std::string_view refusal;
+    if (productId == kPaketPemulaProductId && _isAlreadyPurchasePaketPemulaHemat)
+        refusal = "paket pemula sudah pernah dibeli";
+    else if (productId.find("max_energy") != std::string::npos && _isAlreadyFullMaxenergy)
+        refusal = "energi maksimal sudah penuh";
+    if (!refusal.empty()) {
+        engine::log::Info("Purchase of " + productId + " not started: already bought");
+        if (auto* popup = _generalPopupManager.get())
+            popup->Show(kPurchaseRefused + std::string(refusal));
+        return;
+    }
     if (_state == State::Initialized && _controller) {
         _controller->InitiatePurchase(productId);
         return;

@@ -138,6 +138,7 @@ private:
     Purchasing::IStoreController* _controller = nullptr;
     Purchasing::IExtensionProvider* _extension = nullptr;
     bool _isAlreadyFullMaxenergy = false;
+    bool _isAlreadyPurchasePaketPemulaHemat = false;
     Networking::NetworkEmitter _networkEmitter;
     engine::Weak<GeneralPopupManager> _generalPopupManager;
     // A purchase asked for before the store was ready; started once it is.

@@ -40,6 +40,12 @@ void VIPManager::RefreshVIPMemberData(bool isActive,
     if (expired) expired->node()->SetActive(false);
     if (isActive) {
         if (status) status->node()->SetActive(true);
+        // A membership bought from the open offer replaces the offer with its status.
+        auto* offer = _vipPopup.get();
+        if (offer && offer->ActiveSelf()) {
+            offer->SetActive(false);
+            if (auto* panel = _vipStatusPanel.get()) panel->SetActive(true);
+        }
         if (expired) {
             expired->node()->SetActive(true);
             expired->text = expiredDate.value_or(std::string());

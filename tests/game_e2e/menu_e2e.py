@@ -142,6 +142,12 @@ def play(binary, server, tmp):
 
         raid = raid_the_player(server)
         check(raid is not None and raid["target"] == USERNAME, "the raider raided the player: %r" % raid)
+        # The connected player is told at once; the popup closes before the menu is used.
+        c.wait_for(lambda: c.active("GeneralPopupManager/Panel"), "the raided player's popup", 10)
+        told = c.text_of("GeneralPopupManager/Panel/Window/Text")
+        check(told.startswith(RAIDER + " membajak "), "the popup names the raider: %r" % told)
+        c.tap("GeneralPopupManager/Panel/Window/CloseButton")
+        c.wait(0.5)
 
         # The server's row names the raider; a second opening adds no duplicate.
         for attempt in range(2):

@@ -2,9 +2,9 @@
 """Purchases the back end answers without crediting them, end to end: the reference back end and
 the real client headless on the fixed step, driven over its automation channel.
 
-A starter pack bought a second time (from its offer panel, still open after the first) is refused
-for good: the player sees the refusal in a popup, the purchase is finished with the store, and
-the next start sends nothing. A purchase whose validation is cut (the back end dies while
+A starter pack bought a second time (from its offer panel, still open after the first) never
+reaches the store's sheet once the back end has said it is bought: the player sees the refusal
+in a popup, nothing is paid or sent, and the next start sends nothing. A purchase whose validation is cut (the back end dies while
 validating it) is not refused: nothing is shown, it stays with the store, and the next start
 against a back end that answers has it validated and credited once.
 
@@ -76,16 +76,19 @@ def refused_run(binary, config, data):
         c.wait(3)  # the counters and rewards asked for after the purchase
         coins = coin_text(c)
 
+        # The back end has said the pack is bought: a second try never reaches the store's
+        # sheet, so nothing can be paid, and the player is told why at once.
         _, since = c.logs_since(0)
         check(c.active("PaketPemulaHematPanel"), "the offer panel is still open")
-        buy(c, "PaketPemulaHematPanel/PaketPemulaHematButton")
-        c.wait_for(lambda: c.active(POPUP), "the refusal popup", 30)
+        c.tap("PaketPemulaHematPanel/PaketPemulaHematButton")
+        c.wait(0.5)
+        check(not c.active(SHEET), "no confirmation sheet for a pack already bought")
+        check(c.active(POPUP), "the refusal popup")
         check(c.text_of(POPUP + "/Text") == REFUSED,
               "the popup says why: %r" % c.text_of(POPUP + "/Text"))
-        check(logged(c, "Google iap validation failed with message paket pemula sudah pernah dibeli",
-                     since), "the refusal is logged")
-        check(logged(c, "refused for good, finished", since), "the purchase is finished")
         c.wait(3)
+        check(not logged(c, "Handling process purchase", since), "no purchase made")
+        check(not logged(c, "/iap/validate", since), "nothing sent for validation")
         check(coin_text(c) == coins, "nothing credited: %s -> %s" % (coins, coin_text(c)))
         c.tap(POPUP + "/CloseButton")
         c.wait(0.5)

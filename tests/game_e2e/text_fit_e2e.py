@@ -279,6 +279,11 @@ def play(c, server, screens):
     # Another player's bubble and the report panel, reached from the raid's notice.
     raid = raid_the_player(server)
     check(raid is not None and raid["target"] == USERNAME, "the raider raided the player: %r" % raid)
+    # The connected player is told at once, in the popup: a screen of its own.
+    c.wait_for(lambda: c.active("GeneralPopupManager/Panel"), "the raided player's popup", 10)
+    screens.check("raided popup")
+    c.tap("GeneralPopupManager/Panel/Window/CloseButton")
+    c.wait(0.5)
     side_menu(c, "NotificationMenuButton")
     c.wait_for(lambda: any(n["active"] and n["name"].startswith("NotificationListItem#")
                            for n in c.nodes()), "the raid's notice", 20)

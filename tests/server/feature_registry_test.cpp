@@ -298,7 +298,8 @@ TEST_F(RouterTest, AnUnknownCommandRunsNothing) {
     auto spin = storage_->Call([&](StorageContext& ctx) {
         return RunCommand(ctx, c, Command{"spin", nlohmann::json::object()});
     });
-    EXPECT_EQ(spin.size(), 1u);
+    // The spin's result and the refill countdown that follows it.
+    EXPECT_EQ(spin.size(), 2u);
 }
 
 }  // namespace

@@ -296,6 +296,12 @@ class Client:
     async def expect(self, tag, timeout=20):
         got, fields = await self.frame(timeout)
         assert got == tag, "expected tag %d, got %d %r" % (tag, got, fields)
+        if tag == TAG_SPIN_RESULT:
+            # An accepted spin is answered with the refill countdown right after its result.
+            got, recharge = await self.frame(timeout)
+            assert got == TAG_RECHARGE_ENERGY_DATA, \
+                "expected the countdown after a spin, got %d %r" % (got, recharge)
+            fields = dict(fields, countdown=recharge["countdown"])
         return fields
 
     async def game_data(self):

@@ -1,5 +1,6 @@
 """Raids through the wire with a fixed seed: the outcome in the spin result, the coins moved,
-and a notification for both players."""
+a notification for both players, and the connected victim's fresh counters and notice pushed to
+it at once."""
 
 import unittest
 
@@ -22,6 +23,8 @@ class RaidTest(unittest.TestCase):
                     spins.append(await a.expect(h.TAG_SPIN_RESULT))
                     if spins[-1]["item"] == "steal":
                         break
+                pushed = await b.expect(h.TAG_PLAYER_GAME_DATA)
+                told = await b.expect(h.TAG_GLOBAL_SIMPLE_NOTIF)
                 after = await b.game_data()
                 await a.send("fetch-notif")
                 raider_notifs = (await a.expect(h.TAG_NOTIF_LOGS))["notifs"]
@@ -31,9 +34,10 @@ class RaidTest(unittest.TestCase):
                 victim_again = (await b.expect(h.TAG_NOTIF_LOGS))["notifs"]
                 await a.ws.close()
                 await b.ws.close()
-                return before, spins, after, raider_notifs, victim_notifs, victim_again
+                return before, spins, after, raider_notifs, victim_notifs, victim_again, pushed, told
 
-            before, spins, after, raider_notifs, victim_notifs, victim_again = h.run(scenario())
+            (before, spins, after, raider_notifs, victim_notifs, victim_again, pushed,
+             told) = h.run(scenario())
             raid = spins[-1]
             self.assertEqual(raid["item"], "steal", "a raid within 200 spins")
             self.assertEqual(raid["slots"], ["steal"] * 3)
@@ -43,6 +47,9 @@ class RaidTest(unittest.TestCase):
             self.assertEqual(raid["amount"], raid["raid"]["amount"])
             self.assertEqual(after["coin"], before["coin"] - raid["raid"]["amount"])
             self.assertTrue(all(s["raid"] is None for s in spins[:-1]))
+            self.assertEqual(pushed, after, "the victim got its counters without asking")
+            self.assertEqual(told["message"], "raider1 membajak %s coin darimu!"
+                             % "{:,}".format(raid["raid"]["amount"]).replace(",", "."))
 
             self.assertEqual(len(raider_notifs), 1)
             self.assertEqual(raider_notifs[0]["username"], "victim1")

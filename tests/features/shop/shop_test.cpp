@@ -104,6 +104,45 @@ TEST(Shop, MaxEnergyCardsHideAndTheStarterPackIconFollowsTheFlags) {
     EXPECT_TRUE(icon->ActiveSelf()) << "and shows again when reported as not bought";
 }
 
+// What the back end reports as bought for good leaves the open shop at once and is refused
+// before the store's sheet, with the back end's own reason; the rest still reaches the sheet.
+TEST(Shop, WhatWasBoughtForGoodIsNotOfferedAgain) {
+    Store store(kKey);
+    GameWorld w;
+    auto* manager = w.Root().GetComponentInChildren<ShopManager>(true);
+    auto* view = w.Root().GetComponentInChildren<ShopView>(true);
+    ASSERT_TRUE(manager && view);
+    w.Deliver(ShopDataFrame(false, false));
+    ASSERT_TRUE(w.StepUntil([&] { return view->ItemCount() > 0; }));
+    EXPECT_TRUE(Card(w, "max_energy_100")->ActiveSelf());
+    w.Deliver(ShopDataFrame(true, true));
+    EXPECT_FALSE(Card(w, "max_energy_100")->ActiveSelf()) << "hidden as the flag arrives";
+
+    struct Case {
+        const char* productId;
+        const char* popup;  // nullptr: the sheet shows
+    } cases[] = {
+        {"paket_pemula_20k", "Pembelian ditolak: paket pemula sudah pernah dibeli"},
+        {"max_energy_100", "Pembelian ditolak: energi maksimal sudah penuh"},
+        {"koin_25k", nullptr},
+    };
+    auto* popupManager = w.Root().GetComponentInChildren<Trelvani::GeneralPopupManager>(true);
+    engine::Node* popup = w.Find("GeneralPopupManager/Panel");
+    ASSERT_TRUE(popupManager && popup);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.productId);
+        popup->SetActive(false);
+        manager->StartPurchaseItem(c.productId);
+        w.Wait(1);
+        engine::Node* sheet = w.Find("LocalStoreView");
+        EXPECT_EQ(sheet != nullptr && sheet->ActiveInHierarchy(), c.popup == nullptr);
+        EXPECT_EQ(popup->ActiveSelf(), c.popup != nullptr);
+        if (c.popup) {
+            EXPECT_EQ(popupManager->_text.get()->text, c.popup);
+        }
+    }
+}
+
 TEST(Shop, PurchaseBeforeTheStoreIsReadyStartsOnceItIs) {
     struct Case {
         const char* key;
