@@ -57,7 +57,8 @@ std::vector<Frame> SubmitProfile(StorageContext& ctx, const Connection& c,
     ctx.Store().SaveProfile(c.playerId, nickname, phone);
     auto profile = ctx.Store().FindProfile(c.playerId);
     if (!profile) throw PlayerMissing();
-    return {PlayerProfileDataFrame(*profile, c.avatarBase + profile->username)};
+    return {PlayerProfileDataFrame(*profile, c.avatarBase + profile->username),
+            GlobalSimpleNotifFrame(kProfileSaved)};
 }
 }  // namespace
 

@@ -20,6 +20,7 @@ inline constexpr std::string_view kNicknameTooLong = "nickname maksimal 30 karak
 inline constexpr std::string_view kNicknameInvalid = "nickname tidak boleh berisi karakter kontrol";
 inline constexpr std::string_view kPhoneInvalid =
     "nomor telepon hanya boleh angka, maksimal 15 digit";
+inline constexpr std::string_view kProfileSaved = "Profil tersimpan.";
 inline constexpr int kNotificationListSize = 50;
 inline constexpr size_t kMaxFcmTokenBytes = 4096;
 

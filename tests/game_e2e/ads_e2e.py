@@ -70,6 +70,12 @@ def watch(c):
     c.wait(5.1)
     check(c.active("LocalAdView/CloseAdButton"), "the close button after the countdown")
     c.tap("LocalAdView/CloseAdButton")
+    # The reward is told in words; the popup closes before the next tap.
+    c.wait_for(lambda: c.active("GeneralPopupManager/Panel"), "the reward's message", 20)
+    check(c.text_of("GeneralPopupManager/Text") == "Terima kasih sudah menonton! +500 koin",
+          "the reward's message: %r" % c.text_of("GeneralPopupManager/Text"))
+    c.tap("GeneralPopupManager/CloseButton")
+    c.wait(0.6)
 
 
 def first_run(binary, server, config, data):

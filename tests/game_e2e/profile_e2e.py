@@ -105,6 +105,10 @@ def play(binary, server, tmp):
         check(c.text_of("ProfileView/NameField") == "Kapten Hook"
               and c.text_of("ProfileView/PhoneField") == "081234567890",
               "the panel shows the server's answer")
+        c.wait_for(lambda: c.active("GeneralPopupManager/Panel"), "the saved profile's message", 10)
+        check(c.text_of("GeneralPopupManager/Text") == "Profil tersimpan.", "the save is told")
+        c.tap("GeneralPopupManager/CloseButton")
+        c.wait(0.6)
 
         # Closed with an unsaved edit and opened again: the fetch refills it from the server.
         c.type("ProfileView/NameField", "belum disimpan")
