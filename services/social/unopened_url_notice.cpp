@@ -30,8 +30,8 @@ void ShowUnopenedUrlNotice(const std::string& url) {
             engine::TextAnchor::MiddleCenter, palette::kGold, true);
     AddText(Place(window, "HintText", 30, 90, 540, 44), kUnopenedUrlHint, 26,
             engine::TextAnchor::MiddleCenter, palette::kCream);
-    AddText(Place(window, "UrlText", 30, 140, 540, 110), url, 26,
-            engine::TextAnchor::MiddleCenter, palette::kCream, true);
+    AddText(Place(window, "UrlText", 30, 140, 540, 110), url, 26, engine::TextAnchor::MiddleCenter,
+            palette::kCream, true);
     AddClickButton(window, "CloseNotice", 180, 280, 240, 90, "game/button_gold", "TUTUP", 34,
                    [weak = engine::Weak<engine::Node>(node)] {
                        if (auto* n = weak.get()) n->Destroy();
