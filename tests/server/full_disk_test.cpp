@@ -119,7 +119,8 @@ TEST_F(FullDiskTest, RefusesWhatItCannotStoreAndGoesOnServing) {
                    {{"nickname", std::string(30, 'N')}, {"phone", "081234567890123"}}};
     for (const auto& name : players) {
         auto frames = Run(name, submit);
-        ASSERT_EQ(frames.size(), 1u);
+        // Stored: the profile and the saved message; refused: the refusal alone.
+        ASSERT_EQ(frames.size(), frames[0] == refusal ? 1u : 2u);
         if (frames[0] == refusal) {
             refusedPlayer = name;
             break;
@@ -138,8 +139,9 @@ TEST_F(FullDiskTest, RefusesWhatItCannotStoreAndGoesOnServing) {
     EXPECT_NE(data[0], refusal);
     LimitPages("1000000");
     auto again = Run(refusedPlayer, submit);
-    ASSERT_EQ(again.size(), 1u);
+    ASSERT_EQ(again.size(), 2u);
     EXPECT_NE(again[0], refusal);
+    EXPECT_EQ(again[1], GlobalSimpleNotifFrame(kProfileSaved));
     EXPECT_EQ(
         storage_->Call([&](StorageContext& ctx) { return ctx.Store().FindProfile(id)->nickname; }),
         std::string(30, 'N'));
