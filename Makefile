@@ -25,7 +25,7 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
-	bash scripts/run-local
+	bash scripts/run-local $(ARGS)
 
 test: build
 	bash scripts/check-format

@@ -2,7 +2,9 @@
 // The login panel: user name and (masked) password fields, one message line, the login button
 // and the switch to registration. It shows and hides its own node.
 #include <string>
+#include <vector>
 
+#include "engine/base/event.h"
 #include "engine/core/component.h"
 #include "engine/core/weak.h"
 
@@ -30,8 +32,14 @@ public:
     void OpenPanel();
     void ClosePanel();
 
+    // Tab between the fields, Enter submits; typing clears the message line.
+    void Start() override;
+    void Update(float dt) override;
+
 private:
     AuthManager* _authManager = nullptr;
+    std::vector<engine::Subscription> _typing;
+    bool _fieldFocused = false;
 };
 
 }  // namespace Trelvani

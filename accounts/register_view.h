@@ -3,7 +3,9 @@
 // message line, the registration button and the way back to login. It shows and hides its own
 // node.
 #include <string>
+#include <vector>
 
+#include "engine/base/event.h"
 #include "engine/core/component.h"
 #include "engine/core/weak.h"
 
@@ -32,8 +34,14 @@ public:
     void OpenPanel();
     void ClosePanel();
 
+    // Tab between the fields, Enter submits; typing clears the message line.
+    void Start() override;
+    void Update(float dt) override;
+
 private:
     AuthManager* _authManager = nullptr;
+    std::vector<engine::Subscription> _typing;
+    bool _fieldFocused = false;
 };
 
 }  // namespace Trelvani

@@ -3,6 +3,7 @@
 #include "engine/core/node.h"
 #include "engine/gfx/widgets.h"
 #include "scene_services/public_avatar.h"
+#include "scene_services/tooltip_manager.h"
 #include "shell/audio_manager.h"
 #include "ui/int_extensions.h"
 #include "ui/sprite_gallery.h"
@@ -18,6 +19,8 @@ void BajakView::Show(const std::string& attackerUsername, const std::string& def
     PublicAvatar::Load(defenderUsername, _defenderAvatarImage.get());
 
     _canClose = false;
+    // The raid's outcome is the moment's news: no bubble of an earlier touch stays over it.
+    if (auto* tooltip = TooltipManager::Instance) tooltip->HideTooltip();
     if (auto* t = _attackerText.get()) t->text = attackerUsername;
     if (auto* t = _defenderText.get()) t->text = defenderUsername;
 

@@ -80,7 +80,8 @@ SidemenuManager* BuildSideMenu(Node* root, Node* deck) {
 }
 
 TooltipManager* BuildTooltip(Node* root) {
-    Node* node = AddOverlay(root, Overlay::Popup, "TooltipManager");
+    // Over the panels it explains, under the popups: a message or a result always covers it.
+    Node* node = AddOverlay(root, Overlay::OverPanels, "TooltipManager");
     auto* manager = node->AddComponent<TooltipManager>();
     // The full-screen panel takes no touches: the manager hides it at the next touch anywhere.
     Node* panel = Fill(node, "Panel");

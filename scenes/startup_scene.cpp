@@ -10,6 +10,7 @@
 #include "services/analytics/analytics_manager.h"
 #include "services/push/push_messaging_manager.h"
 #include "services/social/social_platform_manager.h"
+#include "services/social/unopened_url_notice.h"
 #include "shell/audio_manager.h"
 #include "shell/game_manager.h"
 #include "ui/layout_kit.h"
@@ -47,6 +48,8 @@ void BuildStartupScene(engine::Node* root) {
     // SDK starts once per run.
     layout::Place(root, "AnalyticsManager", 0, 0, 0, 0)->AddComponent<AnalyticsManager>();
     StartSocialPlatform();
+    // An address this machine has no program for is shown to the player instead.
+    InstallUnopenedUrlNotice();
     // The platform services' process-wide managers. The profile manager reads the push token
     // from the registered messaging manager.
     engine::Node* pushNode = layout::Place(root, "PushMessagingManager", 0, 0, 0, 0);

@@ -48,7 +48,8 @@ std::vector<Frame> SubmitProfile(StorageContext& ctx, const Connection& c,
     ctx.Store().SaveProfile(c.playerId, nickname, phone);
     auto profile = ctx.Store().FindProfile(c.playerId);
     if (!profile) throw PlayerMissing();
-    return {PlayerProfileDataFrame(*profile, c.avatarBase + profile->username)};
+    return {PlayerProfileDataFrame(*profile, c.avatarBase + profile->username),
+            GlobalSimpleNotifFrame(kProfileSaved)};
 }
 
 std::vector<Frame> UpdateFcm(StorageContext& ctx, const Connection& c, const nlohmann::json& data) {

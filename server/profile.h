@@ -6,6 +6,7 @@
 namespace narvo::server {
 
 inline constexpr std::string_view kNicknameTooLong = "nickname maksimal 30 karakter";
+inline constexpr std::string_view kProfileSaved = "Profil tersimpan.";
 inline constexpr std::string_view kNicknameInvalid = "nickname tidak boleh berisi karakter kontrol";
 inline constexpr std::string_view kPhoneInvalid =
     "nomor telepon hanya boleh angka, maksimal 15 digit";

@@ -46,6 +46,7 @@ std::vector<Frame> ClaimVideo(StorageContext& ctx, int64_t playerId) {
             "ON CONFLICT(player_id) DO UPDATE SET day = excluded.day");
         q->Bind(1, playerId).Bind(2, Today(ctx));
         q->Run();
+        return {PlayerGameDataFrame(player->counters), GlobalSimpleNotifFrame(kVideoRewarded)};
     }
     return {PlayerGameDataFrame(player->counters)};
 }

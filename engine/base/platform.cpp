@@ -28,6 +28,7 @@ struct State {
     std::optional<std::string> dataDir;
     std::vector<std::string> opened;
     std::string opener = "xdg-open";
+    std::function<void(const std::string&)> unopened;  // SetUnopenedUrlHandler
     bool headless = false;
     std::atomic<bool> quit{false};
     bool focus = true;
@@ -230,7 +231,21 @@ bool OpenURL(const std::string& url) {
     }
     log::Info("OpenURL {}", url);
     if (headless) return true;
-    return Launch(opener, url);
+    if (Launch(opener, url)) return true;
+    std::function<void(const std::string&)> handler;
+    {
+        auto& s = S();
+        std::lock_guard lock(s.mutex);
+        handler = s.unopened;
+    }
+    if (handler) handler(url);
+    return false;
+}
+
+void SetUnopenedUrlHandler(std::function<void(const std::string&)> handler) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.unopened = std::move(handler);
 }
 
 std::vector<std::string> OpenedUrls() {

@@ -1,6 +1,7 @@
 #pragma once
 // Platform services: version name, data directory, opening addresses with the system, quit and
 // application focus. Main thread, except where noted.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ void SetHeadless(bool headless);
 bool Headless();
 // The program OpenURL runs (default "xdg-open", looked up on PATH); tests point it elsewhere.
 void SetUrlOpener(const std::string& program);
+// Called by OpenURL, on its caller's thread, with an acceptable address that no program could be
+// started for (no opener on this machine, or it failed to start); none by default. The desktop
+// system shows the address to the player through it, as a phone says it has no app for a link.
+void SetUnopenedUrlHandler(std::function<void(const std::string&)> handler);
 
 // Quit: sets the flag the frame loop reads and raises OnQuit (once per request).
 void Quit();

@@ -68,7 +68,10 @@ json NodeJson(Node* node) {
         if (auto* s = dynamic_cast<Selectable*>(c)) interactable = interactable || s->interactable;
         if (dynamic_cast<PointerListener*>(c) || dynamic_cast<ScrollRect*>(c)) interactable = true;
         // The field's text as typed; a password field shows its mask, never the secret.
-        if (auto* f = dynamic_cast<InputField*>(c)) text = f->DisplayText();
+        if (auto* f = dynamic_cast<InputField*>(c)) {
+            text = f->DisplayText();
+            j["focused"] = f->IsFocused();
+        }
         if (auto* t = dynamic_cast<Toggle*>(c)) j["isOn"] = t->IsOn();
     }
     j["components"] = std::move(components);

@@ -135,6 +135,22 @@ bool Renderer::CreateWindowRenderer(const std::string& driver) {
     return true;
 }
 
+namespace {
+
+// The video drivers that draw nowhere a player can see. Chosen by SDL on its own when no display
+// is reachable; a window on one of them runs frames nobody sees, so only an explicit choice in
+// SDL_VIDEODRIVER (tests, screenshots) lets them through.
+bool NamedDriverReachesAScreen() {
+    const char* current = SDL_GetCurrentVideoDriver();
+    if (!current) return false;
+    const std::string name = current;
+    if (name != "offscreen" && name != "dummy") return true;
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    return chosen && *chosen;
+}
+
+}  // namespace
+
 bool Renderer::Open(bool headless, const std::string& title, const std::string& driver) {
     Close();
     headless_ = headless;
@@ -145,6 +161,13 @@ bool Renderer::Open(bool headless, const std::string& title, const std::string& 
             return false;
         }
         ownsSdlVideo_ = true;
+    }
+    if (!headless && !NamedDriverReachesAScreen()) {
+        log::Error(
+            "No display: the window cannot be shown (no X11 or Wayland display is reachable; set "
+            "DISPLAY or WAYLAND_DISPLAY, or run with --headless)");
+        Close();
+        return false;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     if (headless) {

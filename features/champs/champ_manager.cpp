@@ -132,6 +132,8 @@ void ChampManager::HandleChooseAnswer(const std::optional<ChooseHeroResponse>& a
     if (answer->success) {
         FetchChamps();
         AudioManager::PlayClip(_successChooseHeroSfx, 1);
+        // The bet is placed: said in words too, the sound alone is easy to miss.
+        if (auto* popup = _generalPopupManager.get()) popup->Show(kBetPlacedMessage);
     } else if (answer->message.find("tidak cukup") != std::string::npos ||
                answer->message.find("tidak mencukup") != std::string::npos) {
         if (auto* popup = _generalPopupManager.get()) popup->Show(kCoinShortMessage);

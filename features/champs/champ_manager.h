@@ -33,6 +33,8 @@ public:
     static constexpr const char* kLatestCheckedKey = "latestCheckedTurnamenId";
     static constexpr const char* kCoinShortMessage =
         "coin kamu tidak cukup. Yuk spin dlu untuk kumpulin coin.";
+    // A bet the back end took.
+    static constexpr const char* kBetPlacedMessage = "Taruhan berhasil! Semoga jagoanmu menang.";
 
     // Scene-set.
     const MainConfig* _mainConfig = nullptr;

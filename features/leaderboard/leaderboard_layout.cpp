@@ -100,6 +100,10 @@ LeaderboardManager* BuildLeaderboard(Node* root, Node* deck, const MainConfig* m
     manager->_hadiahText = AddText(Place(w, "HadiahText", 200, 86, kWindowW - 220, 90), "", 20,
                                    TextAnchor::UpperLeft, kCream);
     manager->_leaderboardParent = AddScrollContent(w, 30, 190, kRowW, 880);
+    auto* empty = AddText(Place(w, "EmptyText", 30, 400, kRowW, 160), "", 28,
+                          TextAnchor::MiddleCenter, kCream);
+    empty->node()->SetActive(false);
+    manager->_emptyText = empty;
     manager->_leaderboardItemView = BuildRow;
     manager->_leaderboardHeaderItemView = BuildHeading;
     manager->_leaderboardPanel = panel.panel;

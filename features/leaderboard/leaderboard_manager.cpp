@@ -169,6 +169,16 @@ void LeaderboardManager::UpdateUI(const LeaderboardData& data) {
     }
     SetText(_eventNameText, data.eventName);
     SetText(_hadiahText, data.detail);
+    if (auto* empty = _emptyText.get()) {
+        empty->text = EmptyRankingText(data.periode);
+        empty->node()->SetActive(data.leaderboards.empty());
+    }
+}
+
+std::string LeaderboardManager::EmptyRankingText(const std::string& periode) {
+    std::string text = "Belum ada pemain di peringkat.";
+    if (!periode.empty()) text += "\nPeriode: " + periode;
+    return text;
 }
 
 }  // namespace Trelvani::Leaderboard

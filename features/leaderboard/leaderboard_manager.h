@@ -96,6 +96,9 @@ public:
     engine::Weak<engine::Button> _closeBtn;
     engine::Weak<engine::Node> _leaderboardPanel;
     engine::Weak<engine::Node> _leaderboardParent;
+    // Shown over the empty list when the ranking has nobody yet (outside the container, which
+    // holds rows and headings only), with the event's period.
+    engine::Weak<engine::Text> _emptyText;
     NodeTemplate _leaderboardItemView;        // a ranked row; its node carries the row view
     NodeTemplate _leaderboardHeaderItemView;  // a tier heading; its node carries the heading
     engine::Weak<engine::Node> _winnerPanel;
@@ -108,6 +111,8 @@ public:
     void CheckWinner();
     void ClearLeaderboard();
     void UpdateUI(const LeaderboardData& data);
+    // The empty ranking's line: nobody ranked yet, and the period when the event names one.
+    static std::string EmptyRankingText(const std::string& periode);
 
     // The answers (absent: the request failed).
     void HandleEventAnswer(const std::optional<LeaderboardData>& answer);

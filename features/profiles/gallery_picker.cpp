@@ -40,7 +40,17 @@ std::string XdgPicturesDir() {
 
 GalleryPicker* GalleryPicker::Instance() { return g_instance; }
 
-void GalleryPicker::Awake() { g_instance = this; }
+void GalleryPicker::Awake() {
+    g_instance = this;
+    // A refusal is for the one request it answered; an earlier build kept it for good, which
+    // locked the avatar change with no way back. Such a stored refusal is dropped here.
+    auto& store = engine::KeyValueStore::Default();
+    if (store.HasKey(kPermissionKey) &&
+        store.GetInt(kPermissionKey, 0) == static_cast<int>(Permission::Denied)) {
+        store.DeleteKey(kPermissionKey);
+        store.Save();
+    }
+}
 
 void GalleryPicker::OnDestroy() {
     if (g_instance == this) g_instance = nullptr;
@@ -68,7 +78,9 @@ void GalleryPicker::AllowPermission() { Decide(Permission::Granted); }
 void GalleryPicker::DenyPermission() { Decide(Permission::Denied); }
 
 void GalleryPicker::Decide(Permission decision) {
-    if (decision != Permission::ShouldAsk) {
+    // Only a grant is kept: after a refusal the next avatar change asks again, as a phone asks
+    // again until the player grants it.
+    if (decision == Permission::Granted) {
         auto& store = engine::KeyValueStore::Default();
         store.SetInt(kPermissionKey, static_cast<int>(decision));
         store.Save();

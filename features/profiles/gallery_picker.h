@@ -1,8 +1,9 @@
 #pragma once
 // The gallery picker of the desktop game: an in-game panel that lists the PNG and JPEG pictures
 // of the player's pictures folder as thumbnails. Choosing one returns its path, closing returns
-// none. Reading the folder needs the player's consent, asked once in a small panel (allow / deny)
-// and stored in the key-value store.
+// none. Reading the folder needs the player's consent, asked in a small panel (allow / deny): a
+// grant is stored in the key-value store, a refusal answers only the request it was asked for,
+// so the next avatar change asks again.
 #include <functional>
 #include <optional>
 #include <string>

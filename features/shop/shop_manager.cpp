@@ -250,6 +250,7 @@ void ShopManager::OnValidated(const Purchasing::Product& product,
     }
     engine::log::Info("Google iap validation success with message " + response.message);
     if (_controller) _controller->ConfirmPendingPurchase(product);
+    if (auto* popup = _generalPopupManager.get()) popup->Show(kPurchaseCredited);
     _networkEmitter.SendClientCommand(Networking::FetchGameDataCC{});
     _networkEmitter.SendClientCommand(Networking::FetchUserVIPMembershipCC{});
     // The starter pack's button and the max-energy cards follow the shop flags.

@@ -31,6 +31,9 @@ class GeneralPopupManager;
 inline constexpr const char* kStoreNotReady = "Toko belum siap, coba lagi";
 // Shown, followed by the back end's reason, when a purchase is refused for good.
 inline constexpr const char* kPurchaseRefused = "Pembelian ditolak: ";
+// A validated purchase: its goods are on the account (the counters follow from the back end).
+inline constexpr const char* kPurchaseCredited =
+    "Pembelian berhasil! Barang sudah masuk ke akunmu.";
 inline constexpr float kFetchRewardsDelaySeconds = 2.0f;
 
 // The receipt classes (key names matched without regard to case).

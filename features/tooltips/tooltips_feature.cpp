@@ -11,8 +11,6 @@ const std::vector<TooltipText>& GameTooltips() {
         {"TopBar/ShieldView", "Perisai: menahan satu bajakan. Kamu bisa punya sampai 3 perisai."},
         {"TopBar/StarPoin", "Bintang: poin bintangmu. Yang terbanyak tampil di Para Bintang."},
         {"TopBar/CoinView", "Koin: dari putaran dan bajakan. Koinmu bisa dibajak pemain lain."},
-        {"MachineManager/SpinButton",
-         "Putar: tekan untuk memutar mesin. Tiga gambar sama berhadiah."},
     };
     return tooltips;
 }

@@ -1,6 +1,8 @@
 #pragma once
-// The tooltips of the elements a new player would wonder about. Last in the scene's list, it
-// gives each such element its tooltip once every feature has built its nodes.
+// The tooltips of the elements a new player would wonder about: the counters of the top bar and
+// the energy bar, which show numbers only. Buttons say what they do on their labels and carry
+// none, so a press on one (the spin button above all) acts without a bubble over it. Last in the
+// scene's list, it gives each such element its tooltip once every feature has built its nodes.
 #include <string>
 #include <vector>
 

@@ -57,6 +57,8 @@ void LocalAdService::Forget(const void* listener) {
         for (auto& handle : it->second) handle.Cancel();
         _pending.erase(it);
     }
+    std::erase_if(_loadListeners,
+                  [listener](const auto& entry) { return entry.second.first == listener; });
     if (auto* view = _showing.get()) {
         view->onFinished = nullptr;
     }
@@ -76,6 +78,7 @@ void LocalAdService::Initialize(const std::string& gameId, bool testMode,
 
 void LocalAdService::Load(const std::string& adUnitId, ILoadListener* listener) {
     const void* key = dynamic_cast<const void*>(listener);
+    if (listener) _loadListeners[adUnitId] = {key, listener};
     Later(key, kLocalLoadMs, [this, adUnitId, listener] {
         if (!listener) return;
         if (!_initialized) {
@@ -117,8 +120,19 @@ void LocalAdService::Show(const std::string& adUnitId, IShowListener* listener) 
                                                   p->Finish(ShowCompletionState::Completed);
                                           });
     view->_closeAdButton.get()->node()->SetActive(false);
-    view->onFinished = [adUnitId, listener](ShowCompletionState state) {
+    view->onFinished = [this, key, adUnitId, listener](ShowCompletionState state) {
         if (listener) listener->OnShowComplete(adUnitId, state);
+        // A skipped video was not used up: the service offers it again, as it offers a freshly
+        // loaded one, without a new load being asked for.
+        if (state == ShowCompletionState::Skipped) {
+            auto loader = _loadListeners.find(adUnitId);
+            if (loader == _loadListeners.end()) return;
+            const auto [loaderKey, loadListener] = loader->second;
+            Later(loaderKey, kLocalLoadMs, [adUnitId, loadListener] {
+                engine::log::Info("Local ad service: skipped ad ready again");
+                loadListener->OnAdLoaded(adUnitId);
+            });
+        }
     };
     _showing = view;
     Later(key, 0, [adUnitId, listener] {

@@ -2,9 +2,12 @@
 // The desktop build's rewarded-ad service. Initialization and loading succeed after a short delay
 // of game time; showing opens a full-screen "LocalAdView" over the active scene with a 5 s
 // countdown: its "SkipAdButton" ends the show as skipped, and its "CloseAdButton", which appears
-// when the countdown ends, ends it as completed. Every answer is delivered from the engine's
-// delay pass on the main thread.
+// when the countdown ends, ends it as completed. A skipped video stays ready: the service reports
+// it loaded again after the load delay, with no load asked for. Every answer is delivered from the
+// engine's delay pass on the main thread.
+#include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -61,6 +64,9 @@ private:
     bool _testMode = false;
     std::unordered_map<const void*, std::vector<engine::DelayHandle>> _pending;
     engine::Weak<LocalAdView> _showing;
+    // The listener of the last load of each ad unit (with its key for Forget): told when a
+    // skipped video is ready again.
+    std::unordered_map<std::string, std::pair<const void*, ILoadListener*>> _loadListeners;
 };
 
 }  // namespace Trelvani::Ads

@@ -2,7 +2,8 @@
 """Rewarded videos and the push token, end to end: the reference back end and the real client
 headless on the fixed step, driven over its automation channel. A new player's video button
 becomes usable; an ad watched to the end (the countdown waited out, then closed) is claimed once
-and its reward arrives; a skipped ad claims nothing; at 20 videos the button hides. The device's
+and its reward arrives; a skipped ad claims nothing and the button comes back, so the next one
+is watched and claimed; at 20 videos the button hides. The device's
 push token reaches the back end once after sign-in, and the same token again in a second run.
 
 usage: python3 -m game_e2e.ads_e2e NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
@@ -67,6 +68,12 @@ def watch(c):
     c.wait(5.1)
     check(c.active("LocalAdView/CloseAdButton"), "the close button after the countdown")
     c.tap("LocalAdView/CloseAdButton")
+    # The reward is told in words; the popup closes before the next tap.
+    c.wait_for(lambda: c.active("GeneralPopupManager/Panel"), "the reward's message", 20)
+    check(c.text_of("GeneralPopupManager/Text") == "Terima kasih sudah menonton! +500 koin",
+          "the reward's message: %r" % c.text_of("GeneralPopupManager/Text"))
+    c.tap("GeneralPopupManager/CloseButton")
+    c.wait(0.6)
 
 
 def first_run(binary, server, config, data):
@@ -87,14 +94,17 @@ def first_run(binary, server, config, data):
         c.wait_for(lambda: counters(server) == (1, coin + REWARD), "the claim of the watched ad", 20)
         c.wait_for(lambda: c.text_of("CoinView/CoinText") != "%d" % coin, "the reward arrives", 20)
 
-        # A skipped ad claims nothing, and the button stays off.
+        # A skipped ad claims nothing; the unused video is offered again, and watching it then
+        # is claimed as usual.
         c.wait_for(lambda: button_usable(c), "the next ad loads", 30)
         c.tap(BUTTON)
         c.tap("LocalAdView/SkipAdButton")
-        c.wait(2)
         check(not c.active("LocalAdView"), "the skipped ad is gone")
-        check(not button_usable(c), "after a skipped ad the button stays off")
+        check(not button_usable(c), "the button is off right after the skip")
+        c.wait(2)
         check(counters(server) == (1, coin + REWARD), "a skipped ad claims nothing: %r" % (counters(server),))
+        watch(c)
+        c.wait_for(lambda: counters(server) == (2, coin + 2 * REWARD), "the claim of the ad watched after a skip", 20)
         check(stored_token(server) == "marker", "the push token was sent once")
         return token
     finally:

@@ -104,6 +104,11 @@ def first_run(binary, config, data, artifacts, clock):
             c.tap("ChampHeroItem#%d/ChooseButton" % hero)
             coins -= PRICES[hero]
             c.wait_for(lambda: own_bets(c, hero) == 1, "the bet counted on card %d" % hero)
+            c.wait_for(lambda: c.active("GeneralPopupManager/Panel"), "the bet's message")
+            check(c.text_of("GeneralPopupManager/Panel/Text") ==
+                  "Taruhan berhasil! Semoga jagoanmu menang.", "the bet is told")
+            c.tap("GeneralPopupManager/Panel/CloseButton")
+            c.wait(0.5)
             expected = "{:,}".format(coins).replace(",", ".")
             c.wait_for(lambda: c.text_of("ChampView/CoinView/CoinText") == expected,
                        "coins %s after the bet on hero %d" % (expected, hero))
@@ -170,6 +175,7 @@ def first_run(binary, config, data, artifacts, clock):
         check("Champs::LeaderboardItemView" in
               c.find("ChampView/LeaderboardItemView#0")["components"], "the champs panel's row")
         check(c.text_of("LeaderboardManager/EventNameText") == "Pirate King Mingguan", "the name")
+        check(not c.active("LeaderboardPanel/Window/EmptyText"), "no empty line over a ranking")
         c.wait(1.5)
         check(not c.active("LeaderboardManager/WinnerPanel"), "no winner while the event runs")
         if artifacts:

@@ -166,8 +166,8 @@ def play(binary, server, tmp):
             c.tap("NotificationView/CloseButton")
             c.wait(0.6)
 
-        # The coin counter explains itself; the next touch elsewhere hides the tooltip, and the
-        # spin button both explains itself and spins.
+        # The coin counter explains itself; the next touch elsewhere hides the tooltip, and a
+        # press on the spin button spins with no bubble over the button or its result.
         c.tap("TopBar/CoinView")
         check(c.active("TooltipManager/Panel"), "the coin counter's tooltip shows")
         check(c.text_of("TooltipManager/ContentText").startswith("Koin"), "the coin tooltip's text")
@@ -177,10 +177,13 @@ def play(binary, server, tmp):
         check(answer["hit"].endswith("Deck"), "a touch on the deck: %s" % answer)
         check(not c.active("TooltipManager/Panel"), "the touch elsewhere hides the tooltip")
         _, since = c.logs_since(since)
+        c.tap("TopBar/CoinView")
+        check(c.active("TooltipManager/Panel"), "the coin tooltip again")
         answer = c.tap("MachineManager/SpinButton")
         check(answer.get("hit", "").endswith("SpinButton"), "the tap reached the spin button: %s" % answer)
-        check(c.text_of("TooltipManager/ContentText").startswith("Putar"), "the spin button's tooltip")
+        check(not c.active("TooltipManager/Panel"), "a spin shows no bubble over the button")
         c.wait_for(lambda: "Play rewarda tadam!!" in c.logs_since(since)[0], "the spin's reward", 20)
+        check(not c.active("TooltipManager/Panel"), "no bubble over the spin's result")
         print("raid %r; row %r" % (raid, text))
     finally:
         c.close()

@@ -105,6 +105,10 @@ def play(binary, server, tmp):
         check(c.text_of("ProfileView/NameField") == "Kapten Hook"
               and c.text_of("ProfileView/PhoneField") == "081234567890",
               "the panel shows the server's answer")
+        c.wait_for(lambda: c.active("GeneralPopupManager/Panel"), "the saved profile's message", 10)
+        check(c.text_of("GeneralPopupManager/Text") == "Profil tersimpan.", "the save is told")
+        c.tap("GeneralPopupManager/CloseButton")
+        c.wait(0.6)
 
         # Closed with an unsaved edit and opened again: the fetch refills it from the server.
         c.type("ProfileView/NameField", "belum disimpan")
@@ -116,9 +120,18 @@ def play(binary, server, tmp):
                    "the server's display name after opening again", 10)
         c.wait(0.6)
 
-        # The avatar: a new install asks for consent first, then lists the folder's pictures.
+        # The avatar: a new install asks for consent first; a refusal says so and the next
+        # change asks again; once allowed, the folder's pictures are listed.
         c.tap("ProfileView/AvatarButton")
         check(c.active("GalleryPicker/ConsentPanel"), "the consent panel on a new install")
+        c.tap("ConsentPanel/DenyPermissionButton")
+        check(not c.active("GalleryPicker/PickerPanel"), "no pictures after a refusal")
+        check(c.text_of("GeneralPopupManager/Text") == "Read storage permission denied",
+              "the refusal is told")
+        c.tap("GeneralPopupManager/CloseButton")
+        c.wait(0.6)
+        c.tap("ProfileView/AvatarButton")
+        check(c.active("GalleryPicker/ConsentPanel"), "the consent panel again after a refusal")
         c.tap("ConsentPanel/AllowPermissionButton")
         check(not c.active("GalleryPicker/ConsentPanel"), "the consent panel closes")
         check(c.active("GalleryPicker/PickerPanel"), "the picture panel opens once allowed")

@@ -60,6 +60,12 @@ def buy_vip(c):
     c.wait_for(lambda: c.active(SHEET), "the confirmation sheet")
     c.tap(SHEET + "/ConfirmPurchaseButton")
     c.wait_for(lambda: c.active("Deck/VIPStatusButton"), "the VIP status icon", 30)
+    # The credited purchase is told in the popup, above the panels; it closes first.
+    c.wait_for(lambda: c.active("GeneralPopupManager/Panel"), "the purchase's message", 30)
+    check(c.text_of("GeneralPopupManager/Text") == "Pembelian berhasil! Barang sudah masuk ke akunmu.",
+          "the purchase is told: %r" % c.text_of("GeneralPopupManager/Text"))
+    c.tap("GeneralPopupManager/CloseButton")
+    c.wait(0.6)
     check(not c.active("VIPPopup"), "the offer with its BELI VIP closes once VIP is active")
     check(c.active("VIPStatusPanel"), "the status panel shows the active membership")
     check(c.text_of("VIPStatusPanel/Title") == "KAMU ANGGOTA VIP", "the status title")

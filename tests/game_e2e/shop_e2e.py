@@ -85,6 +85,15 @@ def buy(c, tap_path, confirm=True):
     check(not c.active(SHEET), "the sheet closes")
 
 
+def told_credited(c):
+    """The credited purchase's popup, read and closed."""
+    c.wait_for(lambda: c.active("GeneralPopupManager/Panel"), "the purchase's message", 30)
+    check(c.text_of("GeneralPopupManager/Text") == "Pembelian berhasil! Barang sudah masuk ke akunmu.",
+          "the purchase is told: %r" % c.text_of("GeneralPopupManager/Text"))
+    c.tap("GeneralPopupManager/CloseButton")
+    c.wait(0.6)
+
+
 def first_run(binary, server, config, data):
     c = Client(binary, config, data)
     try:
@@ -111,6 +120,7 @@ def first_run(binary, server, config, data):
         c.wait_for(lambda: c.text_of("CoinView/CoinText") == shown(start + 25000),
                    "the coin counter grows by the pack", 30)
         check(coins(server) == start + 25000, "credited once")
+        told_credited(c)
 
         # Cancelled: nothing is sent, nothing credited.
         before = len(purchases(server))
@@ -130,6 +140,7 @@ def first_run(binary, server, config, data):
         c.wait_for(lambda: c.active("PaketPemulaHematPanel"), "the offer panel")
         buy(c, "PaketPemulaHematPanel/PaketPemulaHematButton")
         c.wait_for(lambda: not c.active("Deck/PaketPemulaHematIconButton"), "the icon hides", 30)
+        told_credited(c)
         c.tap("PaketPemulaHematPanel/CloseButton")
 
         # VIP from its popup: the status icon and the expiry show.
@@ -138,6 +149,7 @@ def first_run(binary, server, config, data):
         c.wait_for(lambda: c.active("VIPPopup"), "the VIP offer")
         buy(c, "VIPPopup/VIPPurchaseButton")
         c.wait_for(lambda: c.active("Deck/VIPStatusButton"), "the VIP status icon", 30)
+        told_credited(c)
         check(not c.active("Deck/VIPPopupButton"), "the offer icon hides")
         check(c.text_of("Deck/VIPExpiredText").startswith("Berlaku sampai "),
               "the expiry: %r" % c.text_of("Deck/VIPExpiredText"))

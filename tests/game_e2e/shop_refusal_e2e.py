@@ -72,7 +72,10 @@ def refused_run(binary, config, data):
         buy(c, "PaketPemulaHematPanel/PaketPemulaHematButton")
         c.wait_for(lambda: logged(c, "Google iap validation success"), "the first is credited", 30)
         c.wait_for(lambda: not c.active("Deck/PaketPemulaHematIconButton"), "the icon hides", 30)
-        check(not c.active(POPUP), "a credited purchase shows no popup")
+        check(c.active(POPUP) and c.text_of(POPUP + "/Text") ==
+              "Pembelian berhasil! Barang sudah masuk ke akunmu.", "a credited purchase is told")
+        c.tap(POPUP + "/CloseButton")
+        c.wait(0.6)
         c.wait(3)  # the counters and rewards asked for after the purchase
         coins = coin_text(c)
 

@@ -233,6 +233,11 @@ def play(c, server, screens):
         return int(energy) > int(maximum)
 
     c.wait_for(above_maximum, "energy above the maximum", 30)
+    # The credited purchase is told in the popup, which covers the shop until it is closed.
+    c.wait_for(lambda: c.active("GeneralPopupManager/Panel"), "the purchase's message", 30)
+    screens.check("purchase credited")
+    c.tap("GeneralPopupManager/CloseButton")
+    c.wait(0.6)
     close(c, "ShopManager")
     c.wait(1.2)  # the bar's tween
     bar = c.find("EnergyBarView")["rect"]

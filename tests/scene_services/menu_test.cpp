@@ -7,6 +7,8 @@
 
 #include "engine/core/node.h"
 #include "engine/gfx/widgets.h"
+#include "machine/bajak_view.h"
+#include "scene_services/general_popup_manager.h"
 #include "scene_services/scene_services.h"
 #include "scene_services/sidemenu_manager.h"
 #include "scene_services/tooltip_manager.h"
@@ -203,12 +205,33 @@ TEST(Tooltip, TouchAtHalfWidthOpensToTheRightAndTheNextTouchElsewhereHidesIt) {
         EXPECT_FALSE(panel->ActiveSelf()) << x;
     }
 
-    // The spin button explains itself and still spins; the bubble takes no touch away from the
-    // side menu button, which hides it and opens the menu.
+    // A press on the spin button spins and shows no bubble over it, also when one was up: the
+    // press hides it.
+    engine::Input::Tap({360.f, y});
+    w.Step();
+    ASSERT_TRUE(panel->ActiveSelf());
     EXPECT_EQ(w.Tap("MachineManager/SpinButton"), w.Find("MachineManager/SpinButton"));
-    EXPECT_TRUE(panel->ActiveSelf());
-    EXPECT_EQ(text->text.rfind("Putar", 0), 0u) << text->text;
+    EXPECT_FALSE(panel->ActiveSelf());
     EXPECT_TRUE(w.WaitCommands("spin", 1));
+    EXPECT_EQ(w.Tap("MachineManager/SpinButton"), w.Find("MachineManager/SpinButton"));
+    EXPECT_FALSE(panel->ActiveSelf());
+
+    // A popup covers the bubble and sends it away.
+    engine::Input::Tap({360.f, y});
+    w.Step();
+    ASSERT_TRUE(panel->ActiveSelf());
+    w.Root().GetComponentInChildren<Trelvani::GeneralPopupManager>(true)->Show(
+        "Energi kamu habis.");
+    w.Step();
+    EXPECT_FALSE(panel->ActiveSelf());
+    EXPECT_NE(w.Tap("GeneralPopupManager/Panel/Window/CloseButton"), nullptr);
+    w.Wait(0.5);
+
+    // The bubble takes no touch away from the side menu button, which hides it and opens the
+    // menu.
+    engine::Input::Tap({360.f, y});
+    w.Step();
+    ASSERT_TRUE(panel->ActiveSelf());
     EXPECT_EQ(w.Tap("Deck/SideMenuButton"), w.Find("Deck/SideMenuButton"));
     EXPECT_FALSE(panel->ActiveSelf());
     EXPECT_TRUE(w.Root().GetComponentInChildren<SidemenuManager>(true)->IsSidePanelOpened());
@@ -232,4 +255,13 @@ TEST(Tooltip, TouchAtHalfWidthOpensToTheRightAndTheNextTouchElsewhereHidesIt) {
         w.Step();
         EXPECT_FALSE(panel->ActiveSelf()) << path;
     }
+
+    // The raid panel's result comes with no bubble over it.
+    engine::Input::Tap({360.f, y});
+    w.Step();
+    ASSERT_TRUE(panel->ActiveSelf());
+    w.Root().GetComponentInChildren<Trelvani::BajakView>(true)->Show("kapten", "siti", true, 100, 1,
+                                                                     false);
+    w.Step();
+    EXPECT_FALSE(panel->ActiveSelf());
 }

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "server/commands.h"
+#include "server/profile.h"
 #include "server/rest_api.h"
 #include "server/schema.h"
 #include "tests/server/test_database.h"
@@ -122,7 +123,8 @@ TEST_F(FullDiskTest, RefusesWhatItCannotStoreAndGoesOnServing) {
                    {{"nickname", std::string(30, 'N')}, {"phone", "081234567890123"}}};
     for (const auto& name : players) {
         auto frames = Run(name, submit);
-        ASSERT_EQ(frames.size(), 1u);
+        // Stored: the profile and the saved message; refused: the refusal alone.
+        ASSERT_EQ(frames.size(), frames[0] == refusal ? 1u : 2u);
         if (frames[0] == refusal) {
             refusedPlayer = name;
             break;
@@ -141,8 +143,9 @@ TEST_F(FullDiskTest, RefusesWhatItCannotStoreAndGoesOnServing) {
     EXPECT_NE(data[0], refusal);
     LimitPages("1000000");
     auto again = Run(refusedPlayer, submit);
-    ASSERT_EQ(again.size(), 1u);
+    ASSERT_EQ(again.size(), 2u);
     EXPECT_NE(again[0], refusal);
+    EXPECT_EQ(again[1], GlobalSimpleNotifFrame(kProfileSaved));
     EXPECT_EQ(
         storage_->Call([&](StorageContext& ctx) { return ctx.Store().FindProfile(id)->nickname; }),
         std::string(30, 'N'));

@@ -160,18 +160,20 @@ class WebsocketTest(unittest.TestCase):
             await c.send_raw(json.dumps({"cid": "submit-profile",
                                          "data": json.dumps({"nickname": nickname, "phone": "081234567890123"})}))
             submitted = await c.expect(h.TAG_PLAYER_PROFILE_DATA)
+            saved = (await c.expect(h.TAG_GLOBAL_SIMPLE_NOTIF))["message"]
             await c.send("fetch-profile")
             after = await c.expect(h.TAG_PLAYER_PROFILE_DATA)
             await c.send("update-fcm", token="push-token-value")
             quiet = await c.silent()
             await c.ws.close()
-            return before, answers, nickname, submitted, after, quiet
+            return before, answers, nickname, submitted, saved, after, quiet
 
-        before, answers, nickname, submitted, after, quiet = h.run(scenario())
+        before, answers, nickname, submitted, saved, after, quiet = h.run(scenario())
         self.assertEqual(before, {"username": "wsprofile", "nickname": "", "phone": "",
                                   "avatarUrl": self.server.base + "/avatars/wsprofile"})
         self.assertEqual(answers, [message for _, message in refusals])
         self.assertEqual(submitted, after)
+        self.assertEqual(saved, "Profil tersimpan.")
         self.assertEqual((after["nickname"], after["phone"]), (nickname, "081234567890123"))
         self.assertTrue(quiet, "update-fcm answers nothing")
         import narvo_sealed

@@ -24,8 +24,14 @@ TEST(ClaimVideo, RewardsUpToTheDailyLimitAndCountsAgainTheNextDay) {
         ASSERT_TRUE(id);
         const int64_t startCoin = ctx.Store().Find(*id)->counters.coin;
 
+        // A rewarded claim answers the counters and the reward's message; past the limit the
+        // counters only.
         for (int i = 0; i < kDailyVideoLimit + 3; ++i) {
-            EXPECT_EQ(ClaimVideo(ctx, *id).size(), 1u);
+            const auto frames = ClaimVideo(ctx, *id);
+            ASSERT_EQ(frames.size(), i < kDailyVideoLimit ? 2u : 1u) << i;
+            if (frames.size() == 2) {
+                EXPECT_EQ(frames[1], GlobalSimpleNotifFrame(kVideoRewarded)) << i;
+            }
         }
         Counters c = ctx.Store().Find(*id)->counters;
         EXPECT_EQ(c.videoCount, kDailyVideoLimit);

@@ -46,13 +46,18 @@ TEST(VideoAds, WatchedAdClaimsOnceAndSkippedAdNothing) {
     w.Wait(1.0);
     EXPECT_TRUE(button->interactable);
 
-    // A skipped ad: no claim, no new ad, the button stays off. The click, bound once, starts one
-    // show.
+    // A skipped ad: no claim and no new load from the manager; the button is off until the
+    // service offers the unused video again. The click, bound once, starts one show.
     ASSERT_NE(w.Tap(kButton), nullptr);
+    const std::size_t skipped = engine::log::NextIndex();
     ASSERT_NE(w.Tap("LocalAdView/SkipAdButton"), nullptr);
-    w.Wait(1.0);
+    w.Step();
     EXPECT_EQ(w.Find("LocalAdView"), nullptr);
     EXPECT_FALSE(button->interactable);
+    w.Wait(Trelvani::Ads::kLocalLoadMs / 1000.0 + 0.1);
+    EXPECT_TRUE(button->interactable);
+    EXPECT_FALSE(w.Logged("Loading Ad: ", skipped));
+    EXPECT_EQ(w.CountCommand("claim-video"), 1);
     // The marker: a completed show arrives after anything the skip might have sent.
     auto* manager = w.Get<VideoAdsManager>(kManager);
     manager->OnShowComplete(manager->AdUnitId(), ShowCompletionState::Completed);

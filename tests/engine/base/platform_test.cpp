@@ -181,6 +181,21 @@ TEST(Platform, MissingOpenerIsLoggedNotFatal) {
     EXPECT_TRUE(LoggedSince(since, "opener not found"));
 }
 
+TEST(Platform, AnAddressNoProgramOpensGoesToTheUnopenedHandler) {
+    TempDir tmp;
+    std::vector<std::string> unopened;
+    platform::SetUnopenedUrlHandler([&](const std::string& url) { unopened.push_back(url); });
+    platform::SetHeadless(false);
+    platform::SetUrlOpener(tmp / "no-such-opener");
+    EXPECT_FALSE(platform::OpenURL("https://example.com/a"));
+    EXPECT_FALSE(platform::OpenURL("javascript:alert(1)"));  // refused: never handed on
+    platform::SetUrlOpener("xdg-open");
+    platform::SetHeadless(true);
+    EXPECT_TRUE(platform::OpenURL("https://example.com/b"));  // headless records only
+    platform::SetUnopenedUrlHandler(nullptr);
+    EXPECT_EQ(unopened, std::vector<std::string>{"https://example.com/a"});
+}
+
 TEST(Platform, QuitSetsTheFlagAndRaisesOnQuitOnce) {
     platform::ResetQuit();
     int raised = 0;

@@ -309,10 +309,10 @@ struct RestWorld {
 
 // The refusal of a choice: the fixed coin text only for the two lower-case phrases; every decoded
 // answer asks for fresh game data.
-TEST(Champs, RefusedChoiceShowsItsPopup) {
+TEST(Champs, EveryChoiceAnswerShowsItsPopup) {
     struct Case {
         const char* answer;
-        const char* popup;  // null: no popup
+        const char* popup;
     } cases[] = {
         {R"({"success":false,"message":"coin kamu tidak mencukupi"})",
          "coin kamu tidak cukup. Yuk spin dlu untuk kumpulin coin."},
@@ -320,7 +320,7 @@ TEST(Champs, RefusedChoiceShowsItsPopup) {
          "coin kamu tidak cukup. Yuk spin dlu untuk kumpulin coin."},
         {R"({"success":false,"message":"Tidak Cukup coin"})", "Tidak Cukup coin"},
         {R"({"success":false,"message":"sesi sudah berakhir"})", "sesi sudah berakhir"},
-        {R"({"success":true,"message":"ok"})", nullptr},
+        {R"({"success":true,"message":"ok"})", "Taruhan berhasil! Semoga jagoanmu menang."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);

@@ -1,5 +1,6 @@
 // Profiles in the shipped game scene: the other-player bubble's side and the taps that open no
-// bubble, the avatar change's consent (denied, asked and denied) and a cancelled pick.
+// bubble, the avatar change's consent (denied, asked, refused and asked again) and a cancelled
+// pick.
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
@@ -257,7 +258,7 @@ TEST_F(ProfilesTest, DeniedPermissionShowsThePopupAndNoPicker) {
     EXPECT_FALSE(w.Find("GalleryPicker/PickerPanel")->ActiveInHierarchy());
 }
 
-TEST_F(ProfilesTest, ConsentAskedOnANewInstallAndDeniedIsKept) {
+TEST_F(ProfilesTest, ConsentAskedOnANewInstallAndAskedAgainAfterARefusal) {
     narvo::test::GameWorld w;
     OpenProfile(w);
     w.Tap(std::string(kWindow) + "/AvatarButton");
@@ -267,7 +268,16 @@ TEST_F(ProfilesTest, ConsentAskedOnANewInstallAndDeniedIsKept) {
     EXPECT_FALSE(w.Find("GalleryPicker/ConsentPanel")->ActiveInHierarchy());
     EXPECT_FALSE(w.Find("GalleryPicker/PickerPanel")->ActiveInHierarchy());
     EXPECT_EQ(w.Get<engine::Text>(kPopupText)->text, "Read storage permission denied");
-    EXPECT_EQ(GalleryPicker::CheckPermission(), GalleryPicker::Permission::Denied);
+    EXPECT_EQ(GalleryPicker::CheckPermission(), GalleryPicker::Permission::ShouldAsk);
+
+    // The next avatar change asks again; a grant then opens the picker and is kept.
+    w.Tap("GeneralPopupManager/Panel/Window/CloseButton");
+    w.Step(40);
+    w.Tap(std::string(kWindow) + "/AvatarButton");
+    ASSERT_TRUE(w.Find("GalleryPicker/ConsentPanel")->ActiveInHierarchy());
+    w.Tap("GalleryPicker/ConsentPanel/Window/AllowPermissionButton");
+    EXPECT_TRUE(w.Find("GalleryPicker/PickerPanel")->ActiveInHierarchy());
+    EXPECT_EQ(GalleryPicker::CheckPermission(), GalleryPicker::Permission::Granted);
 }
 
 TEST_F(ProfilesTest, CancelledPickUploadsNothingAndKeepsTheAvatar) {
