@@ -24,8 +24,9 @@ NARVO_JSON_RECORD(ReportPlayerBody, targetUsername, reason)
 
 struct ReportPlayerResponse {
     bool success = false;
+    std::string message;
 };
-NARVO_JSON_RECORD(ReportPlayerResponse, success)
+NARVO_JSON_RECORD(ReportPlayerResponse, success, message)
 
 int BubbleSide(float x, int screenWidth) { return layout::SideOfTouch(x, screenWidth); }
 
@@ -136,8 +137,15 @@ void ReportPlayerView::ChooseReportReason(const std::string& reason) {
     }
     http->SendPostHttp<ReportPlayerResponse>(
         _mainConfig->BaseUrl() + "/report", ReportPlayerBody{_selectedPlayerUsername, reason},
-        [popup = _generalPopupManager](const std::optional<ReportPlayerResponse>&) {
-            if (auto* p = popup.get()) p->Show(kReportSent);
+        [popup = _generalPopupManager](const std::optional<ReportPlayerResponse>& answer) {
+            // A refusal the back end explains ("pemain tidak ditemukan": nothing was stored) is
+            // shown as it says; a report it took, or an answer without a body, is sent.
+            auto* p = popup.get();
+            if (!p) return;
+            if (answer && !answer->success && !answer->message.empty())
+                p->Show(answer->message);
+            else
+                p->Show(kReportSent);
         },
         {}, credentials);
 }

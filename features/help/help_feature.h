@@ -12,8 +12,8 @@ namespace help_layout {
 // "HelpManager", an overlay of the scene root, with its general panel "HelpView" (hidden): the
 // "Image" of the page with its "CaptionText" over it, the counter "IndexText", "PrevButton",
 // "NextButton" and a "CloseButton"; and the hidden panels "TutorialStartPanel" and
-// "TutorialEndPanel", each covered by its button ("CloseStartTutorialButton",
-// "CloseEndTutorialButton").
+// "TutorialEndPanel", each covered by its button ("TutorialStartButton",
+// "TutorialEndButton").
 HelpManager* BuildHelpPanel(engine::Node* root);
 }  // namespace help_layout
 

@@ -53,13 +53,13 @@ constexpr Page kPages[] = {
      "VIP."},
 };
 
-// A hidden full-canvas panel `name`, dimmed, wholly covered by the button bound to `op`, with a
-// window holding a picture, a title and a line of text.
-engine::Button* AddTutorialPanel(Node* parent, const std::string& name, const std::string& op,
+// A hidden full-canvas panel `name`, dimmed, wholly covered by the button named after `field`, with
+// a window holding a picture, a title and a line of text.
+engine::Button* AddTutorialPanel(Node* parent, const std::string& name, const std::string& field,
                                  const std::string& picture, const std::string& title,
                                  const std::string& text, Node*& panel) {
     panel = Fill(parent, name);
-    Node* buttonNode = Fill(panel, ButtonName(op));
+    Node* buttonNode = Fill(panel, ButtonName(field));
     engine::Button* button = AddButton(buttonNode, "game/dim", "");
     Node* window = AddWindow(buttonNode, 60, 330, 600, 620);
     AddText(Place(window, "Title", 0, 30, 600, 70), title, 44, TextAnchor::MiddleCenter,
@@ -106,12 +106,12 @@ HelpManager* BuildHelpPanel(Node* root) {
 
     Node* startPanel = nullptr;
     manager->_tutorialStartButton = AddTutorialPanel(
-        node, "TutorialStartPanel", "CloseStartTutorial", "game/help/welcome", "SELAMAT DATANG!",
+        node, "TutorialStartPanel", "TutorialStart", "game/help/welcome", "SELAMAT DATANG!",
         "Mari belajar cara bermain dalam beberapa halaman.", startPanel);
     manager->_tutorialStartPanel = startPanel;
     Node* endPanel = nullptr;
     manager->_tutorialEndButton = AddTutorialPanel(
-        node, "TutorialEndPanel", "CloseEndTutorial", "game/help/ready", "SIAP BERMAIN!",
+        node, "TutorialEndPanel", "TutorialEnd", "game/help/ready", "SIAP BERMAIN!",
         "Bantuan selalu ada di menu samping. Selamat bermain!", endPanel);
     manager->_tutorialEndPanel = endPanel;
     return manager;

@@ -1,7 +1,7 @@
 #pragma once
 // VIP membership: in the deck, the offer icon "VIPPopupButton" and (while a member) the status
-// icon "VIPStatusButton" with the expiry text "VIPExpiredText"; the "VIPManager" overlay holds the
-// offer popup "VIPPopup" (its "VIPPurchaseButton") and the status panel "VIPStatusPanel".
+// icon "VIPStatusButton" with the expiry text "VipExpiredText"; the "VIPManager" overlay holds the
+// offer popup "VipPopup" (its "VipPurchaseButton") and the status panel "VipStatusPanel".
 #include "engine/core/weak.h"
 #include "features/feature.h"
 

@@ -19,7 +19,7 @@ VIPManager* BuildVip(Node* root, Node* deck) {
     Node* node = AddOverlay(root, Overlay::Panels, "VIPManager");
     auto* manager = node->AddComponent<VIPManager>();
 
-    Modal popup = AddModal(node, "VIPPopup", 80, 320, 560, 640);
+    Modal popup = AddModal(node, "VipPopup", 80, 320, 560, 640);
     AddText(Place(popup.window, "Title", 0, 24, 560, 70), "VIP BAJAK LAUT", 42,
             TextAnchor::MiddleCenter, palette::kGold, true);
     AddImage(Place(popup.window, "Badge", 200, 110, 160, 160), "game/vip_badge");
@@ -29,12 +29,12 @@ VIPManager* BuildVip(Node* root, Node* deck) {
     AddText(Place(popup.window, "PriceText", 40, 420, 480, 60), IntExtensions::ToPriceString(49000),
             36, TextAnchor::MiddleCenter, palette::kGold, true);
     manager->_vipPurchaseBtn =
-        AddButton(Place(popup.window, "VIPPurchaseButton", 140, 510, 280, 100), "game/button_gold",
+        AddButton(Place(popup.window, "VipPurchaseButton", 140, 510, 280, 100), "game/button_gold",
                   "BELI VIP", 34);
     AddCloseButton(popup.window, popup.panel, 480, 20, 60, 60, "game/button_red", "X", 32);
     manager->_vipPopup = popup.panel;
 
-    Modal status = AddModal(node, "VIPStatusPanel", 80, 420, 560, 420);
+    Modal status = AddModal(node, "VipStatusPanel", 80, 420, 560, 420);
     AddText(Place(status.window, "Title", 0, 24, 560, 70), "KAMU ANGGOTA VIP", 40,
             TextAnchor::MiddleCenter, palette::kGold, true);
     AddImage(Place(status.window, "Badge", 210, 110, 140, 140), "game/vip_badge");
@@ -51,7 +51,7 @@ VIPManager* BuildVip(Node* root, Node* deck) {
         manager->_vipStatusIcon =
             AddButton(Place(deck, "VIPStatusButton", 300, 150, 112, 112), "game/vip_badge", "");
         manager->_vipStatusIcon.get()->node()->SetActive(false);
-        manager->_vipExpiredText = AddText(Place(deck, "VIPExpiredText", 412, 156, 168, 100), "",
+        manager->_vipExpiredText = AddText(Place(deck, "VipExpiredText", 412, 156, 168, 100), "",
                                            20, TextAnchor::MiddleCenter, palette::kGold, true);
         manager->_vipExpiredText.get()->raycastTarget = false;
         manager->_vipExpiredText.get()->node()->SetActive(false);

@@ -72,6 +72,29 @@ def report_from_row(c, server, row):
                              "JOIN players p ON p.id = r.reporter_id").fetchall()
     check(reports == [(USERNAME, RAIDER)], "the server stored the report: %r" % reports)
     c.tap("GeneralPopupManager/Panel/Window/CloseButton")
+    c.wait(0.3)
+
+    # A player the back end no longer knows (renamed behind its back): the refusal is shown as
+    # the back end words it, not as sent, and nothing is stored.
+    db_file = os.path.join(server.data_dir, "narvo.sqlite3")
+    with sqlite3.connect(db_file, timeout=10) as db:
+        db.execute("UPDATE players SET username = 'hilang' WHERE username = ?", (RAIDER,))
+    try:
+        c.tap(row + "/Text")
+        c.wait(0.3)
+        c.tap("OtherProfileView/ReportButton")
+        c.wait(0.3)
+        c.tap("ReportPlayerView/Panel/Window/ChooseReportReasonButton#0")
+        c.wait_for(lambda: c.active("GeneralPopupManager/Panel"), "the refused report's popup", 10)
+        told = c.text_of("GeneralPopupManager/Panel/Window/Text")
+        check(told == "pemain tidak ditemukan", "the refusal is told as such: %r" % told)
+        with sqlite3.connect(db_file, timeout=10) as db:
+            count = db.execute("SELECT count(*) FROM reports").fetchone()[0]
+        check(count == 1, "the refused report stored nothing: %d reports" % count)
+        c.tap("GeneralPopupManager/Panel/Window/CloseButton")
+    finally:
+        with sqlite3.connect(db_file, timeout=10) as db:
+            db.execute("UPDATE players SET username = ? WHERE username = 'hilang'", (RAIDER,))
 
 
 def open_menu(c):

@@ -55,8 +55,8 @@ def config_with_store(server, directory):
 def buy_vip(c):
     c.wait_for(lambda: logged(c, "Initializing IAP success..."), "the store", 20)
     c.tap("Deck/VIPPopupButton")
-    c.wait_for(lambda: c.active("VIPPopup"), "the VIP offer")
-    c.tap("VIPPopup/VIPPurchaseButton")
+    c.wait_for(lambda: c.active("VipPopup"), "the VIP offer")
+    c.tap("VipPopup/VipPurchaseButton")
     c.wait_for(lambda: c.active(SHEET), "the confirmation sheet")
     c.tap(SHEET + "/ConfirmPurchaseButton")
     c.wait_for(lambda: c.active("Deck/VIPStatusButton"), "the VIP status icon", 30)
@@ -66,12 +66,12 @@ def buy_vip(c):
           "the purchase is told: %r" % c.text_of("GeneralPopupManager/Text"))
     c.tap("GeneralPopupManager/CloseButton")
     c.wait(0.6)
-    check(not c.active("VIPPopup"), "the offer with its BELI VIP closes once VIP is active")
-    check(c.active("VIPStatusPanel"), "the status panel shows the active membership")
-    check(c.text_of("VIPStatusPanel/Title") == "KAMU ANGGOTA VIP", "the status title")
-    c.tap("VIPStatusPanel/CloseButton")
+    check(not c.active("VipPopup"), "the offer with its BELI VIP closes once VIP is active")
+    check(c.active("VipStatusPanel"), "the status panel shows the active membership")
+    check(c.text_of("VipStatusPanel/Title") == "KAMU ANGGOTA VIP", "the status title")
+    c.tap("VipStatusPanel/CloseButton")
     c.wait(0.5)
-    check(not c.active("VIPStatusPanel"), "the status panel closes")
+    check(not c.active("VipStatusPanel"), "the status panel closes")
 
 
 def spin_until_raid(c):

@@ -146,13 +146,13 @@ def first_run(binary, server, config, data):
         # VIP from its popup: the status icon and the expiry show.
         check(c.active("Deck/VIPPopupButton") and not c.active("Deck/VIPStatusButton"), "not a member yet")
         c.tap("Deck/VIPPopupButton")
-        c.wait_for(lambda: c.active("VIPPopup"), "the VIP offer")
-        buy(c, "VIPPopup/VIPPurchaseButton")
+        c.wait_for(lambda: c.active("VipPopup"), "the VIP offer")
+        buy(c, "VipPopup/VipPurchaseButton")
         c.wait_for(lambda: c.active("Deck/VIPStatusButton"), "the VIP status icon", 30)
         told_credited(c)
         check(not c.active("Deck/VIPPopupButton"), "the offer icon hides")
-        check(c.text_of("Deck/VIPExpiredText").startswith("Berlaku sampai "),
-              "the expiry: %r" % c.text_of("Deck/VIPExpiredText"))
+        check(c.text_of("Deck/VipExpiredText").startswith("Berlaku sampai "),
+              "the expiry: %r" % c.text_of("Deck/VipExpiredText"))
         check(sorted(p for p, _ in purchases(server)) == ["koin_25k", "paket_pemula_20k", "vip_member"],
               "three purchases credited: %r" % purchases(server))
         return c.logs()

@@ -255,9 +255,9 @@ def play(c, server, screens):
     close(c, "PaketPemulaHematPanel")
 
     c.tap("Deck/VIPPopupButton")
-    opened(c, "VIPPopup", "the VIP offer")
+    opened(c, "VipPopup", "the VIP offer")
     screens.check("vip")
-    close(c, "VIPPopup")
+    close(c, "VipPopup")
 
     c.tap("Deck/ChampIconButton")
     opened(c, "ChampView", "the champs panel")

@@ -15,8 +15,10 @@
 #include "engine/core/node.h"
 #include "engine/gfx/widgets.h"
 #include "features/champs/champ_view.h"
+#include "features/help/help_manager.h"
 #include "features/leaderboard/leaderboard_manager.h"
 #include "features/shop/shop_manager.h"
+#include "features/vip/vip_manager.h"
 #include "machine/bajak_view.h"
 #include "machine/machine_manager.h"
 #include "scene_services/general_popup_manager.h"
@@ -137,6 +139,11 @@ TEST(SceneNames, FieldNodesAreNamedAfterTheirFieldsInsideTheirComponent) {
         Field("_attackerCard", &BajakView::_attackerCard),
         Field("_defenderCard", &BajakView::_defenderCard),
         Field("_spinButton", &MachineManager::_spinButton),
+        Field("_vipPopup", &VIPManager::_vipPopup),
+        Field("_vipPurchaseBtn", &VIPManager::_vipPurchaseBtn),
+        Field("_vipStatusPanel", &VIPManager::_vipStatusPanel),
+        Field("_tutorialStartButton", &HelpManager::_tutorialStartButton),
+        Field("_tutorialEndButton", &HelpManager::_tutorialEndButton),
     };
     // The champs panel's hero cards are made from its template when the tournament comes: one
     // card made here stands for them.

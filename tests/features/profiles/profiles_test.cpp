@@ -214,34 +214,48 @@ TEST_F(ProfilesTest, SideMenuProfileFetchesAndFramesFillThePanel) {
 }
 
 // The bubble's report button opens the report panel for that player; a reason posts the report
-// with the credentials and, whatever the answer (here an empty body), shows the sent popup.
+// with the credentials. A report taken, or an answer without a body, shows the sent popup; a
+// refusal the back end explains shows its own message, never "sent".
 TEST_F(ProfilesTest, ReportFromTheBubbleReachesTheBackEnd) {
-    narvo_test::TestHttpServer rest;
-    rest.Route("/report", [](const auto&) {
-        return narvo_test::TestHttpServer::Reply{200, "application/json", ""};
-    });
-    narvo::test::GameWorld w;
-    Trelvani::Assets().mainConfig._developmentUrl = rest.Url("");
-    engine::Node& httpNode = w.engine->Root().AddChild("HttpManager");
-    httpNode.AddComponent<Trelvani::HttpManager>();
-    const std::string siti = "SiTi";
-    AddTrigger(w, "Trigger", 200, &siti);
-    w.Tap("Trigger");
-    w.Tap(std::string(kBubblePanel) + "/Container/ReportButton");
-    EXPECT_FALSE(w.Find(kBubblePanel)->ActiveInHierarchy());
-    engine::Node* reportPanel = w.Find("OtherProfileManager/ReportPlayerView/Panel");
-    ASSERT_TRUE(reportPanel->ActiveInHierarchy());
-    w.Tap("OtherProfileManager/ReportPlayerView/Panel/Window/ChooseReportReasonButton#1");
-    EXPECT_FALSE(reportPanel->ActiveInHierarchy());
-    ASSERT_TRUE(w.StepUntil([&] { return w.Find(kPopupPanel)->ActiveInHierarchy(); }));
-    EXPECT_EQ(w.Get<engine::Text>(kPopupText)->text, "The report has been sent.");
-    const auto requests = rest.Requests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].method, "POST");
-    EXPECT_EQ(requests[0].target, "/report");
-    EXPECT_EQ(requests[0].body, R"({"targetUsername":"siti","reason":"Kata-kata kasar"})");
-    EXPECT_EQ(requests[0].Header("username"), "kapten");
-    EXPECT_EQ(requests[0].Header("token"), "token-kapten");
+    struct Case {
+        const char* body;
+        const char* popup;
+    };
+    const Case cases[] = {
+        {"", "The report has been sent."},
+        {R"({"success":true})", "The report has been sent."},
+        {R"({"success":false,"message":"pemain tidak ditemukan"})", "pemain tidak ditemukan"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        narvo_test::TestHttpServer rest;
+        const std::string body = c.body;
+        rest.Route("/report", [body](const auto&) {
+            return narvo_test::TestHttpServer::Reply{200, "application/json", body};
+        });
+        narvo::test::GameWorld w;
+        Trelvani::Assets().mainConfig._developmentUrl = rest.Url("");
+        engine::Node& httpNode = w.engine->Root().AddChild("HttpManager");
+        httpNode.AddComponent<Trelvani::HttpManager>();
+        const std::string siti = "SiTi";
+        AddTrigger(w, "Trigger", 200, &siti);
+        w.Tap("Trigger");
+        w.Tap(std::string(kBubblePanel) + "/Container/ReportButton");
+        EXPECT_FALSE(w.Find(kBubblePanel)->ActiveInHierarchy());
+        engine::Node* reportPanel = w.Find("OtherProfileManager/ReportPlayerView/Panel");
+        ASSERT_TRUE(reportPanel->ActiveInHierarchy());
+        w.Tap("OtherProfileManager/ReportPlayerView/Panel/Window/ChooseReportReasonButton#1");
+        EXPECT_FALSE(reportPanel->ActiveInHierarchy());
+        ASSERT_TRUE(w.StepUntil([&] { return w.Find(kPopupPanel)->ActiveInHierarchy(); }));
+        EXPECT_EQ(w.Get<engine::Text>(kPopupText)->text, c.popup);
+        const auto requests = rest.Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].method, "POST");
+        EXPECT_EQ(requests[0].target, "/report");
+        EXPECT_EQ(requests[0].body, R"({"targetUsername":"siti","reason":"Kata-kata kasar"})");
+        EXPECT_EQ(requests[0].Header("username"), "kapten");
+        EXPECT_EQ(requests[0].Header("token"), "token-kapten");
+    }
 }
 
 TEST_F(ProfilesTest, DeniedPermissionShowsThePopupAndNoPicker) {

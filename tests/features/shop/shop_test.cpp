@@ -230,7 +230,7 @@ TEST(Vip, FramesDriveTheIconsAndTheRaidPanelReadsTheMembership) {
     EXPECT_EQ(w.CountCommand("fetch-vip-membership"), 1);
     engine::Node* status = w.Find("Deck/VIPStatusButton");
     engine::Node* offer = w.Find("Deck/VIPPopupButton");
-    engine::Node* expiry = w.Find("Deck/VIPExpiredText");
+    engine::Node* expiry = w.Find("Deck/VipExpiredText");
     ASSERT_TRUE(status && offer && expiry);
     EXPECT_FALSE(w.hub->UserModel()->IsVIPActive()) << "off until the first frame";
 
@@ -263,7 +263,7 @@ TEST(Vip, FramesDriveTheIconsAndTheRaidPanelReadsTheMembership) {
     w.Tap("BajakView/Panel/CloseButton");
     w.Wait(1);
     w.Tap("Deck/VIPStatusButton");
-    EXPECT_TRUE(w.Find("VIPManager/VIPStatusPanel")->ActiveSelf());
+    EXPECT_TRUE(w.Find("VIPManager/VipStatusPanel")->ActiveSelf());
 }
 
 }  // namespace
