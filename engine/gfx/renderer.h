@@ -26,6 +26,7 @@ struct RectF {
     }
     RectF Intersect(const RectF& o) const;
     bool Empty() const { return w <= 0 || h <= 0; }
+    bool operator==(const RectF&) const = default;
 };
 
 struct Vec2f {

@@ -509,19 +509,9 @@ SDL_Texture* SpriteCache::GetSliced(const std::string& name, int w, int h, Color
     return Keep(std::move(key), out, tint);
 }
 
-void SpriteCache::EndFrame() {
-    ++frame_;
-    // Pixel copies for drawing by hand are kept while they are drawn.
-    constexpr std::size_t kCopyFrames = 30;
-    while (!copies_.empty() && frame_ - copies_.front().lastUsed > kCopyFrames) {
-        SDL_FreeSurface(copies_.front().surface);
-        copies_.erase(copies_.begin());
-    }
-    // Sizes that animate (a growing bar) leave textures behind; drop those unused for a while
-    // once there are many.
-    if (textures_.size() < 256 || frame_ % 60 != 0) return;
+void SpriteCache::Drop(bool (*unused)(std::size_t, std::size_t, std::size_t)) {
     for (auto it = textures_.begin(); it != textures_.end();) {
-        if (frame_ - it->second.lastUsed > 120) {
+        if (unused(it->second.lastUsed, lastWhole_, frame_)) {
             Forget(it->second.texture);
             SDL_DestroyTexture(it->second.texture);
             it = textures_.erase(it);
@@ -529,6 +519,30 @@ void SpriteCache::EndFrame() {
             ++it;
         }
     }
+}
+
+void SpriteCache::EndFrame(bool wholeCanvas) {
+    if (wholeCanvas) lastWhole_ = frame_;
+    ++frame_;
+    // Pixel copies for drawing by hand are kept while they are drawn.
+    constexpr std::size_t kCopyFrames = 30;
+    while (!copies_.empty() && frame_ - copies_.front().lastUsed > kCopyFrames) {
+        SDL_FreeSurface(copies_.front().surface);
+        copies_.erase(copies_.begin());
+    }
+    // Sizes that animate (a growing bar) and images shown for a while leave textures behind:
+    // those off screen and not drawn for a while go.
+    if (frame_ % 60 != 0) return;
+    Drop([](std::size_t lastUsed, std::size_t lastWhole, std::size_t frame) {
+        constexpr std::size_t kAgeFrames = 120;
+        return lastUsed < lastWhole && frame - lastUsed > kAgeFrames;
+    });
+}
+
+void SpriteCache::TrimUnused() {
+    Drop([](std::size_t lastUsed, std::size_t lastWhole, std::size_t) {
+        return lastUsed < lastWhole;
+    });
 }
 
 }  // namespace engine

@@ -75,8 +75,13 @@ public:
     // other textures or when rasterizing fails. Valid until the next call or EndFrame. A copy
     // not asked for during a few frames is freed.
     const SDL_Surface* Pixels(SDL_Texture* texture);
-    // Drops textures that were not used during the last `frames` calls of EndFrame.
-    void EndFrame();
+    // Ends a drawn frame; `wholeCanvas` when it drew all of the canvas (not a part of it). A
+    // texture not drawn in the last whole frame is on screen no more; once it has not been
+    // drawn for a while either, it is dropped (made again from the SVG should it come back).
+    void EndFrame(bool wholeCanvas = true);
+    // Drops every texture the last whole frame did not draw (after a scene change, what only
+    // the scene before showed).
+    void TrimUnused();
 
 private:
     struct Source {
@@ -119,6 +124,8 @@ private:
     std::vector<Copy> copies_;  // most recently used last
     SDL_Texture* placeholder_ = nullptr;
     std::size_t frame_ = 0;
+    std::size_t lastWhole_ = 0;  // the value of frame_ while the last whole frame was drawn
+    void Drop(bool (*unused)(std::size_t lastUsed, std::size_t lastWhole, std::size_t frame));
 };
 
 // Rewrites an SVG document so that it rasterizes stretched to w x h: the root's width and height

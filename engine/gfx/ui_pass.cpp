@@ -176,8 +176,18 @@ void HashNode(DrawHash& frame, std::vector<DrawnItem>* items, Node* node, float 
             if (items) {
                 DrawnItem item;
                 item.hash = h.Value();
-                item.area = (rotated ? RotatedArea(x, reach) : PaintedArea(x)).Intersect(clip);
-                item.bounded = g->DrawsInsideRect();
+                RectF painted;
+                item.bounded = g->PaintedArea(x.rect, &painted);
+                if (!item.bounded || painted == x.rect) {
+                    item.area = rotated ? RotatedArea(x, reach) : PaintedArea(x);
+                } else {  // the graphic's own area, turned with the rect around the same pivot
+                    DrawXform own = x;
+                    own.rect = painted;
+                    own.pivot = Vec2f{x.pivot.x + x.rect.x - painted.x,
+                                      x.pivot.y + x.rect.y - painted.y};
+                    item.area = painted.Empty() ? RectF{} : PaintedArea(own);
+                }
+                item.area = item.area.Intersect(clip);
                 if (std::fabs(x.degrees) < 0.01f) {
                     item.graphic = g;
                     item.rect = x.rect;

@@ -380,6 +380,63 @@ TEST_F(IdleFramesTest, DrawingOnlyTheChangedPartsGivesTheFrameOfAFullDrawing) {
     }
 }
 
+// A text declares where it paints: a changed label (longer, shorter, running past its rect,
+// wrapped onto more lines than its rect holds, with a caret, cleared) draws only that part of
+// the canvas, and the part gives the frame of a full drawing.
+TEST_F(IdleFramesTest, AChangedTextDrawsOnlyWhereItPaintsAndGivesTheFullFrame) {
+    struct Case {
+        const char* what;
+        TextAnchor alignment;
+        bool wrap;
+        bool caret;
+    };
+    const Case cases[] = {
+        {"left, wrapped", TextAnchor::UpperLeft, true, false},
+        {"centred, one line running past its rect", TextAnchor::MiddleCenter, false, false},
+        {"right, bottom, wrapped past its rect's height", TextAnchor::LowerRight, true, false},
+        {"left with a caret", TextAnchor::MiddleLeft, false, true},
+    };
+    const char* texts[] = {"1.234", "Saldo 98.765.432 koin", "",
+                           "Hadiah besar menunggu di putaran berikutnya, ayo putar lagi sekarang",
+                           "X1", "<color=#ff4400>Menang</color> 500 koin"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(true);
+        Node& root = engine_->Root();
+        Node& back = root.AddChild("Back");
+        back.Stretch();
+        back.AddComponent<Image>()->sprite = "panel";
+        Node& label = Place(root.AddChild("Label"), 120, 300, 160, 40);
+        Text* text = label.AddComponent<Text>();
+        text->alignment = c.alignment;
+        text->wrap = c.wrap;
+        text->caret = c.caret;
+        text->fontSize = 30;
+        text->text = "0";
+        // Over the label's neighbourhood: a half-transparent band, drawn after it.
+        Node& over = Place(root.AddChild("Over"), 60, 280, 500, 30);
+        over.AddComponent<Image>()->color = Color::Rgb(0x224466, 160);
+        Step(2);
+        for (const char* t : texts) {
+            SCOPED_TRACE(t);
+            text->text = t;
+            const std::size_t partial = Stats().partialFrames, drawn = Stats().framesDrawn;
+            Step();
+            EXPECT_EQ(Stats().framesDrawn, drawn + 1);
+            EXPECT_EQ(Stats().partialFrames, partial + 1) << "the change drew the whole canvas";
+            const std::vector<std::uint32_t> drawnInParts = Canvas(*layer_->GetRenderer());
+            layer_->DrawNow();
+            const std::vector<std::uint32_t> drawnWhole = Canvas(*layer_->GetRenderer());
+            ASSERT_EQ(drawnInParts.size(), drawnWhole.size());
+            std::size_t differ = 0;
+            for (std::size_t p = 0; p < drawnWhole.size(); ++p)
+                differ += drawnInParts[p] != drawnWhole[p];
+            EXPECT_EQ(differ, 0u);
+        }
+        TearDown();
+    }
+}
+
 // A slowly turning image is drawn again when its farthest painted pixel has moved by a pixel: a
 // round one (transparent corners) less often than a square one of the same size.
 TEST_F(IdleFramesTest, ATurningImageIsDrawnAtTheRateItsRimMoves) {
