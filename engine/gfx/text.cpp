@@ -60,12 +60,8 @@ const TextLayout& Text::Measured(Renderer& r, const std::string& key, const Text
 
 Vec2f Text::Placed(const RectF& rect, int w, int h, int lastLineY) const {
     const int column = int(alignment) % 3, row = int(alignment) / 3;
-    float x = column == 0   ? rect.x
-              : column == 1 ? rect.x + (rect.w - w) / 2
-                            : rect.x + rect.w - w;
-    float y = row == 0   ? rect.y
-              : row == 1 ? rect.y + (rect.h - h) / 2
-                         : rect.y + rect.h - h;
+    float x = column == 0 ? rect.x : column == 1 ? rect.x + (rect.w - w) / 2 : rect.x + rect.w - w;
+    float y = row == 0 ? rect.y : row == 1 ? rect.y + (rect.h - h) / 2 : rect.y + rect.h - h;
     if (showEnd && lastLineY == 0 && w > rect.w)
         x = rect.x + rect.w - w - std::max(3.f, fontSize / 7.f);
     return Vec2f{std::round(x), std::round(y)};
@@ -99,8 +95,8 @@ bool Text::PaintedArea(const RectF& rect, RectF* area) {
     const Vec2f at = Placed(rect, w, h, lastLineY);
     RectF painted{at.x, at.y, float(w), float(h)};
     if (caret)  // after the last line, at most a pixel past the texture's right edge
-        painted = RectF{at.x, at.y, float(w) + 1 + caretW,
-                        std::max(float(h), float(lastLineY) + caretH)};
+        painted =
+            RectF{at.x, at.y, float(w) + 1 + caretW, std::max(float(h), float(lastLineY) + caretH)};
     if (clipToRect && (w > rect.w || h > rect.h)) painted = painted.Intersect(rect);
     *area = painted;
     return true;

@@ -183,8 +183,8 @@ void HashNode(DrawHash& frame, std::vector<DrawnItem>* items, Node* node, float 
                 } else {  // the graphic's own area, turned with the rect around the same pivot
                     DrawXform own = x;
                     own.rect = painted;
-                    own.pivot = Vec2f{x.pivot.x + x.rect.x - painted.x,
-                                      x.pivot.y + x.rect.y - painted.y};
+                    own.pivot =
+                        Vec2f{x.pivot.x + x.rect.x - painted.x, x.pivot.y + x.rect.y - painted.y};
                     item.area = painted.Empty() ? RectF{} : PaintedArea(own);
                 }
                 item.area = item.area.Intersect(clip);

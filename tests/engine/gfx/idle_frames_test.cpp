@@ -396,9 +396,10 @@ TEST_F(IdleFramesTest, AChangedTextDrawsOnlyWhereItPaintsAndGivesTheFullFrame) {
         {"right, bottom, wrapped past its rect's height", TextAnchor::LowerRight, true, false},
         {"left with a caret", TextAnchor::MiddleLeft, false, true},
     };
-    const char* texts[] = {"1.234", "Saldo 98.765.432 koin", "",
-                           "Hadiah besar menunggu di putaran berikutnya, ayo putar lagi sekarang",
-                           "X1", "<color=#ff4400>Menang</color> 500 koin"};
+    const char* texts[] = {
+        "1.234", "Saldo 98.765.432 koin",
+        "",      "Hadiah besar menunggu di putaran berikutnya, ayo putar lagi sekarang",
+        "X1",    "<color=#ff4400>Menang</color> 500 koin"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Open(true);
