@@ -35,19 +35,24 @@ from idle_bench import cpu_seconds, start_xvfb, status_mb  # noqa: E402
 SPINS = 25
 SPIN_DONE = "Play rewarda tadam!!"
 SPIN_TIMEOUT = 30.0
+SPIN_GAVE_UP = "spin result not received in time"
+MAX_ATTEMPTS = SPINS + 10
 STARTS = 9
 
 
 def spin(c, since):
     """Taps spin and waits on the wall clock (the game runs its own frames) until the reels
-    have landed and the reward is told. Answers the log index to pass next time."""
+    have landed and the reward is told. Answers the log index to pass next time and whether the
+    spin ended so (False when the client gave up waiting for the back end's answer)."""
     deadline = time.monotonic() + SPIN_TIMEOUT
     c.tap("MachineManager/SpinButton")
     while time.monotonic() < deadline:
         time.sleep(0.05)
         lines, since = c.logs_since(since)
         if any(SPIN_DONE in l for l in lines):
-            return since
+            return since, True
+        if any(SPIN_GAVE_UP in l for l in lines):
+            return since, False
     raise Failure("a spin did not end within %.0f s\n%s" % (SPIN_TIMEOUT, c.recent_stderr()))
 
 
@@ -58,17 +63,27 @@ def wait_ready(c):
 
 
 def spins(c, rss_after=None):
-    """SPINS spins; answers CPU ms per spin and the resident MB after `rss_after` spins."""
+    """SPINS spins; answers CPU ms per spin and the resident MB after `rss_after` spins. A spin
+    whose answer the client gave up waiting for is tapped again and its CPU not counted (the
+    figure is of spins that landed); how many there were is printed."""
     pid = c.proc.pid
     _, since = c.logs_since(0)
-    cpu0 = cpu_seconds(pid)
-    rss = None
-    for i in range(SPINS):
-        since = spin(c, since)
-        if rss_after is not None and i + 1 == rss_after:
+    cpu, landed, attempts, rss = 0.0, 0, 0, None
+    while landed < SPINS:
+        attempts += 1
+        if attempts > MAX_ATTEMPTS:
+            raise Failure("%d of %d spins landed" % (landed, attempts - 1))
+        cpu0 = cpu_seconds(pid)
+        since, ok = spin(c, since)
+        if not ok:
+            continue
+        cpu += cpu_seconds(pid) - cpu0
+        landed += 1
+        if rss_after is not None and landed == rss_after:
             rss = status_mb(pid, "VmRSS:")
-    cpu1 = cpu_seconds(pid)
-    return 1000.0 * (cpu1 - cpu0) / SPINS, rss
+    if attempts > landed:
+        print("cost_bench: %d spins without an answer in time, tapped again" % (attempts - landed))
+    return 1000.0 * cpu / SPINS, rss
 
 
 def first_frame_ms(binary, config, data_dir, env):

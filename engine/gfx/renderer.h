@@ -52,6 +52,7 @@ struct RenderStats {
     std::size_t framesDrawn = 0;    // frames whose tree was drawn (BeginFrame .. EndFrame)
     std::size_t presents = 0;       // frames shown (drawn ones and re-shown ones after an expose)
     std::size_t partialFrames = 0;  // drawn frames that drew only a changed part of the canvas
+    std::size_t turnedImages = 0;   // rotated sprites computed by hand (one per angle drawn)
 };
 
 class Renderer {
@@ -131,6 +132,8 @@ private:
     void ShowCanvas();
     void ScaleIntoShown(const SDL_Rect& viewport, int outW, int outH);
     bool DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float degrees, Vec2f pivot);
+    void RotatePixels(const SDL_Surface* pixels, const RectF& dst, float degrees, Vec2f pivot,
+                      int ax, int ay, int aw, int ah, void* locked, int lockedPitch);
 
     bool headless_ = false;
     std::uint64_t id_ = 0;
@@ -146,9 +149,19 @@ private:
     int shownW_ = 0, shownH_ = 0;
     bool shownStale_ = true;
     std::vector<RectF> damage_;
-    SDL_Texture* rotated_ = nullptr;  // the visible part of a rotated sprite, drawn by hand
-    int rotatedW_ = 0, rotatedH_ = 0;
-    std::size_t rotatedUsed_ = 0;  // framesDrawn when it was last drawn into
+    // Sprites rotated by hand, each the whole turned image (within the canvas) at one angle:
+    // while the angle stays, a frame that draws a part of it copies that part.
+    struct Turned {
+        SDL_Texture* source = nullptr;
+        std::size_t generation = 0;  // SpriteCache::Generation() when it was made
+        RectF dst;
+        float degrees = 0;
+        Vec2f pivot;
+        SDL_Texture* texture = nullptr;
+        int x = 0, y = 0, w = 0, h = 0;  // its canvas pixels
+        std::size_t used = 0;            // framesDrawn when it was last drawn
+    };
+    std::vector<Turned> turned_;
     std::vector<RectF> clips_;
     std::string driverName_;
     bool sampled_ = false;  // a renderer that samples textures (not SDL's software renderer)

@@ -452,6 +452,7 @@ const SDL_Surface* SpriteCache::Pixels(SDL_Texture* texture) {
 }
 
 void SpriteCache::Forget(SDL_Texture* texture) {
+    ++generation_;
     shapes_.erase(texture);
     origins_.erase(texture);
     for (auto it = copies_.begin(); it != copies_.end(); ++it)

@@ -82,6 +82,8 @@ public:
     // Drops every texture the last whole frame did not draw (after a scene change, what only
     // the scene before showed).
     void TrimUnused();
+    // Goes up whenever a texture of this cache is destroyed (a new one may get its address).
+    std::size_t Generation() const { return generation_; }
 
 private:
     struct Source {
@@ -124,7 +126,8 @@ private:
     std::vector<Copy> copies_;  // most recently used last
     SDL_Texture* placeholder_ = nullptr;
     std::size_t frame_ = 0;
-    std::size_t lastWhole_ = 0;  // the value of frame_ while the last whole frame was drawn
+    std::size_t lastWhole_ = 0;
+    std::size_t generation_ = 0;  // the value of frame_ while the last whole frame was drawn
     void Drop(bool (*unused)(std::size_t lastUsed, std::size_t lastWhole, std::size_t frame));
 };
 

@@ -64,6 +64,34 @@ bool Overlap(const RectF& a, const RectF& b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
+// How far a rotation may turn a graphic's corners, in pixels, before it counts as a change to
+// draw: a slowly turning decoration is drawn when its pixels move, not in every frame.
+constexpr float kRotationPixels = 1.0f;
+
+// How far from the pivot a rotated graphic paints: its reach from its rect's centre
+// (Graphic::Reach) and the centre's distance from the pivot.
+float RadiusAroundPivot(const DrawXform& x, float reach) {
+    const float dx = x.pivot.x - 0.5f * x.rect.w, dy = x.pivot.y - 0.5f * x.rect.h;
+    return reach + std::sqrt(dx * dx + dy * dy);
+}
+
+// The rotation as the fingerprint sees it: steps of kRotationPixels at the farthest pixel the
+// graphic paints (none below the angle the drawing pass treats as unrotated).
+std::int64_t RotationStep(const DrawXform& x, float radius) {
+    if (std::fabs(x.degrees) <= 0.01f) return 0;
+    const double stepDegrees = 57.29577951308232 * kRotationPixels / std::max(1.0f, radius);
+    return std::llround(double(x.degrees) / stepDegrees) * 2 + 1;
+}
+
+// The rotation a graphic is drawn at: the middle of its RotationStep, so that every frame of
+// one step (a whole drawing and the parts drawn later) draws the same pixels, and a turned
+// image made for the step is drawn again as it is.
+float SnappedDegrees(const DrawXform& x, float radius) {
+    if (std::fabs(x.degrees) <= 0.01f) return x.degrees;
+    const double stepDegrees = 57.29577951308232 * kRotationPixels / std::max(1.0f, radius);
+    return float(double(std::llround(double(x.degrees) / stepDegrees)) * stepDegrees);
+}
+
 }  // namespace
 
 void ApplyLayouts(Node* node) {
@@ -93,7 +121,10 @@ void DrawNode(Renderer& renderer, Node* node, float parentAlpha) {
             // What paints only inside its rect and lies wholly outside the clip (a partial
             // frame draws a small part of the canvas) is not handed to the renderer at all.
             if (g->DrawsInsideRect() && !Overlap(PaintedArea(x), renderer.CurrentClip())) continue;
-            g->Draw(renderer, x.rect, x.degrees, x.pivot, alpha);
+            const float degrees = std::fabs(x.degrees) > 0.01f
+                                      ? SnappedDegrees(x, RadiusAroundPivot(x, g->Reach(x.rect)))
+                                      : x.degrees;
+            g->Draw(renderer, x.rect, degrees, x.pivot, alpha);
         } else if (PassAccess::IsMask(c.get())) {
             clip = true;
         }
@@ -113,25 +144,6 @@ void DrawTree(Renderer& renderer) {
 }
 
 namespace {
-
-// How far a rotation may turn a graphic's corners, in pixels, before it counts as a change to
-// draw: a slowly turning decoration is drawn when its pixels move, not in every frame.
-constexpr float kRotationPixels = 1.0f;
-
-// How far from the pivot a rotated graphic paints: its reach from its rect's centre
-// (Graphic::Reach) and the centre's distance from the pivot.
-float RadiusAroundPivot(const DrawXform& x, float reach) {
-    const float dx = x.pivot.x - 0.5f * x.rect.w, dy = x.pivot.y - 0.5f * x.rect.h;
-    return reach + std::sqrt(dx * dx + dy * dy);
-}
-
-// The rotation as the fingerprint sees it: steps of kRotationPixels at the farthest pixel the
-// graphic paints (none below the angle the drawing pass treats as unrotated).
-std::int64_t RotationStep(const DrawXform& x, float radius) {
-    if (std::fabs(x.degrees) <= 0.01f) return 0;
-    const double stepDegrees = 57.29577951308232 * kRotationPixels / std::max(1.0f, radius);
-    return std::llround(double(x.degrees) / stepDegrees) * 2 + 1;
-}
 
 // PaintedArea of a rotated graphic, narrowed to the square around its turned centre that holds
 // everything it paints (`reach` from the centre, widened by what sampling may spread).

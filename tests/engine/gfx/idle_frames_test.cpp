@@ -468,6 +468,44 @@ TEST_F(IdleFramesTest, ATurningImageIsDrawnAtTheRateItsRimMoves) {
     }
 }
 
+// A slowly turning wheel under a lamp that blinks in every frame: each partial frame draws a
+// part of the wheel, whose turned image is made once per step of its rim, not once per frame,
+// and the parts give the frame of a full drawing.
+TEST_F(IdleFramesTest, ATurningImageIsTurnedOncePerStepOfItsRim) {
+    Open(true);
+    Node& root = engine_->Root();
+    Node& back = root.AddChild("Back");
+    back.Stretch();
+    back.AddComponent<Image>()->sprite = "panel";
+    Node& wheel = Place(root.AddChild("Wheel"), 200, 300, 270, 270);
+    wheel.AddComponent<Image>()->sprite = "circle";
+    Node& lamp = Place(root.AddChild("Lamp"), 300, 400, 60, 60);
+    Image* light = lamp.AddComponent<Image>();
+    light->color = Color::Rgb(0xffee00, 128);
+    Step(2);
+    const std::size_t turned = Stats().turnedImages, drawn = Stats().framesDrawn;
+    constexpr int kFrames = 60;
+    for (int i = 0; i < kFrames; ++i) {
+        wheel.localRotationZ -= 0.05f;  // 3 degrees in all: about 7 steps of the rim
+        light->color = Color::Rgb(i % 2 ? 0xffee00 : 0xff8800, 128);
+        const std::size_t partial = Stats().partialFrames;
+        Step();
+        ASSERT_EQ(Stats().partialFrames, partial + 1) << "frame " << i;
+        if (i % 10 != 9) continue;
+        const std::vector<std::uint32_t> drawnInParts = Canvas(*layer_->GetRenderer());
+        layer_->DrawNow();
+        const std::vector<std::uint32_t> drawnWhole = Canvas(*layer_->GetRenderer());
+        std::size_t differ = 0;
+        for (std::size_t p = 0; p < drawnWhole.size(); ++p)
+            differ += drawnInParts[p] != drawnWhole[p];
+        EXPECT_EQ(differ, 0u) << "frame " << i;
+    }
+    EXPECT_EQ(Stats().framesDrawn, drawn + kFrames + kFrames / 10);
+    const float rim = 3.0f * 0.017453292f * 270.f * 31 / 64;  // pixels the rim travels
+    EXPECT_LE(float(Stats().turnedImages - turned), rim + 2);
+    EXPECT_GE(Stats().turnedImages - turned, 2u);
+}
+
 // Resumes after `seconds` and stops the loop, noting the real and the game time of the resume.
 struct Waiter : Component {
     NARVO_COMPONENT(Waiter)
