@@ -435,8 +435,7 @@ bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float d
             break;
         }
     if (!cached) {
-        const SDL_Surface* pixels = sprites_->Pixels(texture);
-        if (!pixels) return false;
+        if (!sprites_->Pixels(texture)) return false;  // not a sprite: SDL rotates it
         constexpr std::size_t kMaxTurned = 8;
         if (turned_.size() >= kMaxTurned) {  // the one drawn longest ago makes room
             auto oldest =
@@ -450,18 +449,32 @@ bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float d
         if (!made) return false;
         SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(made, SDL_ScaleModeNearest);
+        turned_.push_back(
+            Turned{texture, generation, dst, degrees, pivot, made, fx, fy, fw, fh, {}, 0});
+        cached = &turned_.back();
+        ++stats_.turnedImages;
+    }
+    // The part this draw needs, computed unless a part computed before holds it. Past a few
+    // parts, the whole image is computed once.
+    SDL_Rect need{ax, ay, aw, ah};
+    const bool held = std::any_of(cached->done.begin(), cached->done.end(), [&](const SDL_Rect& d) {
+        return d.x <= need.x && d.y <= need.y && d.x + d.w >= need.x + need.w &&
+               d.y + d.h >= need.y + need.h;
+    });
+    if (!held) {
+        const SDL_Surface* pixels = sprites_->Pixels(texture);
+        if (!pixels) return false;
+        constexpr std::size_t kMaxParts = 6;
+        if (cached->done.size() >= kMaxParts) need = SDL_Rect{fx, fy, fw, fh};
+        SDL_Rect local{need.x - fx, need.y - fy, need.w, need.h};
         void* locked = nullptr;
         int lockedPitch = 0;
-        if (SDL_LockTexture(made, nullptr, &locked, &lockedPitch) != 0) {
-            SDL_DestroyTexture(made);
-            return false;
-        }
-        RotatePixels(pixels, dst, degrees, pivot, fx, fy, fw, fh, locked, lockedPitch);
-        SDL_UnlockTexture(made);
-        ++stats_.turnedImages;
-        turned_.push_back(
-            Turned{texture, generation, dst, degrees, pivot, made, fx, fy, fw, fh, 0});
-        cached = &turned_.back();
+        if (SDL_LockTexture(cached->texture, &local, &locked, &lockedPitch) != 0) return false;
+        RotatePixels(pixels, dst, degrees, pivot, need.x, need.y, need.w, need.h, locked,
+                     lockedPitch);
+        SDL_UnlockTexture(cached->texture);
+        if (need.w == fw && need.h == fh) cached->done.clear();
+        cached->done.push_back(need);
     }
     cached->used = stats_.framesDrawn;
     Uint8 r = 255, g = 255, b = 255, a = 255;

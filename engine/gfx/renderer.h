@@ -149,8 +149,9 @@ private:
     int shownW_ = 0, shownH_ = 0;
     bool shownStale_ = true;
     std::vector<RectF> damage_;
-    // Sprites rotated by hand, each the whole turned image (within the canvas) at one angle:
-    // while the angle stays, a frame that draws a part of it copies that part.
+    // Sprites rotated by hand, each the turned image (within the canvas) at one angle, computed
+    // part by part as frames draw them: while the angle stays, a frame that draws a part
+    // computed before copies it.
     struct Turned {
         SDL_Texture* source = nullptr;
         std::size_t generation = 0;  // SpriteCache::Generation() when it was made
@@ -159,6 +160,7 @@ private:
         Vec2f pivot;
         SDL_Texture* texture = nullptr;
         int x = 0, y = 0, w = 0, h = 0;  // its canvas pixels
+        std::vector<SDL_Rect> done;      // the parts computed so far (canvas pixels)
         std::size_t used = 0;            // framesDrawn when it was last drawn
     };
     std::vector<Turned> turned_;
