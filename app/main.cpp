@@ -16,6 +16,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/layers.h"
 #include "engine/gfx/gfx_layer.h"
+#include "engine/gfx/sprite_cache.h"
 #include "scenes/game_boot.h"
 
 namespace {
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
     options.dataDir = engine::platform::DataDir();
     engine::log::Init(options.dataDir);
     engine::platform::SetHeadless(options.headless);
+    // Large sprites rasterized once are read back at the next start.
+    engine::SpriteCache::SetDiskCacheDir(engine::platform::UserCacheDir() + "/sprites");
     engine::SetCurrentLaunchOptions(options);
     engine::log::Info("Narvo {} starting (data directory {})", engine::platform::VersionName(),
                       options.dataDir);

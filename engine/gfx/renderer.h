@@ -47,6 +47,7 @@ class TextRasterizer;
 // to pixels) since start.
 struct RenderStats {
     std::size_t spriteRasterizations = 0;
+    std::size_t spriteDiskLoads = 0;  // rasterized sprites read from the disk cache instead
     std::size_t textRasterizations = 0;
     std::size_t drawCalls = 0;      // copies in the last frame
     std::size_t framesDrawn = 0;    // frames whose tree was drawn (BeginFrame .. EndFrame)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -15,6 +16,8 @@
 
 #include "engine/base/log.h"
 #include "engine/base/platform.h"
+#include "engine/base/private_file.h"
+#include "engine/gfx/graphic.h"
 
 namespace engine {
 namespace {
@@ -271,10 +274,90 @@ SDL_Texture* SpriteCache::Placeholder() {
     return placeholder_;
 }
 
+namespace {
+
+std::string g_diskCacheDir;
+
+// Sprites at least this many pixels are kept on disk: smaller ones draw faster than a file reads.
+constexpr long long kDiskCachePixels = 256 * 256;
+constexpr char kDiskMagic[8] = {'N', 'V', 'S', 'P', 'R', 'T', '1', '\n'};
+
+std::string DiskCachePath(const std::string& doc, int w, int h) {
+    DrawHash hash;
+    hash.Add(std::string_view(doc));
+    char name[96];
+    std::snprintf(name, sizeof name, "/%016llx-%zu-%dx%d.px",
+                  static_cast<unsigned long long>(hash.Value()), doc.size(), w, h);
+    return g_diskCacheDir + name;
+}
+
+// The pixels of a cache file: the magic, width and height (4 bytes each, little endian), then
+// w x h ARGB8888 pixels. Null unless the file is exactly that for this size.
+SDL_Surface* ReadDiskSprite(const std::string& path, int w, int h) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    char head[16];
+    if (!in.read(head, sizeof head) || std::memcmp(head, kDiskMagic, 8) != 0) return nullptr;
+    auto u32 = [&](int at) {
+        return std::uint32_t(std::uint8_t(head[at])) |
+               std::uint32_t(std::uint8_t(head[at + 1])) << 8 |
+               std::uint32_t(std::uint8_t(head[at + 2])) << 16 |
+               std::uint32_t(std::uint8_t(head[at + 3])) << 24;
+    };
+    if (u32(8) != std::uint32_t(w) || u32(12) != std::uint32_t(h)) return nullptr;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    bool ok = true;
+    for (int y = 0; y < h && ok; ++y)
+        ok = bool(in.read(static_cast<char*>(s->pixels) + std::ptrdiff_t(y) * s->pitch,
+                          std::streamsize(w) * 4));
+    if (ok && in.peek() != std::char_traits<char>::eof()) ok = false;  // longer than it says
+    if (!ok) {
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
+    return s;
+}
+
+void WriteDiskSprite(const std::string& path, const SDL_Surface* surface) {
+    SDL_Surface* argb =
+        SDL_ConvertSurfaceFormat(const_cast<SDL_Surface*>(surface), SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!argb) return;
+    std::string bytes(kDiskMagic, 8);
+    for (std::uint32_t v : {std::uint32_t(argb->w), std::uint32_t(argb->h)})
+        for (int i = 0; i < 4; ++i) bytes.push_back(char((v >> (8 * i)) & 0xff));
+    bytes.reserve(bytes.size() + std::size_t(argb->w) * std::size_t(argb->h) * 4);
+    for (int y = 0; y < argb->h; ++y)
+        bytes.append(static_cast<const char*>(argb->pixels) + std::ptrdiff_t(y) * argb->pitch,
+                     std::size_t(argb->w) * 4);
+    SDL_FreeSurface(argb);
+    if (!platform::MakeDirs(g_diskCacheDir) || !WritePrivateFile(path, bytes))
+        log::Warning("Sprite cache file could not be written in {}", g_diskCacheDir);
+}
+
+}  // namespace
+
+void SpriteCache::SetDiskCacheDir(const std::string& dir) { g_diskCacheDir = dir; }
+
 SDL_Surface* SpriteCache::Rasterize(const std::string& name, int w, int h) {
     Source& src = const_cast<Source&>(Load(name));
     if (!src.ok) return nullptr;
     std::string doc = StretchSvg(src.svg, src.info, w, h);
+    const bool onDisk = !g_diskCacheDir.empty() && (long long)w * h >= kDiskCachePixels;
+    const std::string path = onDisk ? DiskCachePath(doc, w, h) : std::string();
+    if (onDisk) {
+        if (SDL_Surface* kept = ReadDiskSprite(path, w, h)) {
+            if (stats_) ++stats_->spriteDiskLoads;
+            return kept;
+        }
+    }
+    SDL_Surface* surface = RasterizeSvg(name, doc, w, h);
+    if (surface && onDisk) WriteDiskSprite(path, surface);
+    return surface;
+}
+
+SDL_Surface* SpriteCache::RasterizeSvg(const std::string& name, const std::string& doc, int w,
+                                       int h) {
     SDL_Surface* surface = nullptr;
     if (SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), int(doc.size()))) {
         surface = IMG_LoadSizedSVG_RW(rw, w, h);
@@ -283,6 +366,7 @@ SDL_Surface* SpriteCache::Rasterize(const std::string& name, int w, int h) {
     if (stats_) ++stats_->spriteRasterizations;
     if (!surface) {
         log::Warning("Sprite could not be drawn: {}", name);
+        Source& src = const_cast<Source&>(Load(name));
         src.ok = false;
     }
     return surface;

@@ -38,6 +38,10 @@ public:
     // next to the executable or in one of its parents, else ./assets.
     static void SetAssetsDir(const std::string& dir);
     static std::string AssetsDir();
+    // A directory that keeps large rasterized sprites between runs (empty, the default: none),
+    // one private file per sprite and size, named by a hash of the drawn document and its
+    // size. A file that does not read back whole and well-formed is drawn again.
+    static void SetDiskCacheDir(const std::string& dir);
 
     // The sprite rasterized at w x h pixels (stretched to exactly that size), or null when the
     // sprite is missing (one log line per name).
@@ -99,6 +103,7 @@ private:
     };
     const Source& Load(const std::string& name);
     SDL_Surface* Rasterize(const std::string& name, int w, int h);
+    SDL_Surface* RasterizeSvg(const std::string& name, const std::string& doc, int w, int h);
     SDL_Texture* Keep(std::tuple<std::string, int, int> key, SDL_Surface* surface, Color tint);
     void Forget(SDL_Texture* texture);
     struct Origin {
