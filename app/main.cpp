@@ -3,6 +3,8 @@
 // register themselves through engine/core/layers.h), loads the start scene and runs the frame loop.
 //
 // Exit codes: 0 normal end, 1 start-up failure, 2 bad command line or configuration.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -62,6 +64,11 @@ std::string StartScene() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Large blocks (sprite and text pixels) get mappings of their own, at a fixed size: freeing
+    // one gives its memory back at once, instead of leaving a hole in the heap.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     std::string error;
     auto parsed = engine::ParseLaunchOptions(argc, argv, &error);
     if (!parsed) {

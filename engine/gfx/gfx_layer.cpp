@@ -1,5 +1,9 @@
 #include "engine/gfx/gfx_layer.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -126,6 +130,9 @@ void GfxLayer::EndDrawnFrame(bool whole) {
     if (whole && SceneManager::LastLoadFrame() != trimmedLoad_) {
         trimmedLoad_ = SceneManager::LastLoadFrame();
         renderer_->Sprites().TrimUnused();
+#if defined(__GLIBC__)
+        malloc_trim(0);  // what the scene before left free in the heap goes back as well
+#endif
     }
     drawn_ = true;
     exposed_ = false;
