@@ -83,15 +83,25 @@ bool Text::PaintedArea(const RectF& rect, RectF* area) {
                       rect.h + 2 * caretH + 2};
         return true;
     }
-    const TextStyle style = Style();
-    const TextLayout& layout = Measured(*r, Key(rect, style), style, rect);
-    const int w = std::min(layout.width, 4096), h = std::min(layout.height, 4096);
+    // Measured again only when the text, its style or its width changed (asked every frame).
+    DrawHash stamp;
+    HashDrawState(stamp);
+    stamp.Add(wrap ? Px(rect.w) : 0);
+    stamp.Add(r->Id());
+    if (stamp.Value() != areaStamp_) {
+        const TextStyle style = Style();
+        const TextLayout& layout = Measured(*r, Key(rect, style), style, rect);
+        areaW_ = std::min(layout.width, 4096);
+        areaH_ = std::min(layout.height, 4096);
+        areaLastLineY_ =
+            layout.lines.empty() ? 0 : int(layout.lines.size() - 1) * layout.lineHeight;
+        areaStamp_ = stamp.Value();
+    }
+    const int w = areaW_, h = areaH_, lastLineY = areaLastLineY_;
     if (w <= 0 || h <= 0) {  // nothing is drawn
         *area = RectF{rect.x, rect.y, 0, 0};
         return true;
     }
-    const int lastLineY =
-        layout.lines.empty() ? 0 : int(layout.lines.size() - 1) * layout.lineHeight;
     const Vec2f at = Placed(rect, w, h, lastLineY);
     RectF painted{at.x, at.y, float(w), float(h)};
     if (caret)  // after the last line, at most a pixel past the texture's right edge

@@ -53,6 +53,9 @@ private:
                                const RectF& rect);
     // Where a texture of w x h pixels goes in `rect`, in whole pixels.
     Vec2f Placed(const RectF& rect, int w, int h, int lastLineY) const;
+    // What PaintedArea found last, for the state whose fingerprint is areaStamp_.
+    std::uint64_t areaStamp_ = 0;
+    int areaW_ = 0, areaH_ = 0, areaLastLineY_ = 0;
     std::string measuredKey_;
     TextLayout measured_;
     std::uint64_t measuredRenderer_ = 0;
