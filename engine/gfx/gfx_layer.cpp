@@ -169,7 +169,7 @@ void GfxLayer::Render() {
         } else {
             for (const RectF& area : areas_) {
                 renderer_->BeginPartialFrame(kClear, area);
-                DrawRoots(*renderer_);
+                DrawRootsIn(*renderer_, drawnItems_, area);
             }
             ++renderer_->Stats().partialFrames;
         }

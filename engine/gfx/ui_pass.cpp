@@ -109,6 +109,12 @@ void ApplyLayouts() {
     SceneManager::ForEachRoot([](Node* root) { ApplyLayouts(root); });
 }
 
+namespace {
+// The drawn items (in DrawSignature's order) still to pass before drawing starts: what a later
+// opaque graphic covers all of in this part of the canvas is not drawn.
+std::size_t g_skipItems = 0;
+}  // namespace
+
 void DrawNode(Renderer& renderer, Node* node, float parentAlpha) {
     if (!PassVisits(node)) return;
     float alpha = parentAlpha * node->alpha;
@@ -117,6 +123,10 @@ void DrawNode(Renderer& renderer, Node* node, float parentAlpha) {
     for (const auto& c : node->Components()) {
         if (!PassRuns(c.get())) continue;
         if (auto* g = PassAccess::AsGraphic(c.get())) {
+            if (g_skipItems > 0) {
+                --g_skipItems;
+                continue;
+            }
             DrawXform x = DrawTransform(node);
             // What paints only inside its rect and lies wholly outside the clip (a partial
             // frame draws a small part of the canvas) is not handed to the renderer at all.
@@ -129,13 +139,33 @@ void DrawNode(Renderer& renderer, Node* node, float parentAlpha) {
             clip = true;
         }
     }
+    if (clip && g_skipItems > 0) --g_skipItems;  // the clip's own item
     if (clip) renderer.PushClip(ToRectF(node->WorldRect()));
     for (const auto& child : node->Children()) DrawNode(renderer, child.get(), alpha);
     if (clip) renderer.PopClip();
 }
 
 void DrawRoots(Renderer& renderer) {
+    g_skipItems = 0;
     SceneManager::ForEachRoot([&](Node* root) { DrawNode(renderer, root, 1.0f); });
+}
+
+void DrawRootsIn(Renderer& renderer, const std::vector<DrawnItem>& items, const RectF& area) {
+    // The last graphic that paints all of the area opaquely: nothing before it shows there.
+    std::size_t from = 0;
+    for (std::size_t i = items.size(); i-- > 0;) {
+        const DrawnItem& it = items[i];
+        if (!it.graphic) continue;
+        const RectF c = it.graphic->OpaqueArea(it.rect, it.alpha).Intersect(it.clip);
+        if (!c.Empty() && c.x <= area.x && c.y <= area.y && c.x + c.w >= area.x + area.w &&
+            c.y + c.h >= area.y + area.h) {
+            from = i;
+            break;
+        }
+    }
+    g_skipItems = from;
+    SceneManager::ForEachRoot([&](Node* root) { DrawNode(renderer, root, 1.0f); });
+    g_skipItems = 0;
 }
 
 void DrawTree(Renderer& renderer) {

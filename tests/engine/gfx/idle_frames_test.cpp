@@ -468,6 +468,52 @@ TEST_F(IdleFramesTest, ATurningImageIsDrawnAtTheRateItsRimMoves) {
     }
 }
 
+// A change inside an opaque box draws only the box and what is over it in that part of the
+// canvas: the background and the images under the box are passed over, and the part still gives
+// the frame of a full drawing.
+TEST_F(IdleFramesTest, WhatAnOpaqueGraphicCoversOfAChangedPartIsNotDrawn) {
+    Open(true);
+    Node& root = engine_->Root();
+    Node& back = root.AddChild("Back");
+    back.Stretch();
+    back.AddComponent<Image>()->sprite = "panel";
+    Node& under = Place(root.AddChild("Under"), 120, 120, 200, 200);
+    under.AddComponent<Image>()->sprite = "circle";
+    Node& box = Place(root.AddChild("Box"), 100, 100, 300, 300);
+    Image* cover = box.AddComponent<Image>();
+    cover->sprite = "white";
+    cover->color = Color::Rgb(0x336699);
+    Node& lamp = Place(root.AddChild("Lamp"), 200, 200, 40, 40);
+    Image* light = lamp.AddComponent<Image>();
+    light->color = Color::Rgb(0xffee00, 128);
+    Node& beside = Place(root.AddChild("Beside"), 500, 500, 40, 40);
+    Image* other = beside.AddComponent<Image>();
+    other->color = Color::Rgb(0x00ff00, 128);
+    Step(2);
+    struct Case {
+        const char* what;
+        Image* changed;
+        std::size_t drawCalls;  // in the partial frame
+    };
+    const Case cases[] = {
+        {"inside the box: the box and the lamp", light, 2},
+        {"outside it: the background and the image", other, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 3; ++i) {
+            c.changed->color = Color::Rgb(i % 2 ? 0xff2200 : 0x2200ff, 128);
+            const std::size_t partial = Stats().partialFrames;
+            Step();
+            ASSERT_EQ(Stats().partialFrames, partial + 1);
+            EXPECT_EQ(Stats().drawCalls, c.drawCalls);
+            const std::vector<std::uint32_t> drawnInParts = Canvas(*layer_->GetRenderer());
+            layer_->DrawNow();
+            EXPECT_EQ(drawnInParts, Canvas(*layer_->GetRenderer()));
+        }
+    }
+}
+
 // A slowly turning wheel under a lamp that blinks in every frame: each partial frame draws a
 // part of the wheel, whose turned image is made once per step of its rim, not once per frame,
 // and the parts give the frame of a full drawing.
