@@ -3,6 +3,8 @@
 // register themselves through engine/core/layers.h), loads the start scene and runs the frame loop.
 //
 // Exit codes: 0 normal end, 1 start-up failure, 2 bad command line or configuration.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -16,6 +18,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/layers.h"
 #include "engine/gfx/gfx_layer.h"
+#include "engine/gfx/sprite_cache.h"
 #include "scenes/game_boot.h"
 
 namespace {
@@ -61,6 +64,11 @@ std::string StartScene() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Large blocks (sprite and text pixels) get mappings of their own, at a fixed size: freeing
+    // one gives its memory back at once, instead of leaving a hole in the heap.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     std::string error;
     auto parsed = engine::ParseLaunchOptions(argc, argv, &error);
     if (!parsed) {
@@ -84,6 +92,8 @@ int main(int argc, char** argv) {
     options.dataDir = engine::platform::DataDir();
     engine::log::Init(options.dataDir);
     engine::platform::SetHeadless(options.headless);
+    // Large sprites rasterized once are read back at the next start.
+    engine::SpriteCache::SetDiskCacheDir(engine::platform::UserCacheDir() + "/sprites");
     engine::SetCurrentLaunchOptions(options);
     engine::log::Info("Narvo {} starting (data directory {})", engine::platform::VersionName(),
                       options.dataDir);

@@ -160,6 +160,12 @@ std::string UserConfigDir() {
     return HomeDir() + "/.config/narvo";
 }
 
+std::string UserCacheDir() {
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/')
+        return std::string(xdg) + "/narvo";
+    return HomeDir() + "/.cache/narvo";
+}
+
 std::string DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
         return std::string(xdg) + "/narvo";

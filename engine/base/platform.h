@@ -28,6 +28,9 @@ std::string InstalledShareDir();
 // Where a player's own configuration lives: $XDG_CONFIG_HOME/narvo when XDG_CONFIG_HOME is an
 // absolute path, else $HOME/.config/narvo. Nothing is created.
 std::string UserConfigDir();
+// Where the game keeps what it can make again (rasterized sprites): $XDG_CACHE_HOME/narvo when
+// XDG_CACHE_HOME is an absolute path, else $HOME/.cache/narvo. Nothing is created.
+std::string UserCacheDir();
 // Creates dir and missing parents with mode 0700. True when dir is a directory afterwards.
 bool MakeDirs(const std::string& dir);
 // Takes group and other permissions off an existing directory of ours (one log line when it

@@ -49,7 +49,8 @@ Mix_Chunk* ChunkOf(const AudioClip& clip) {
     if (!d) return nullptr;
     if (d->chunk) return d->chunk;
     std::vector<Uint8> wav;
-    const Uint32 dataBytes = Uint32(d->samples.size() * 2);
+    const std::vector<std::int16_t>& samples = d->Samples();
+    const Uint32 dataBytes = Uint32(samples.size() * 2);
     wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
     PutLe(wav, 36 + dataBytes, 4);
     wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
@@ -62,7 +63,7 @@ Mix_Chunk* ChunkOf(const AudioClip& clip) {
     PutLe(wav, 16, 2);
     wav.insert(wav.end(), {'d', 'a', 't', 'a'});
     PutLe(wav, dataBytes, 4);
-    for (std::int16_t sample : d->samples) PutLe(wav, Uint16(sample), 2);
+    for (std::int16_t sample : samples) PutLe(wav, Uint16(sample), 2);
     if (SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), int(wav.size())))
         d->chunk = Mix_LoadWAV_RW(rw, 1);
     if (d->chunk)
@@ -83,13 +84,40 @@ AudioClipData::~AudioClipData() {
     Mix_FreeChunk(chunk);
 }
 
+namespace {
+std::vector<std::int16_t> ToPcm(const std::vector<float>& samples) {
+    std::vector<std::int16_t> out;
+    out.reserve(samples.size());
+    for (float f : samples) out.push_back(std::int16_t(std::clamp(f, -1.f, 1.f) * 32767.f));
+    return out;
+}
+}  // namespace
+
+const std::vector<std::int16_t>& AudioClipData::Samples() {
+    if (make) {
+        samples = ToPcm(make());
+        samples.resize(count);
+        make = nullptr;
+    }
+    return samples;
+}
+
 AudioClip AudioClip::FromSamples(std::string name, const std::vector<float>& samples,
                                  int sampleRate) {
     auto d = std::make_shared<AudioClipData>();
     d->name = std::move(name);
     d->sampleRate = sampleRate;
-    d->samples.reserve(samples.size());
-    for (float f : samples) d->samples.push_back(std::int16_t(std::clamp(f, -1.f, 1.f) * 32767.f));
+    d->samples = ToPcm(samples);
+    return AudioClip(std::move(d));
+}
+
+AudioClip AudioClip::Deferred(std::string name, std::size_t count, int sampleRate,
+                              std::function<std::vector<float>()> make) {
+    auto d = std::make_shared<AudioClipData>();
+    d->name = std::move(name);
+    d->sampleRate = sampleRate;
+    d->count = count;
+    d->make = std::move(make);
     return AudioClip(std::move(d));
 }
 
@@ -99,7 +127,7 @@ const std::string& AudioClip::Name() const {
 }
 
 float AudioClip::Length() const {
-    return data_ && data_->sampleRate > 0 ? float(data_->samples.size()) / float(data_->sampleRate)
+    return data_ && data_->sampleRate > 0 ? float(data_->SampleCount()) / float(data_->sampleRate)
                                           : 0.f;
 }
 

@@ -16,9 +16,14 @@ namespace engine {
 
 struct AudioClipData {
     std::string name;
-    std::vector<std::int16_t> samples;  // mono
     int sampleRate = 44100;
     Mix_Chunk* chunk = nullptr;  // made on first play with a device
+    // The mono samples, made on first use for a clip given as a way to make them.
+    const std::vector<std::int16_t>& Samples();
+    std::size_t SampleCount() const { return make ? count : samples.size(); }
+    std::vector<std::int16_t> samples;
+    std::function<std::vector<float>()> make;  // until the samples are made
+    std::size_t count = 0;                     // of the samples `make` gives
     ~AudioClipData();
 };
 
@@ -30,6 +35,10 @@ public:
     // Mono samples in [-1, 1] (clamped).
     static AudioClip FromSamples(std::string name, const std::vector<float>& samples,
                                  int sampleRate = 44100);
+    // A clip of `count` samples that `make` gives (in [-1, 1], clamped) when they are first
+    // needed: a clip that is never played with a device is never made.
+    static AudioClip Deferred(std::string name, std::size_t count, int sampleRate,
+                              std::function<std::vector<float>()> make);
 
     explicit operator bool() const { return data_ != nullptr; }
     const std::string& Name() const;

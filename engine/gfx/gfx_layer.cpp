@@ -1,5 +1,9 @@
 #include "engine/gfx/gfx_layer.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -116,7 +120,20 @@ void GfxLayer::DrawNow() {
     renderer_->BeginFrame(kClear);
     DrawRoots(*renderer_);
     renderer_->EndFrame();
-    renderer_->Sprites().EndFrame();
+    EndDrawnFrame(true);
+}
+
+void GfxLayer::EndDrawnFrame(bool whole) {
+    renderer_->Sprites().EndFrame(whole);
+    // The first whole frame of a scene shows what it needs: the images only the scene before
+    // showed (the splash's background) are freed.
+    if (whole && SceneManager::LastLoadFrame() != trimmedLoad_) {
+        trimmedLoad_ = SceneManager::LastLoadFrame();
+        renderer_->Sprites().TrimUnused();
+#if defined(__GLIBC__)
+        malloc_trim(0);  // what the scene before left free in the heap goes back as well
+#endif
+    }
     drawn_ = true;
     exposed_ = false;
 }
@@ -145,20 +162,19 @@ void GfxLayer::Render() {
             exposed_ = false;
             return;
         }
-        if (areas_.size() == 1 && areas_[0].w >= canvas.w && areas_[0].h >= canvas.h) {
+        const bool whole = areas_.size() == 1 && areas_[0].w >= canvas.w && areas_[0].h >= canvas.h;
+        if (whole) {
             renderer_->BeginFrame(kClear);
             DrawRoots(*renderer_);
         } else {
             for (const RectF& area : areas_) {
                 renderer_->BeginPartialFrame(kClear, area);
-                DrawRoots(*renderer_);
+                DrawRootsIn(*renderer_, drawnItems_, area);
             }
             ++renderer_->Stats().partialFrames;
         }
         renderer_->EndFrame();
-        renderer_->Sprites().EndFrame();
-        drawn_ = true;
-        exposed_ = false;
+        EndDrawnFrame(whole);
         // Something moves: the next frame comes at the frame rate.
         if (engine_) engine_->KeepAwake();
     } else if (exposed_) {

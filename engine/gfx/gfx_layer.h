@@ -57,8 +57,10 @@ private:
     Engine* engine_ = nullptr;
     std::uint32_t hooks_[3] = {0, 0, 0};
     bool finished_ = false;
-    bool drawn_ = false;    // the canvas holds the frame of drawnSignature_
-    bool exposed_ = false;  // the window wants the canvas shown again
+    void EndDrawnFrame(bool whole);
+    bool drawn_ = false;          // the canvas holds the frame of drawnSignature_
+    long long trimmedLoad_ = -1;  // the scene load whose first whole frame trimmed the sprites
+    bool exposed_ = false;        // the window wants the canvas shown again
     std::uint64_t drawnSignature_ = 0;
     std::vector<DrawnItem> drawnItems_, items_;  // of the canvas's frame, of this frame
     std::vector<RectF> areas_;                   // the parts of the canvas to draw again

@@ -64,6 +64,15 @@ public:
     // True when Draw never paints outside the node's (rotated) rect, so a change of it can be
     // drawn by redrawing that part of the canvas only.
     virtual bool DrawsInsideRect() const { return false; }
+    // The canvas area Draw paints, drawn unrotated into `rect`, in `area` (possibly empty), so
+    // that a change of it is drawn by redrawing that area only; false when it is not known (a
+    // change redraws the whole canvas). By default `rect` itself for a graphic that
+    // DrawsInsideRect. Asked for before Draw in every frame, with the same rect.
+    virtual bool PaintedArea(const RectF& rect, RectF* area) {
+        if (!DrawsInsideRect()) return false;
+        *area = rect;
+        return true;
+    }
     // A canvas rect (whole pixels, possibly empty) that Draw, unrotated into `rect` with
     // `alpha`, paints with fully opaque pixels that do not depend on what is under them. What
     // it covers of earlier graphics need not be drawn again when they change.

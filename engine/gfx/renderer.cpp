@@ -226,9 +226,8 @@ void Renderer::Close() {
     shownW_ = shownH_ = 0;
     shownStale_ = true;
     damage_.clear();
-    if (rotated_) SDL_DestroyTexture(rotated_);
-    rotated_ = nullptr;
-    rotatedW_ = rotatedH_ = 0;
+    for (Turned& t : turned_) SDL_DestroyTexture(t.texture);
+    turned_.clear();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
     if (surface_) SDL_FreeSurface(surface_);
@@ -275,12 +274,15 @@ void Renderer::EndFrame() {
     SDL_RenderSetClipRect(renderer_, nullptr);
     ++stats_.framesDrawn;
     ShowCanvas();
-    // The scratch texture of rotated sprites goes when nothing was rotated for a while.
-    constexpr std::size_t kScratchFrames = 120;
-    if (rotated_ && stats_.framesDrawn - rotatedUsed_ > kScratchFrames) {
-        SDL_DestroyTexture(rotated_);
-        rotated_ = nullptr;
-        rotatedW_ = rotatedH_ = 0;
+    // A turned image goes when it was not drawn for a few frames (its angle moved on).
+    constexpr std::size_t kTurnedFrames = 30;
+    for (auto it = turned_.begin(); it != turned_.end();) {
+        if (stats_.framesDrawn - it->used > kTurnedFrames) {
+            SDL_DestroyTexture(it->texture);
+            it = turned_.erase(it);
+        } else {
+            ++it;
+        }
     }
 }
 
@@ -424,15 +426,11 @@ void Renderer::Draw(SDL_Texture* texture, const SDL_Rect* src, const RectF& dst,
 }
 
 // SDL's software renderer rotates the whole texture for every rotated copy, however little of it
-// the clip lets through. Here only the pixels inside the clip are computed (bilinear, like SDL's
-// smooth rotation) and copied unrotated.
+// the clip lets through. Here the turned image is computed by hand once per angle (bilinear, like
+// SDL's smooth rotation) and the part inside the clip copied unrotated.
 bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float degrees,
                                  Vec2f pivot) {
     if (!sprites_ || !(headless_ || driverName_ == "software")) return false;
-    const SDL_Surface* pixels = sprites_->Pixels(texture);
-    if (!pixels) return false;
-    const float rad = degrees * 0.017453292519943295f;
-    const float px = dst.x + pivot.x, py = dst.y + pivot.y;
     const RectF turned = RotatedBounds(dst, degrees, pivot);
     const float x0 = std::floor(turned.x), y0 = std::floor(turned.y);
     RectF area{x0, y0, std::ceil(turned.x + turned.w) - x0, std::ceil(turned.y + turned.h) - y0};
@@ -442,26 +440,83 @@ bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float d
     const int ax = int(std::floor(area.x)), ay = int(std::floor(area.y));
     const int aw = int(std::ceil(area.x + area.w)) - ax, ah = int(std::ceil(area.y + area.h)) - ay;
     if (area.Empty() || aw <= 0 || ah <= 0) return true;
-    if (!rotated_ || aw > rotatedW_ || ah > rotatedH_) {
-        if (rotated_) SDL_DestroyTexture(rotated_);
-        rotatedW_ = std::max(aw, rotatedW_);
-        rotatedH_ = std::max(ah, rotatedH_);
-        rotated_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, rotatedW_, rotatedH_);
-        if (!rotated_) {
-            rotatedW_ = rotatedH_ = 0;
-            return false;
+    // The whole turned image within the canvas, made once for this angle.
+    const RectF canvas{0, 0, float(kCanvasWidth), float(kCanvasHeight)};
+    const RectF whole =
+        RectF{x0, y0, std::ceil(turned.x + turned.w) - x0, std::ceil(turned.y + turned.h) - y0}
+            .Intersect(canvas);
+    const int fx = int(std::floor(whole.x)), fy = int(std::floor(whole.y));
+    const int fw = int(std::ceil(whole.x + whole.w)) - fx,
+              fh = int(std::ceil(whole.y + whole.h)) - fy;
+    const std::size_t generation = sprites_->Generation();
+    Turned* cached = nullptr;
+    for (Turned& t : turned_)
+        if (t.source == texture && t.generation == generation && t.dst == dst &&
+            t.degrees == degrees && t.pivot.x == pivot.x && t.pivot.y == pivot.y && t.x == fx &&
+            t.y == fy && t.w == fw && t.h == fh) {
+            cached = &t;
+            break;
         }
-        SDL_SetTextureBlendMode(rotated_, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(rotated_, SDL_ScaleModeNearest);
+    if (!cached) {
+        if (!sprites_->Pixels(texture)) return false;  // not a sprite: SDL rotates it
+        constexpr std::size_t kMaxTurned = 8;
+        if (turned_.size() >= kMaxTurned) {  // the one drawn longest ago makes room
+            auto oldest =
+                std::min_element(turned_.begin(), turned_.end(),
+                                 [](const Turned& a, const Turned& b) { return a.used < b.used; });
+            SDL_DestroyTexture(oldest->texture);
+            turned_.erase(oldest);
+        }
+        SDL_Texture* made = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                              SDL_TEXTUREACCESS_STREAMING, fw, fh);
+        if (!made) return false;
+        SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(made, SDL_ScaleModeNearest);
+        turned_.push_back(
+            Turned{texture, generation, dst, degrees, pivot, made, fx, fy, fw, fh, {}, 0});
+        cached = &turned_.back();
+        ++stats_.turnedImages;
     }
-    // Computed straight into the scratch texture's pixels (a streaming texture of SDL's
-    // software renderer is plain memory).
-    SDL_Rect part{0, 0, aw, ah};
-    void* locked = nullptr;
-    int lockedPitch = 0;
-    if (SDL_LockTexture(rotated_, &part, &locked, &lockedPitch) != 0) return false;
-    rotatedUsed_ = stats_.framesDrawn;
+    // The part this draw needs, computed unless a part computed before holds it. Past a few
+    // parts, the whole image is computed once.
+    SDL_Rect need{ax, ay, aw, ah};
+    const bool held = std::any_of(cached->done.begin(), cached->done.end(), [&](const SDL_Rect& d) {
+        return d.x <= need.x && d.y <= need.y && d.x + d.w >= need.x + need.w &&
+               d.y + d.h >= need.y + need.h;
+    });
+    if (!held) {
+        const SDL_Surface* pixels = sprites_->Pixels(texture);
+        if (!pixels) return false;
+        constexpr std::size_t kMaxParts = 6;
+        if (cached->done.size() >= kMaxParts) need = SDL_Rect{fx, fy, fw, fh};
+        SDL_Rect local{need.x - fx, need.y - fy, need.w, need.h};
+        void* locked = nullptr;
+        int lockedPitch = 0;
+        if (SDL_LockTexture(cached->texture, &local, &locked, &lockedPitch) != 0) return false;
+        RotatePixels(pixels, dst, degrees, pivot, need.x, need.y, need.w, need.h, locked,
+                     lockedPitch);
+        SDL_UnlockTexture(cached->texture);
+        if (need.w == fw && need.h == fh) cached->done.clear();
+        cached->done.push_back(need);
+    }
+    cached->used = stats_.framesDrawn;
+    Uint8 r = 255, g = 255, b = 255, a = 255;
+    SDL_GetTextureColorMod(texture, &r, &g, &b);
+    SDL_GetTextureAlphaMod(texture, &a);
+    SDL_SetTextureColorMod(cached->texture, r, g, b);
+    SDL_SetTextureAlphaMod(cached->texture, a);
+    SDL_Rect part{ax - fx, ay - fy, aw, ah};
+    SDL_Rect to{ax, ay, aw, ah};
+    SDL_RenderCopy(renderer_, cached->texture, &part, &to);
+    return true;
+}
+
+// Bilinear samples of the sprite's pixels turned into the canvas pixels ax.. x ay.. (aw x ah)
+// into `locked` (ARGB8888 rows of `lockedPitch` bytes).
+void Renderer::RotatePixels(const SDL_Surface* pixels, const RectF& dst, float degrees, Vec2f pivot,
+                            int ax, int ay, int aw, int ah, void* locked, int lockedPitch) {
+    const float rad = degrees * 0.017453292519943295f;
+    const float px = dst.x + pivot.x, py = dst.y + pivot.y;
     const int tw = pixels->w, th = pixels->h;
     const double sx = double(tw) / dst.w, sy = double(th) / dst.h;
     const auto* base = static_cast<const Uint8*>(pixels->pixels);
@@ -530,15 +585,6 @@ bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float d
             out[x] = lerp(lerp(p00, p10, wx), lerp(p01, p11, wx), wy);
         }
     }
-    SDL_UnlockTexture(rotated_);
-    Uint8 r = 255, g = 255, b = 255, a = 255;
-    SDL_GetTextureColorMod(texture, &r, &g, &b);
-    SDL_GetTextureAlphaMod(texture, &a);
-    SDL_SetTextureColorMod(rotated_, r, g, b);
-    SDL_SetTextureAlphaMod(rotated_, a);
-    SDL_Rect to{ax, ay, aw, ah};
-    SDL_RenderCopy(renderer_, rotated_, &part, &to);
-    return true;
 }
 
 void Renderer::FillRect(const RectF& rect, Color color) {

@@ -26,6 +26,7 @@ struct RectF {
     }
     RectF Intersect(const RectF& o) const;
     bool Empty() const { return w <= 0 || h <= 0; }
+    bool operator==(const RectF&) const = default;
 };
 
 struct Vec2f {
@@ -46,11 +47,13 @@ class TextRasterizer;
 // to pixels) since start.
 struct RenderStats {
     std::size_t spriteRasterizations = 0;
+    std::size_t spriteDiskLoads = 0;  // rasterized sprites read from the disk cache instead
     std::size_t textRasterizations = 0;
     std::size_t drawCalls = 0;      // copies in the last frame
     std::size_t framesDrawn = 0;    // frames whose tree was drawn (BeginFrame .. EndFrame)
     std::size_t presents = 0;       // frames shown (drawn ones and re-shown ones after an expose)
     std::size_t partialFrames = 0;  // drawn frames that drew only a changed part of the canvas
+    std::size_t turnedImages = 0;   // rotated sprites computed by hand (one per angle drawn)
 };
 
 class Renderer {
@@ -130,6 +133,8 @@ private:
     void ShowCanvas();
     void ScaleIntoShown(const SDL_Rect& viewport, int outW, int outH);
     bool DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float degrees, Vec2f pivot);
+    void RotatePixels(const SDL_Surface* pixels, const RectF& dst, float degrees, Vec2f pivot,
+                      int ax, int ay, int aw, int ah, void* locked, int lockedPitch);
 
     bool headless_ = false;
     std::uint64_t id_ = 0;
@@ -145,9 +150,21 @@ private:
     int shownW_ = 0, shownH_ = 0;
     bool shownStale_ = true;
     std::vector<RectF> damage_;
-    SDL_Texture* rotated_ = nullptr;  // the visible part of a rotated sprite, drawn by hand
-    int rotatedW_ = 0, rotatedH_ = 0;
-    std::size_t rotatedUsed_ = 0;  // framesDrawn when it was last drawn into
+    // Sprites rotated by hand, each the turned image (within the canvas) at one angle, computed
+    // part by part as frames draw them: while the angle stays, a frame that draws a part
+    // computed before copies it.
+    struct Turned {
+        SDL_Texture* source = nullptr;
+        std::size_t generation = 0;  // SpriteCache::Generation() when it was made
+        RectF dst;
+        float degrees = 0;
+        Vec2f pivot;
+        SDL_Texture* texture = nullptr;
+        int x = 0, y = 0, w = 0, h = 0;  // its canvas pixels
+        std::vector<SDL_Rect> done;      // the parts computed so far (canvas pixels)
+        std::size_t used = 0;            // framesDrawn when it was last drawn
+    };
+    std::vector<Turned> turned_;
     std::vector<RectF> clips_;
     std::string driverName_;
     bool sampled_ = false;  // a renderer that samples textures (not SDL's software renderer)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -15,6 +16,8 @@
 
 #include "engine/base/log.h"
 #include "engine/base/platform.h"
+#include "engine/base/private_file.h"
+#include "engine/gfx/graphic.h"
 
 namespace engine {
 namespace {
@@ -271,10 +274,90 @@ SDL_Texture* SpriteCache::Placeholder() {
     return placeholder_;
 }
 
+namespace {
+
+std::string g_diskCacheDir;
+
+// Sprites at least this many pixels are kept on disk: smaller ones draw faster than a file reads.
+constexpr long long kDiskCachePixels = 256 * 256;
+constexpr char kDiskMagic[8] = {'N', 'V', 'S', 'P', 'R', 'T', '1', '\n'};
+
+std::string DiskCachePath(const std::string& doc, int w, int h) {
+    DrawHash hash;
+    hash.Add(std::string_view(doc));
+    char name[96];
+    std::snprintf(name, sizeof name, "/%016llx-%zu-%dx%d.px",
+                  static_cast<unsigned long long>(hash.Value()), doc.size(), w, h);
+    return g_diskCacheDir + name;
+}
+
+// The pixels of a cache file: the magic, width and height (4 bytes each, little endian), then
+// w x h ARGB8888 pixels. Null unless the file is exactly that for this size.
+SDL_Surface* ReadDiskSprite(const std::string& path, int w, int h) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    char head[16];
+    if (!in.read(head, sizeof head) || std::memcmp(head, kDiskMagic, 8) != 0) return nullptr;
+    auto u32 = [&](int at) {
+        return std::uint32_t(std::uint8_t(head[at])) |
+               std::uint32_t(std::uint8_t(head[at + 1])) << 8 |
+               std::uint32_t(std::uint8_t(head[at + 2])) << 16 |
+               std::uint32_t(std::uint8_t(head[at + 3])) << 24;
+    };
+    if (u32(8) != std::uint32_t(w) || u32(12) != std::uint32_t(h)) return nullptr;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    bool ok = true;
+    for (int y = 0; y < h && ok; ++y)
+        ok = bool(in.read(static_cast<char*>(s->pixels) + std::ptrdiff_t(y) * s->pitch,
+                          std::streamsize(w) * 4));
+    if (ok && in.peek() != std::char_traits<char>::eof()) ok = false;  // longer than it says
+    if (!ok) {
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
+    return s;
+}
+
+void WriteDiskSprite(const std::string& path, const SDL_Surface* surface) {
+    SDL_Surface* argb =
+        SDL_ConvertSurfaceFormat(const_cast<SDL_Surface*>(surface), SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!argb) return;
+    std::string bytes(kDiskMagic, 8);
+    for (std::uint32_t v : {std::uint32_t(argb->w), std::uint32_t(argb->h)})
+        for (int i = 0; i < 4; ++i) bytes.push_back(char((v >> (8 * i)) & 0xff));
+    bytes.reserve(bytes.size() + std::size_t(argb->w) * std::size_t(argb->h) * 4);
+    for (int y = 0; y < argb->h; ++y)
+        bytes.append(static_cast<const char*>(argb->pixels) + std::ptrdiff_t(y) * argb->pitch,
+                     std::size_t(argb->w) * 4);
+    SDL_FreeSurface(argb);
+    if (!platform::MakeDirs(g_diskCacheDir) || !WritePrivateFile(path, bytes))
+        log::Warning("Sprite cache file could not be written in {}", g_diskCacheDir);
+}
+
+}  // namespace
+
+void SpriteCache::SetDiskCacheDir(const std::string& dir) { g_diskCacheDir = dir; }
+
 SDL_Surface* SpriteCache::Rasterize(const std::string& name, int w, int h) {
     Source& src = const_cast<Source&>(Load(name));
     if (!src.ok) return nullptr;
     std::string doc = StretchSvg(src.svg, src.info, w, h);
+    const bool onDisk = !g_diskCacheDir.empty() && (long long)w * h >= kDiskCachePixels;
+    const std::string path = onDisk ? DiskCachePath(doc, w, h) : std::string();
+    if (onDisk) {
+        if (SDL_Surface* kept = ReadDiskSprite(path, w, h)) {
+            if (stats_) ++stats_->spriteDiskLoads;
+            return kept;
+        }
+    }
+    SDL_Surface* surface = RasterizeSvg(name, doc, w, h);
+    if (surface && onDisk) WriteDiskSprite(path, surface);
+    return surface;
+}
+
+SDL_Surface* SpriteCache::RasterizeSvg(const std::string& name, const std::string& doc, int w,
+                                       int h) {
     SDL_Surface* surface = nullptr;
     if (SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), int(doc.size()))) {
         surface = IMG_LoadSizedSVG_RW(rw, w, h);
@@ -283,6 +366,7 @@ SDL_Surface* SpriteCache::Rasterize(const std::string& name, int w, int h) {
     if (stats_) ++stats_->spriteRasterizations;
     if (!surface) {
         log::Warning("Sprite could not be drawn: {}", name);
+        Source& src = const_cast<Source&>(Load(name));
         src.ok = false;
     }
     return surface;
@@ -452,6 +536,7 @@ const SDL_Surface* SpriteCache::Pixels(SDL_Texture* texture) {
 }
 
 void SpriteCache::Forget(SDL_Texture* texture) {
+    ++generation_;
     shapes_.erase(texture);
     origins_.erase(texture);
     for (auto it = copies_.begin(); it != copies_.end(); ++it)
@@ -509,19 +594,9 @@ SDL_Texture* SpriteCache::GetSliced(const std::string& name, int w, int h, Color
     return Keep(std::move(key), out, tint);
 }
 
-void SpriteCache::EndFrame() {
-    ++frame_;
-    // Pixel copies for drawing by hand are kept while they are drawn.
-    constexpr std::size_t kCopyFrames = 30;
-    while (!copies_.empty() && frame_ - copies_.front().lastUsed > kCopyFrames) {
-        SDL_FreeSurface(copies_.front().surface);
-        copies_.erase(copies_.begin());
-    }
-    // Sizes that animate (a growing bar) leave textures behind; drop those unused for a while
-    // once there are many.
-    if (textures_.size() < 256 || frame_ % 60 != 0) return;
+void SpriteCache::Drop(bool (*unused)(std::size_t, std::size_t, std::size_t)) {
     for (auto it = textures_.begin(); it != textures_.end();) {
-        if (frame_ - it->second.lastUsed > 120) {
+        if (unused(it->second.lastUsed, lastWhole_, frame_)) {
             Forget(it->second.texture);
             SDL_DestroyTexture(it->second.texture);
             it = textures_.erase(it);
@@ -529,6 +604,30 @@ void SpriteCache::EndFrame() {
             ++it;
         }
     }
+}
+
+void SpriteCache::EndFrame(bool wholeCanvas) {
+    if (wholeCanvas) lastWhole_ = frame_;
+    ++frame_;
+    // Pixel copies for drawing by hand are kept while they are drawn.
+    constexpr std::size_t kCopyFrames = 30;
+    while (!copies_.empty() && frame_ - copies_.front().lastUsed > kCopyFrames) {
+        SDL_FreeSurface(copies_.front().surface);
+        copies_.erase(copies_.begin());
+    }
+    // Sizes that animate (a growing bar) and images shown for a while leave textures behind:
+    // those off screen and not drawn for a while go.
+    if (frame_ % 60 != 0) return;
+    Drop([](std::size_t lastUsed, std::size_t lastWhole, std::size_t frame) {
+        constexpr std::size_t kAgeFrames = 120;
+        return lastUsed < lastWhole && frame - lastUsed > kAgeFrames;
+    });
+}
+
+void SpriteCache::TrimUnused() {
+    Drop([](std::size_t lastUsed, std::size_t lastWhole, std::size_t) {
+        return lastUsed < lastWhole;
+    });
 }
 
 }  // namespace engine

@@ -38,6 +38,10 @@ public:
     // next to the executable or in one of its parents, else ./assets.
     static void SetAssetsDir(const std::string& dir);
     static std::string AssetsDir();
+    // A directory that keeps large rasterized sprites between runs (empty, the default: none),
+    // one private file per sprite and size, named by a hash of the drawn document and its
+    // size. A file that does not read back whole and well-formed is drawn again.
+    static void SetDiskCacheDir(const std::string& dir);
 
     // The sprite rasterized at w x h pixels (stretched to exactly that size), or null when the
     // sprite is missing (one log line per name).
@@ -75,8 +79,15 @@ public:
     // other textures or when rasterizing fails. Valid until the next call or EndFrame. A copy
     // not asked for during a few frames is freed.
     const SDL_Surface* Pixels(SDL_Texture* texture);
-    // Drops textures that were not used during the last `frames` calls of EndFrame.
-    void EndFrame();
+    // Ends a drawn frame; `wholeCanvas` when it drew all of the canvas (not a part of it). A
+    // texture not drawn in the last whole frame is on screen no more; once it has not been
+    // drawn for a while either, it is dropped (made again from the SVG should it come back).
+    void EndFrame(bool wholeCanvas = true);
+    // Drops every texture the last whole frame did not draw (after a scene change, what only
+    // the scene before showed).
+    void TrimUnused();
+    // Goes up whenever a texture of this cache is destroyed (a new one may get its address).
+    std::size_t Generation() const { return generation_; }
 
 private:
     struct Source {
@@ -92,6 +103,7 @@ private:
     };
     const Source& Load(const std::string& name);
     SDL_Surface* Rasterize(const std::string& name, int w, int h);
+    SDL_Surface* RasterizeSvg(const std::string& name, const std::string& doc, int w, int h);
     SDL_Texture* Keep(std::tuple<std::string, int, int> key, SDL_Surface* surface, Color tint);
     void Forget(SDL_Texture* texture);
     struct Origin {
@@ -119,6 +131,9 @@ private:
     std::vector<Copy> copies_;  // most recently used last
     SDL_Texture* placeholder_ = nullptr;
     std::size_t frame_ = 0;
+    std::size_t lastWhole_ = 0;
+    std::size_t generation_ = 0;  // the value of frame_ while the last whole frame was drawn
+    void Drop(bool (*unused)(std::size_t lastUsed, std::size_t lastWhole, std::size_t frame));
 };
 
 // Rewrites an SVG document so that it rasterizes stretched to w x h: the root's width and height

@@ -6,14 +6,20 @@
 
 namespace engine {
 
-std::vector<float> RenderTones(const std::vector<Tone>& tones, int sampleRate) {
-    sampleRate = std::clamp(sampleRate, 8000, 192000);
+namespace {
+std::size_t ToneSampleCount(const std::vector<Tone>& tones, int sampleRate) {
     float length = 0;
     for (auto& t : tones)
         length = std::max(length, std::max(0.f, t.start) + std::max(0.f, t.duration) +
                                       std::max(0.f, t.envelope.release));
     length = std::min(length, 60.f);
-    std::vector<float> out(std::size_t(length * sampleRate) + 1, 0.f);
+    return std::size_t(length * sampleRate) + 1;
+}
+}  // namespace
+
+std::vector<float> RenderTones(const std::vector<Tone>& tones, int sampleRate) {
+    sampleRate = std::clamp(sampleRate, 8000, 192000);
+    std::vector<float> out(ToneSampleCount(tones, sampleRate), 0.f);
     const double twoPi = 6.283185307179586;
     for (auto& t : tones) {
         const Envelope& e = t.envelope;
@@ -72,7 +78,10 @@ std::vector<float> RenderTones(const std::vector<Tone>& tones, int sampleRate) {
 }
 
 AudioClip SynthClip(const std::string& name, const std::vector<Tone>& tones, int sampleRate) {
-    return AudioClip::FromSamples(name, RenderTones(tones, sampleRate), sampleRate);
+    // Made on first use: a sound the player never hears costs no time at start and no memory.
+    return AudioClip::Deferred(name, ToneSampleCount(tones, std::clamp(sampleRate, 8000, 192000)),
+                               sampleRate,
+                               [tones, sampleRate] { return RenderTones(tones, sampleRate); });
 }
 
 }  // namespace engine

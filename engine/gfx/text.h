@@ -42,11 +42,26 @@ public:
     void Draw(Renderer& renderer, const RectF& rect, float degrees, Vec2f pivot,
               float alpha) override;
     void HashDrawState(DrawHash& hash) const override;
+    // Where the text's texture (and its caret) goes for `rect`: measured once per change of
+    // the text, its style or its width, without drawing it.
+    bool PaintedArea(const RectF& rect, RectF* area) override;
     void OnDestroy() override;
     ~Text() override;
 
 private:
     TextStyle Style() const;
+    std::string Key(const RectF& rect, const TextStyle& style) const;
+    // The layout for `key` (measured again when the key differs from the last one measured).
+    const TextLayout& Measured(Renderer& r, const std::string& key, const TextStyle& style,
+                               const RectF& rect);
+    // Where a texture of w x h pixels goes in `rect`, in whole pixels.
+    Vec2f Placed(const RectF& rect, int w, int h, int lastLineY) const;
+    // What PaintedArea found last, for the state whose fingerprint is areaStamp_.
+    std::uint64_t areaStamp_ = 0;
+    int areaW_ = 0, areaH_ = 0, areaLastLineY_ = 0;
+    std::string measuredKey_;
+    TextLayout measured_;
+    std::uint64_t measuredRenderer_ = 0;
     void ReleaseTexture();
     void DrawCaret(Renderer& renderer, float x, float y, Color tint);
     std::string cacheKey_;

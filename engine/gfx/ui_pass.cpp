@@ -64,56 +64,6 @@ bool Overlap(const RectF& a, const RectF& b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
-}  // namespace
-
-void ApplyLayouts(Node* node) {
-    if (!PassVisits(node)) return;
-    for (const auto& child : node->Children()) ApplyLayouts(child.get());
-    for (const auto& c : node->Components()) {
-        if (!PassRuns(c.get())) continue;
-        const std::uint8_t kind = PassAccess::Kind(c.get());
-        if (kind & PassAccess::kVertical) static_cast<VerticalLayout*>(c.get())->Apply();
-        if (kind & PassAccess::kGrid) static_cast<GridLayout*>(c.get())->Apply();
-    }
-}
-
-void ApplyLayouts() {
-    SceneManager::ForEachRoot([](Node* root) { ApplyLayouts(root); });
-}
-
-void DrawNode(Renderer& renderer, Node* node, float parentAlpha) {
-    if (!PassVisits(node)) return;
-    float alpha = parentAlpha * node->alpha;
-    if (alpha <= 0.001f) return;
-    bool clip = false;
-    for (const auto& c : node->Components()) {
-        if (!PassRuns(c.get())) continue;
-        if (auto* g = PassAccess::AsGraphic(c.get())) {
-            DrawXform x = DrawTransform(node);
-            // What paints only inside its rect and lies wholly outside the clip (a partial
-            // frame draws a small part of the canvas) is not handed to the renderer at all.
-            if (g->DrawsInsideRect() && !Overlap(PaintedArea(x), renderer.CurrentClip())) continue;
-            g->Draw(renderer, x.rect, x.degrees, x.pivot, alpha);
-        } else if (PassAccess::IsMask(c.get())) {
-            clip = true;
-        }
-    }
-    if (clip) renderer.PushClip(ToRectF(node->WorldRect()));
-    for (const auto& child : node->Children()) DrawNode(renderer, child.get(), alpha);
-    if (clip) renderer.PopClip();
-}
-
-void DrawRoots(Renderer& renderer) {
-    SceneManager::ForEachRoot([&](Node* root) { DrawNode(renderer, root, 1.0f); });
-}
-
-void DrawTree(Renderer& renderer) {
-    ApplyLayouts();
-    DrawRoots(renderer);
-}
-
-namespace {
-
 // How far a rotation may turn a graphic's corners, in pixels, before it counts as a change to
 // draw: a slowly turning decoration is drawn when its pixels move, not in every frame.
 constexpr float kRotationPixels = 1.0f;
@@ -132,6 +82,98 @@ std::int64_t RotationStep(const DrawXform& x, float radius) {
     const double stepDegrees = 57.29577951308232 * kRotationPixels / std::max(1.0f, radius);
     return std::llround(double(x.degrees) / stepDegrees) * 2 + 1;
 }
+
+// The rotation a graphic is drawn at: the middle of its RotationStep, so that every frame of
+// one step (a whole drawing and the parts drawn later) draws the same pixels, and a turned
+// image made for the step is drawn again as it is.
+float SnappedDegrees(const DrawXform& x, float radius) {
+    if (std::fabs(x.degrees) <= 0.01f) return x.degrees;
+    const double stepDegrees = 57.29577951308232 * kRotationPixels / std::max(1.0f, radius);
+    return float(double(std::llround(double(x.degrees) / stepDegrees)) * stepDegrees);
+}
+
+}  // namespace
+
+void ApplyLayouts(Node* node) {
+    if (!PassVisits(node)) return;
+    for (const auto& child : node->Children()) ApplyLayouts(child.get());
+    for (const auto& c : node->Components()) {
+        if (!PassRuns(c.get())) continue;
+        const std::uint8_t kind = PassAccess::Kind(c.get());
+        if (kind & PassAccess::kVertical) static_cast<VerticalLayout*>(c.get())->Apply();
+        if (kind & PassAccess::kGrid) static_cast<GridLayout*>(c.get())->Apply();
+    }
+}
+
+void ApplyLayouts() {
+    SceneManager::ForEachRoot([](Node* root) { ApplyLayouts(root); });
+}
+
+namespace {
+// The drawn items (in DrawSignature's order) still to pass before drawing starts: what a later
+// opaque graphic covers all of in this part of the canvas is not drawn.
+std::size_t g_skipItems = 0;
+}  // namespace
+
+void DrawNode(Renderer& renderer, Node* node, float parentAlpha) {
+    if (!PassVisits(node)) return;
+    float alpha = parentAlpha * node->alpha;
+    if (alpha <= 0.001f) return;
+    bool clip = false;
+    for (const auto& c : node->Components()) {
+        if (!PassRuns(c.get())) continue;
+        if (auto* g = PassAccess::AsGraphic(c.get())) {
+            if (g_skipItems > 0) {
+                --g_skipItems;
+                continue;
+            }
+            DrawXform x = DrawTransform(node);
+            // What paints only inside its rect and lies wholly outside the clip (a partial
+            // frame draws a small part of the canvas) is not handed to the renderer at all.
+            if (g->DrawsInsideRect() && !Overlap(PaintedArea(x), renderer.CurrentClip())) continue;
+            const float degrees = std::fabs(x.degrees) > 0.01f
+                                      ? SnappedDegrees(x, RadiusAroundPivot(x, g->Reach(x.rect)))
+                                      : x.degrees;
+            g->Draw(renderer, x.rect, degrees, x.pivot, alpha);
+        } else if (PassAccess::IsMask(c.get())) {
+            clip = true;
+        }
+    }
+    if (clip && g_skipItems > 0) --g_skipItems;  // the clip's own item
+    if (clip) renderer.PushClip(ToRectF(node->WorldRect()));
+    for (const auto& child : node->Children()) DrawNode(renderer, child.get(), alpha);
+    if (clip) renderer.PopClip();
+}
+
+void DrawRoots(Renderer& renderer) {
+    g_skipItems = 0;
+    SceneManager::ForEachRoot([&](Node* root) { DrawNode(renderer, root, 1.0f); });
+}
+
+void DrawRootsIn(Renderer& renderer, const std::vector<DrawnItem>& items, const RectF& area) {
+    // The last graphic that paints all of the area opaquely: nothing before it shows there.
+    std::size_t from = 0;
+    for (std::size_t i = items.size(); i-- > 0;) {
+        const DrawnItem& it = items[i];
+        if (!it.graphic) continue;
+        const RectF c = it.graphic->OpaqueArea(it.rect, it.alpha).Intersect(it.clip);
+        if (!c.Empty() && c.x <= area.x && c.y <= area.y && c.x + c.w >= area.x + area.w &&
+            c.y + c.h >= area.y + area.h) {
+            from = i;
+            break;
+        }
+    }
+    g_skipItems = from;
+    SceneManager::ForEachRoot([&](Node* root) { DrawNode(renderer, root, 1.0f); });
+    g_skipItems = 0;
+}
+
+void DrawTree(Renderer& renderer) {
+    ApplyLayouts();
+    DrawRoots(renderer);
+}
+
+namespace {
 
 // PaintedArea of a rotated graphic, narrowed to the square around its turned centre that holds
 // everything it paints (`reach` from the centre, widened by what sampling may spread).
@@ -176,8 +218,18 @@ void HashNode(DrawHash& frame, std::vector<DrawnItem>* items, Node* node, float 
             if (items) {
                 DrawnItem item;
                 item.hash = h.Value();
-                item.area = (rotated ? RotatedArea(x, reach) : PaintedArea(x)).Intersect(clip);
-                item.bounded = g->DrawsInsideRect();
+                RectF painted;
+                item.bounded = g->PaintedArea(x.rect, &painted);
+                if (!item.bounded || painted == x.rect) {
+                    item.area = rotated ? RotatedArea(x, reach) : PaintedArea(x);
+                } else {  // the graphic's own area, turned with the rect around the same pivot
+                    DrawXform own = x;
+                    own.rect = painted;
+                    own.pivot =
+                        Vec2f{x.pivot.x + x.rect.x - painted.x, x.pivot.y + x.rect.y - painted.y};
+                    item.area = painted.Empty() ? RectF{} : PaintedArea(own);
+                }
+                item.area = item.area.Intersect(clip);
                 if (std::fabs(x.degrees) < 0.01f) {
                     item.graphic = g;
                     item.rect = x.rect;

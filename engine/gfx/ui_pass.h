@@ -55,5 +55,8 @@ std::uint64_t DrawSignature(std::vector<DrawnItem>* items);
 void ChangedAreas(const std::vector<DrawnItem>& before, const std::vector<DrawnItem>& after,
                   std::vector<RectF>* areas);
 void DrawNode(Renderer& renderer, Node* node, float parentAlpha);
+// DrawRoots for a part of the canvas whose frame `items` lists (DrawSignature of the tree as it
+// stands): the graphics that a later one covers all of that part of opaquely are not drawn.
+void DrawRootsIn(Renderer& renderer, const std::vector<DrawnItem>& items, const RectF& area);
 
 }  // namespace engine

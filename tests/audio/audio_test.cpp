@@ -94,7 +94,7 @@ TEST_F(AudioManagerTest, ClipsAreNamedAfterTheirFieldsAndHaveSound) {
         EXPECT_GE(c.clip.Length(), c.minLength) << c.name;
         EXPECT_LE(c.clip.Length(), c.maxLength) << c.name;
         int loud = 0;
-        for (auto s : c.clip.Data()->samples) loud += (s > 1000 || s < -1000);
+        for (auto s : c.clip.Data()->Samples()) loud += (s > 1000 || s < -1000);
         EXPECT_GT(loud, 0) << c.name;
     }
 }

@@ -130,5 +130,24 @@ TEST(Synth, TonesMixWithinTheirTimeAndEnvelope) {
     EXPECT_NEAR(clip.Length(), 1.0f, 0.01f);
 }
 
+// A synthesized clip is made when its samples are first needed (a headless run plays none), with
+// its length known before; the samples are then those the synth renders.
+TEST_F(AudioTest, ASynthesizedClipIsMadeOnFirstUse) {
+    const std::vector<Tone> tones{Tone{0, 0.2f, 330, 660, Wave::Square, 0.4f, Envelope{}},
+                                  Tone{0.1f, 0.3f, 220, 0, Wave::Noise, 0.2f, Envelope{}}};
+    AudioClip clip = SynthClip("sweepClip", tones, 22050);
+    const std::vector<float> want = RenderTones(tones, 22050);
+    ASSERT_TRUE(clip.Data()->make) << "made before any use";
+    audio::PlayOneShot(clip, 0.5f);  // headless: noted, not made
+    EXPECT_TRUE(clip.Data()->make);
+    EXPECT_FLOAT_EQ(clip.Length(), float(want.size()) / 22050.f);
+    const std::vector<std::int16_t>& made = clip.Data()->Samples();
+    EXPECT_FALSE(clip.Data()->make);
+    ASSERT_EQ(made.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i)
+        ASSERT_EQ(made[i], std::int16_t(std::clamp(want[i], -1.f, 1.f) * 32767.f)) << i;
+    EXPECT_FLOAT_EQ(clip.Length(), float(want.size()) / 22050.f);
+}
+
 }  // namespace
 }  // namespace engine

@@ -380,6 +380,64 @@ TEST_F(IdleFramesTest, DrawingOnlyTheChangedPartsGivesTheFrameOfAFullDrawing) {
     }
 }
 
+// A text declares where it paints: a changed label (longer, shorter, running past its rect,
+// wrapped onto more lines than its rect holds, with a caret, cleared) draws only that part of
+// the canvas, and the part gives the frame of a full drawing.
+TEST_F(IdleFramesTest, AChangedTextDrawsOnlyWhereItPaintsAndGivesTheFullFrame) {
+    struct Case {
+        const char* what;
+        TextAnchor alignment;
+        bool wrap;
+        bool caret;
+    };
+    const Case cases[] = {
+        {"left, wrapped", TextAnchor::UpperLeft, true, false},
+        {"centred, one line running past its rect", TextAnchor::MiddleCenter, false, false},
+        {"right, bottom, wrapped past its rect's height", TextAnchor::LowerRight, true, false},
+        {"left with a caret", TextAnchor::MiddleLeft, false, true},
+    };
+    const char* texts[] = {
+        "1.234", "Saldo 98.765.432 koin",
+        "",      "Hadiah besar menunggu di putaran berikutnya, ayo putar lagi sekarang",
+        "X1",    "<color=#ff4400>Menang</color> 500 koin"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(true);
+        Node& root = engine_->Root();
+        Node& back = root.AddChild("Back");
+        back.Stretch();
+        back.AddComponent<Image>()->sprite = "panel";
+        Node& label = Place(root.AddChild("Label"), 120, 300, 160, 40);
+        Text* text = label.AddComponent<Text>();
+        text->alignment = c.alignment;
+        text->wrap = c.wrap;
+        text->caret = c.caret;
+        text->fontSize = 30;
+        text->text = "0";
+        // Over the label's neighbourhood: a half-transparent band, drawn after it.
+        Node& over = Place(root.AddChild("Over"), 60, 280, 500, 30);
+        over.AddComponent<Image>()->color = Color::Rgb(0x224466, 160);
+        Step(2);
+        for (const char* t : texts) {
+            SCOPED_TRACE(t);
+            text->text = t;
+            const std::size_t partial = Stats().partialFrames, drawn = Stats().framesDrawn;
+            Step();
+            EXPECT_EQ(Stats().framesDrawn, drawn + 1);
+            EXPECT_EQ(Stats().partialFrames, partial + 1) << "the change drew the whole canvas";
+            const std::vector<std::uint32_t> drawnInParts = Canvas(*layer_->GetRenderer());
+            layer_->DrawNow();
+            const std::vector<std::uint32_t> drawnWhole = Canvas(*layer_->GetRenderer());
+            ASSERT_EQ(drawnInParts.size(), drawnWhole.size());
+            std::size_t differ = 0;
+            for (std::size_t p = 0; p < drawnWhole.size(); ++p)
+                differ += drawnInParts[p] != drawnWhole[p];
+            EXPECT_EQ(differ, 0u);
+        }
+        TearDown();
+    }
+}
+
 // A slowly turning image is drawn again when its farthest painted pixel has moved by a pixel: a
 // round one (transparent corners) less often than a square one of the same size.
 TEST_F(IdleFramesTest, ATurningImageIsDrawnAtTheRateItsRimMoves) {
@@ -408,6 +466,90 @@ TEST_F(IdleFramesTest, ATurningImageIsDrawnAtTheRateItsRimMoves) {
         EXPECT_LE(draws, rim * 1.1f + 2);
         TearDown();
     }
+}
+
+// A change inside an opaque box draws only the box and what is over it in that part of the
+// canvas: the background and the images under the box are passed over, and the part still gives
+// the frame of a full drawing.
+TEST_F(IdleFramesTest, WhatAnOpaqueGraphicCoversOfAChangedPartIsNotDrawn) {
+    Open(true);
+    Node& root = engine_->Root();
+    Node& back = root.AddChild("Back");
+    back.Stretch();
+    back.AddComponent<Image>()->sprite = "panel";
+    Node& under = Place(root.AddChild("Under"), 120, 120, 200, 200);
+    under.AddComponent<Image>()->sprite = "circle";
+    Node& box = Place(root.AddChild("Box"), 100, 100, 300, 300);
+    Image* cover = box.AddComponent<Image>();
+    cover->sprite = "white";
+    cover->color = Color::Rgb(0x336699);
+    Node& lamp = Place(root.AddChild("Lamp"), 200, 200, 40, 40);
+    Image* light = lamp.AddComponent<Image>();
+    light->color = Color::Rgb(0xffee00, 128);
+    Node& beside = Place(root.AddChild("Beside"), 500, 500, 40, 40);
+    Image* other = beside.AddComponent<Image>();
+    other->color = Color::Rgb(0x00ff00, 128);
+    Step(2);
+    struct Case {
+        const char* what;
+        Image* changed;
+        std::size_t drawCalls;  // in the partial frame
+    };
+    const Case cases[] = {
+        {"inside the box: the box and the lamp", light, 2},
+        {"outside it: the background and the image", other, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 3; ++i) {
+            c.changed->color = Color::Rgb(i % 2 ? 0xff2200 : 0x2200ff, 128);
+            const std::size_t partial = Stats().partialFrames;
+            Step();
+            ASSERT_EQ(Stats().partialFrames, partial + 1);
+            EXPECT_EQ(Stats().drawCalls, c.drawCalls);
+            const std::vector<std::uint32_t> drawnInParts = Canvas(*layer_->GetRenderer());
+            layer_->DrawNow();
+            EXPECT_EQ(drawnInParts, Canvas(*layer_->GetRenderer()));
+        }
+    }
+}
+
+// A slowly turning wheel under a lamp that blinks in every frame: each partial frame draws a
+// part of the wheel, whose turned image is made once per step of its rim, not once per frame,
+// and the parts give the frame of a full drawing.
+TEST_F(IdleFramesTest, ATurningImageIsTurnedOncePerStepOfItsRim) {
+    Open(true);
+    Node& root = engine_->Root();
+    Node& back = root.AddChild("Back");
+    back.Stretch();
+    back.AddComponent<Image>()->sprite = "panel";
+    Node& wheel = Place(root.AddChild("Wheel"), 200, 300, 270, 270);
+    wheel.AddComponent<Image>()->sprite = "circle";
+    Node& lamp = Place(root.AddChild("Lamp"), 300, 400, 60, 60);
+    Image* light = lamp.AddComponent<Image>();
+    light->color = Color::Rgb(0xffee00, 128);
+    Step(2);
+    const std::size_t turned = Stats().turnedImages, drawn = Stats().framesDrawn;
+    constexpr int kFrames = 60;
+    for (int i = 0; i < kFrames; ++i) {
+        wheel.localRotationZ -= 0.05f;  // 3 degrees in all: about 7 steps of the rim
+        light->color = Color::Rgb(i % 2 ? 0xffee00 : 0xff8800, 128);
+        const std::size_t partial = Stats().partialFrames;
+        Step();
+        ASSERT_EQ(Stats().partialFrames, partial + 1) << "frame " << i;
+        if (i % 10 != 9) continue;
+        const std::vector<std::uint32_t> drawnInParts = Canvas(*layer_->GetRenderer());
+        layer_->DrawNow();
+        const std::vector<std::uint32_t> drawnWhole = Canvas(*layer_->GetRenderer());
+        std::size_t differ = 0;
+        for (std::size_t p = 0; p < drawnWhole.size(); ++p)
+            differ += drawnInParts[p] != drawnWhole[p];
+        EXPECT_EQ(differ, 0u) << "frame " << i;
+    }
+    EXPECT_EQ(Stats().framesDrawn, drawn + kFrames + kFrames / 10);
+    const float rim = 3.0f * 0.017453292f * 270.f * 31 / 64;  // pixels the rim travels
+    EXPECT_LE(float(Stats().turnedImages - turned), rim + 2);
+    EXPECT_GE(Stats().turnedImages - turned, 2u);
 }
 
 // Resumes after `seconds` and stops the loop, noting the real and the game time of the resume.

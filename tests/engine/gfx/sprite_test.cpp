@@ -2,12 +2,15 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/gfx/image.h"
 #include "engine/gfx/renderer.h"
 #include "engine/gfx/sprite_cache.h"
+#include "tests/support/temp_dir.h"
 
 namespace engine {
 namespace {
@@ -42,6 +45,94 @@ TEST_F(SpriteTest, RasterizesAtDrawSizeOnceAndCaches) {
     EXPECT_EQ(cache.Get("white", 120, 30), a);
     EXPECT_NE(cache.Get("white", 60, 30), a);
     EXPECT_EQ(renderer_.Stats().spriteRasterizations, before + 2);
+}
+
+// A large sprite rasterized once is kept in the disk cache, private to the user, and read back by
+// the next start with the same pixels; a cache file cut short, grown, of another size or of
+// another format is drawn again (and written anew); small sprites are not kept.
+TEST(SpriteDiskCache, ALargeSpriteIsReadBackByTheNextStartAndABadFileIsDrawnAgain) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SpriteCache::SetAssetsDir(NARVO_TEST_ASSETS_DIR);
+    narvo::test::TempDir dir;
+    ASSERT_FALSE(dir.Path().empty());
+    const std::string cacheDir = dir.Path() + "/sprites";
+    SpriteCache::SetDiskCacheDir(cacheDir);
+    // The pixels of "panel" at 400 x 300 from a fresh renderer (a new start), and the counts.
+    struct Start {
+        std::vector<std::uint32_t> pixels;
+        std::size_t rasterized = 0, read = 0;
+    };
+    auto start = [] {
+        Start s;
+        Renderer r;
+        EXPECT_TRUE(r.Open(true));
+        SDL_Texture* t = r.Sprites().Get("panel", 400, 300);
+        EXPECT_NE(t, nullptr);
+        s.rasterized = r.Stats().spriteRasterizations;
+        s.read = r.Stats().spriteDiskLoads;
+        // The pixels for drawing by hand are made again: from the file too.
+        const SDL_Surface* px = r.Sprites().Pixels(t);
+        EXPECT_NE(px, nullptr);
+        if (px)
+            for (int y = 0; y < px->h; ++y) {
+                const auto* row = reinterpret_cast<const std::uint32_t*>(
+                    static_cast<const Uint8*>(px->pixels) + std::ptrdiff_t(y) * px->pitch);
+                s.pixels.insert(s.pixels.end(), row, row + px->w);
+            }
+        EXPECT_EQ(r.Stats().spriteRasterizations, s.rasterized);
+        r.Sprites().Get("white", 40, 40);  // too small to keep
+        return s;
+    };
+    auto files = [&] {
+        std::vector<std::filesystem::path> out;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(cacheDir, ec))
+            out.push_back(e.path());
+        return out;
+    };
+    const Start first = start();
+    EXPECT_EQ(first.rasterized, 1u);
+    EXPECT_EQ(first.read, 0u);
+    ASSERT_EQ(files().size(), 1u);
+    const std::filesystem::path file = files()[0];
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(std::filesystem::file_size(file), 16u + 400u * 300u * 4u);
+
+    const Start second = start();
+    EXPECT_EQ(second.read, 1u);
+    EXPECT_EQ(second.rasterized, 0u);  // the panel was not drawn from its SVG
+    EXPECT_EQ(second.pixels, first.pixels);
+
+    std::ifstream in(file, std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    struct Bad {
+        const char* what;
+        std::string bytes;
+    };
+    std::string otherSize = good;
+    otherSize[8] = char(0x91);  // 401 wide
+    std::string otherMagic = good;
+    otherMagic[0] = 'X';
+    const Bad bads[] = {{"cut short", good.substr(0, good.size() - 7)},
+                        {"grown", good + "tail"},
+                        {"another size", otherSize},
+                        {"another format", otherMagic},
+                        {"empty", ""}};
+    for (const Bad& b : bads) {
+        SCOPED_TRACE(b.what);
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << b.bytes;
+        }
+        const Start again = start();
+        EXPECT_EQ(again.read, 0u);
+        EXPECT_EQ(again.rasterized, first.rasterized);
+        EXPECT_EQ(again.pixels, first.pixels);
+        EXPECT_EQ(std::filesystem::file_size(file), good.size()) << "written anew";
+    }
+    SpriteCache::SetDiskCacheDir("");
 }
 
 // panel.svg: 96 x 96, a 4-unit gold rim with rounded corners, 32-unit slice borders.
