@@ -29,7 +29,11 @@ float Time::deltaTime() { return static_cast<float>(MutableState().deltaTime); }
 float Time::unscaledDeltaTime() { return static_cast<float>(MutableState().unscaledDeltaTime); }
 double Time::time() { return MutableState().time; }
 double Time::unscaledTime() { return MutableState().unscaledTime; }
-double Time::timeSinceLevelLoad() { return MutableState().time - MutableState().levelLoadTime; }
+// A scene loads at the end of a frame and its time starts with the next one; whatever runs in
+// between reads 0, never a negative time.
+double Time::timeSinceLevelLoad() {
+    return std::max(0.0, MutableState().time - MutableState().levelLoadTime);
+}
 double Time::levelLoadTime() { return MutableState().levelLoadTime; }
 long long Time::frameCount() { return MutableState().frameCount; }
 bool Time::fixedStep() { return MutableState().fixedStep; }

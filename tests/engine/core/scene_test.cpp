@@ -118,6 +118,9 @@ TEST_F(SceneTest, LevelLoadTime) {
     };
     engine::SceneManager::ActiveSceneRoot().AddChild("L").AddComponent<Loader>();
     Step();  // Start and Update (the load request) in the same frame; loaded at its end
+    // Between the load and the new scene's first frame (an automation command, a network pump)
+    // the time since the load reads 0, never the frame's length below it.
+    EXPECT_DOUBLE_EQ(engine::Time::timeSinceLevelLoad(), 0.0);
     Step();  // the new scene's first frame
     EXPECT_DOUBLE_EQ(engine::Time::timeSinceLevelLoad(), 0.0);
     EXPECT_NEAR(engine::Time::levelLoadTime(), engine::Time::time(), 1e-12);
