@@ -1,12 +1,13 @@
 #pragma once
-// The records of the champs tournament's REST answers and request bodies, and the public event
-// record that the event leaderboard shares.
+// The records of the champs tournament's REST answers and request bodies; the public event
+// record it shares with the event leaderboard is scene_services/leaderboard_data.h.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "http/json_record.h"
+#include "scene_services/leaderboard_data.h"
 
 namespace Trelvani {
 
@@ -63,21 +64,6 @@ struct CheckHistoryResponse {
     std::optional<Reward> reward;
 };
 NARVO_JSON_RECORD(CheckHistoryResponse, checkedId, heroWinner, bets, reward)
-
-struct LeaderboardItem {
-    std::string username;
-    std::string score;
-};
-NARVO_JSON_RECORD(LeaderboardItem, username, score)
-
-struct LeaderboardData {
-    std::string eventName;
-    std::string periode;
-    std::string detail;
-    std::string imageUrl;
-    std::vector<LeaderboardItem> leaderboards;
-};
-NARVO_JSON_RECORD(LeaderboardData, eventName, periode, detail, imageUrl, leaderboards)
 
 // Request bodies.
 struct FetchChampsBody {

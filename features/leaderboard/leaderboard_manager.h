@@ -12,6 +12,7 @@
 #include "engine/core/component.h"
 #include "engine/core/weak.h"
 #include "http/json_record.h"
+#include "scene_services/leaderboard_data.h"
 
 namespace engine {
 class Button;
@@ -43,21 +44,9 @@ struct TierHeading {
 };
 std::optional<TierHeading> HeadingBefore(int rank);
 
-// The event leaderboard's answer.
-struct LeaderboardItem {
-    std::string username;
-    std::string score;
-};
-NARVO_JSON_RECORD(LeaderboardItem, username, score)
-
-struct LeaderboardData {
-    std::string eventName;
-    std::string periode;
-    std::string detail;
-    std::string imageUrl;
-    std::vector<LeaderboardItem> leaderboards;
-};
-NARVO_JSON_RECORD(LeaderboardData, eventName, periode, detail, imageUrl, leaderboards)
+// The event leaderboard's answer, the record the champs panel reads too.
+using Trelvani::LeaderboardData;
+using Trelvani::LeaderboardItem;
 
 class LeaderboardItemView : public engine::Component {
     NARVO_COMPONENT(Leaderboard::LeaderboardItemView)
