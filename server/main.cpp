@@ -8,11 +8,13 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <thread>
 
@@ -29,6 +31,7 @@
 
 namespace asio = boost::asio;
 using namespace narvo::server;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 void RaiseFileLimit() {
@@ -143,11 +146,41 @@ int Run(const Options& options) {
     spdlog::info("listening on {}:{} (data in {}, {} io threads)", hostText, bound.port(),
                  databaseName.empty() ? MaskDatabaseUrl(database) : options.dataDir, threads);
 
+    // A stop drains: /healthz answers 503 and the WebSockets close with 1001 (going away) so
+    // that their players reconnect through the balancer to another process; after
+    // --drain-seconds the port closes, the last sockets get a few seconds to finish, and the
+    // storage thread commits what is queued before the exit. A second signal stops at once.
     asio::signal_set signals(ioc, SIGINT, SIGTERM);
-    signals.async_wait([&](const boost::system::error_code&, int) {
-        spdlog::info("stopping");
-        server.Stop();
-        ioc.stop();
+    asio::steady_timer drainTimer(ioc);
+    const auto drainEnd = std::make_shared<Clock::time_point>();
+    std::function<void()> waitForSockets = [&] {
+        if (server.OpenWebsockets() == 0 || Clock::now() >= *drainEnd) {
+            if (server.OpenWebsockets() > 0)
+                spdlog::warn("stopping with {} WebSockets still open", server.OpenWebsockets());
+            ioc.stop();
+            return;
+        }
+        drainTimer.expires_after(std::chrono::milliseconds(20));
+        drainTimer.async_wait([&](const boost::system::error_code& ec) {
+            if (!ec) waitForSockets();
+        });
+    };
+    signals.async_wait([&](const boost::system::error_code& ec, int) {
+        if (ec) return;
+        spdlog::info("stopping: draining {} WebSockets", server.OpenWebsockets());
+        server.BeginDrain();
+        signals.async_wait([&](const boost::system::error_code& again, int) {
+            if (again) return;
+            spdlog::info("stopping now");
+            ioc.stop();
+        });
+        drainTimer.expires_after(std::chrono::seconds(options.drainSeconds));
+        drainTimer.async_wait([&](const boost::system::error_code& timer) {
+            if (timer) return;
+            server.Stop();
+            *drainEnd = Clock::now() + std::chrono::seconds(5);
+            waitForSockets();
+        });
     });
 
     std::vector<std::thread> pool;
