@@ -17,7 +17,8 @@ void LiveSockets::Remove(int64_t player, uint64_t id) {
     auto it = open_.find(player);
     if (it == open_.end()) return;
     auto& list = it->second;
-    auto gone = std::remove_if(list.begin(), list.end(), [id](const Entry& e) { return e.id == id; });
+    auto gone =
+        std::remove_if(list.begin(), list.end(), [id](const Entry& e) { return e.id == id; });
     count_ -= size_t(list.end() - gone);
     list.erase(gone, list.end());
     if (list.empty()) open_.erase(it);

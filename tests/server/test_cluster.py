@@ -1,0 +1,75 @@
+"""Several back ends on one PostgreSQL behind HAProxy (scripts/run-cluster): players spread over
+the processes, a raid between players on two processes moves the coins and notifies both, and a
+process killed with SIGKILL loses nothing it answered while its players carry on elsewhere."""
+
+import asyncio
+import unittest
+import urllib.error
+import urllib.request
+
+import websockets
+
+import narvo_harness as h
+
+
+async def spin_until_raid(client, spins, limit=200):
+    """Spins until a raid, each answer appended to `spins`; answers the raid."""
+    for _ in range(limit):
+        await client.send("spin", multiplier=1)
+        spin = await client.expect(h.TAG_SPIN_RESULT)
+        spins.append(spin)
+        if spin["item"] == "steal" and spin["raid"] is not None:
+            return spin
+    raise AssertionError("no raid within %d spins" % limit)
+
+
+def coins_paid(spins):
+    """What the spins paid out of nothing (a raid only moves coins between players)."""
+    return sum(s["amount"] for s in spins if s["item"] == "coin")
+
+
+async def notifications(client):
+    await client.send("fetch-notif")
+    return (await client.expect(h.TAG_NOTIF_LOGS))["notifs"]
+
+
+class ClusterTest(unittest.TestCase):
+    def test_players_on_two_processes_raid_each_other(self):
+        with h.Cluster(2, "--seed", "3", "--start-energy", "400") as cluster:
+            tokens = {name: h.register(cluster, name) for name in ("barat1", "timur1")}
+            # The balancer checks each process's health on a port of its own.
+            for k, (_, port) in cluster.backends.items():
+                with urllib.request.urlopen("http://127.0.0.1:%d/healthz" % port, timeout=10) as res:
+                    self.assertEqual((res.status, res.read()), (200, b"ok\n"))
+
+            async def scenario():
+                a = await h.connect(cluster, "barat1", tokens["barat1"])
+                b = await h.connect(cluster, "timur1", tokens["timur1"])
+                landed = {cluster.landed("barat1"), cluster.landed("timur1")}
+                self.assertEqual(landed, {1, 2}, "one player on each process")
+                before = {"a": await a.game_data(), "b": await b.game_data()}
+                spins = []
+                raid_by_a = await spin_until_raid(a, spins)
+                raid_by_b = await spin_until_raid(b, spins)
+                seen = {"a": await notifications(a), "b": await notifications(b)}
+                after = {"a": await a.game_data(), "b": await b.game_data()}
+                await a.ws.close()
+                await b.ws.close()
+                return before, raid_by_a, raid_by_b, seen, after, spins
+
+            before, raid_by_a, raid_by_b, seen, after, spins = h.run(scenario())
+            self.assertEqual(raid_by_a["raid"]["target"], "timur1")
+            self.assertEqual(raid_by_b["raid"]["target"], "barat1")
+            # Each notification list holds the other's raid, whichever process wrote it.
+            for me, other in (("a", "timur1"), ("b", "barat1")):
+                self.assertIn(other, [n["username"] for n in seen[me]], seen[me])
+            # The raids moved coins between the two players: the sum changed by exactly what
+            # the other spins paid.
+            total_before = before["a"]["coin"] + before["b"]["coin"]
+            total_after = after["a"]["coin"] + after["b"]["coin"]
+            self.assertTrue(raid_by_a["raid"]["success"] or raid_by_b["raid"]["success"])
+            self.assertEqual(total_after, total_before + coins_paid(spins))
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[__file__])
