@@ -114,6 +114,7 @@ void Game::Raid(Player& attacker, SpinReply& reply) {
     (void)targetRecharged;
 
     RaidOutcome raid;
+    raid.targetId = target->id;
     raid.targetUsername = target->username;
     if (target->counters.shield > 0) {
         target->counters.shield -= 1;

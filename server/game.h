@@ -23,6 +23,7 @@ struct GameSettings {
 };
 
 struct RaidOutcome {
+    int64_t targetId = 0;
     std::string targetUsername;
     int64_t amount = 0;
     bool success = false;

@@ -7,7 +7,9 @@ namespace narvo::server {
 uint64_t LiveSockets::Add(int64_t player, std::weak_ptr<LiveSocket> socket) {
     std::lock_guard lock(mutex_);
     const uint64_t id = nextId_++;
-    open_[player].push_back({id, std::move(socket)});
+    auto& list = open_[player];
+    if (list.empty() && watcher_) watcher_(player, true);
+    list.push_back({id, std::move(socket)});
     ++count_;
     return id;
 }
@@ -21,7 +23,10 @@ void LiveSockets::Remove(int64_t player, uint64_t id) {
         std::remove_if(list.begin(), list.end(), [id](const Entry& e) { return e.id == id; });
     count_ -= size_t(list.end() - gone);
     list.erase(gone, list.end());
-    if (list.empty()) open_.erase(it);
+    if (list.empty()) {
+        open_.erase(it);
+        if (watcher_) watcher_(player, false);
+    }
 }
 
 std::vector<std::shared_ptr<LiveSocket>> LiveSockets::Sockets(int64_t player) const {

@@ -2,6 +2,7 @@
 // The signed-in WebSockets of this process, by player: where a frame for a player goes when the
 // player is connected here, and what a drain closes.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -23,6 +24,11 @@ public:
 
 class LiveSockets {
 public:
+    // Told (under the registry's lock, so in order) when a player gets a first socket here
+    // (true) or loses the last one (false). Set before the first Add.
+    void SetWatcher(std::function<void(int64_t player, bool connected)> watcher) {
+        watcher_ = std::move(watcher);
+    }
     uint64_t Add(int64_t player, std::weak_ptr<LiveSocket> socket);
     void Remove(int64_t player, uint64_t id);
     // Sends `frame` to every socket of `player` here; false when the player has none here.
@@ -38,6 +44,7 @@ private:
     };
     std::vector<std::shared_ptr<LiveSocket>> Sockets(int64_t player) const;
 
+    std::function<void(int64_t, bool)> watcher_;
     mutable std::mutex mutex_;
     uint64_t nextId_ = 1;
     size_t count_ = 0;

@@ -25,6 +25,7 @@
 #include "server/game_clock.h"
 #include "server/net_server.h"
 #include "server/options.h"
+#include "server/push_router.h"
 #include "server/rest_api.h"
 #include "server/storage_context.h"
 #include "server/storage_sqlite.h"
@@ -140,6 +141,23 @@ int Run(const Options& options) {
     auto bound = server.Listen(at);
     server.Shared().fallbackHost = hostText + ":" + std::to_string(bound.port());
     server.Start();
+    // Pushes to players: to this process's sockets, and through the database to the others'.
+    const std::shared_ptr<LiveSockets> sockets = server.Shared().sockets;
+    PushRouter pushes(
+        *sockets, databaseName.empty() ? database : std::string(),
+        [&storage, sockets](int64_t player, const std::string& kind) {
+            storage.Post([player, kind, sockets](StorageContext& ctx) {
+                auto frames = std::make_shared<std::vector<Frame>>(PushFrames(ctx, player, kind));
+                return Storage::Completion([player, frames, sockets] {
+                    for (auto& f : *frames)
+                        sockets->Push(player, std::make_shared<const Frame>(std::move(f)));
+                });
+            });
+        });
+    sockets->SetWatcher(
+        [&pushes](int64_t player, bool connected) { pushes.Watch(player, connected); });
+    server.Shared().push = [&pushes](const std::vector<PlayerPush>& list) { pushes.Send(list); };
+    pushes.Start();
 
     std::printf("listening on %s:%u\n", hostText.c_str(), static_cast<unsigned>(bound.port()));
     std::fflush(stdout);
@@ -190,6 +208,7 @@ int Run(const Options& options) {
     blocking.join();
     hashing.join();
     avatars.join();
+    pushes.Stop();
     storage.Stop();
     spdlog::info("stopped");
     return 0;

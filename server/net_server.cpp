@@ -217,9 +217,12 @@ private:
         auto cmd = std::make_shared<Command>(std::move(*command));
         shared_.storage.Post(
             [self, cmd](StorageContext& ctx) -> Storage::Completion {
+                ctx.TakePushes();  // those of a job that failed before taking them
                 auto frames =
                     std::make_shared<std::vector<Frame>>(RunCommand(ctx, self->connection_, *cmd));
-                return [self, frames] {
+                auto pushes = std::make_shared<std::vector<PlayerPush>>(ctx.TakePushes());
+                return [self, frames, pushes] {
+                    if (!pushes->empty() && self->shared_.push) self->shared_.push(*pushes);
                     asio::post(self->ws_.get_executor(),
                                [self, frames] { self->OnCommandDone(std::move(*frames)); });
                 };

@@ -8,6 +8,8 @@
 #include <string>
 
 #include <atomic>
+#include <functional>
+#include <vector>
 
 #include "server/live_sockets.h"
 #include "server/rate_limit.h"
@@ -43,6 +45,8 @@ struct NetShared {
     int idleSeconds = 30;
     std::shared_ptr<AccountConnections> accounts = nullptr;  // made by Start()
     std::shared_ptr<LiveSockets> sockets = nullptr;          // made by Start()
+    // Where a command's pushes to other players go once it is committed; null: nowhere.
+    std::function<void(const std::vector<PlayerPush>&)> push = nullptr;
     // Set by BeginDrain: /healthz answers 503 and new WebSockets are refused.
     std::shared_ptr<std::atomic<bool>> draining = nullptr;  // made by Start()
 };

@@ -2,6 +2,7 @@
 
 #include "server/feature.h"
 #include "server/missions.h"
+#include "server/push_router.h"
 #include "server/video.h"
 
 namespace narvo::server {
@@ -11,6 +12,8 @@ std::vector<Frame> Spin(StorageContext& ctx, const Connection& c, const nlohmann
     SpinReply spin = ctx.GameRules().Spin(c.playerId);
     if (!spin.accepted) return {GlobalSimpleNotifFrame(kNoEnergy)};
     CountMissionSpin(ctx, c.playerId, spin.raid.has_value());
+    // The raided player sees the counters change at once, on whichever process holds them.
+    if (spin.raid) ctx.PushAfterCommit(spin.raid->targetId, std::string(kPushGameData));
     // The client always sends multiplier 1, and this back end applies no other.
     return {SpinResultFrame(spin, 1)};
 }

@@ -49,8 +49,14 @@ class ClusterTest(unittest.TestCase):
                 self.assertEqual(landed, {1, 2}, "one player on each process")
                 before = {"a": await a.game_data(), "b": await b.game_data()}
                 spins = []
+                # Each raid reaches the raided player on the other process as a push of the
+                # new counters, through the database.
                 raid_by_a = await spin_until_raid(a, spins)
+                pushed_b = await b.expect(h.TAG_PLAYER_GAME_DATA, timeout=10)
                 raid_by_b = await spin_until_raid(b, spins)
+                pushed_a = await a.expect(h.TAG_PLAYER_GAME_DATA, timeout=10)
+                self.assertEqual(pushed_b["coin"], before["b"]["coin"] - raid_by_a["raid"]["amount"])
+                self.assertEqual(pushed_a["coin"], (await a.game_data())["coin"])
                 seen = {"a": await notifications(a), "b": await notifications(b)}
                 after = {"a": await a.game_data(), "b": await b.game_data()}
                 await a.ws.close()
