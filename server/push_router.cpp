@@ -36,9 +36,7 @@ PushRouter::PushRouter(LiveSockets& sockets, std::string databaseUrl, Deliver de
 
 PushRouter::~PushRouter() { Stop(); }
 
-std::string PushRouter::Channel(int64_t player) const {
-    return prefix_ + std::to_string(player);
-}
+std::string PushRouter::Channel(int64_t player) const { return prefix_ + std::to_string(player); }
 
 void PushRouter::Start() {
     if (url_.empty() || thread_.joinable()) return;
@@ -163,8 +161,8 @@ void PushRouter::Loop() {
                 if (channel.substr(0, prefix_.size()) != prefix_) continue;
                 channel.remove_prefix(prefix_.size());
                 int64_t player = 0;
-                auto [end, ec] = std::from_chars(channel.data(), channel.data() + channel.size(),
-                                                 player);
+                auto [end, ec] =
+                    std::from_chars(channel.data(), channel.data() + channel.size(), player);
                 if (ec != std::errc() || end != channel.data() + channel.size()) continue;
                 if (sockets_.Connected(player)) deliver_(player, n.payload);
             }

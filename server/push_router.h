@@ -59,8 +59,8 @@ private:
     std::string prefix_;  // the channels' common start, from the schema; on the loop's thread
     Deliver deliver_;
     std::mutex mutex_;
-    std::set<int64_t> wanted_;          // players with a socket here
-    std::deque<PlayerPush> outbox_;     // NOTIFYs not yet sent
+    std::set<int64_t> wanted_;       // players with a socket here
+    std::deque<PlayerPush> outbox_;  // NOTIFYs not yet sent
     int wakeFd_ = -1;
     std::atomic<bool> stopping_{false};
     std::thread thread_;

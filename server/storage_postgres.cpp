@@ -183,11 +183,11 @@ public:
         auto it = cache_.find(std::string(sql));
         if (it == cache_.end()) {
             std::string name = "s" + std::to_string(++statements_);
-            it =
-                cache_
-                    .emplace(std::string(sql), std::make_unique<PostgresStatement>(
-                                                   *this, std::move(name), PostgresParameters(sql)))
-                    .first;
+            it = cache_
+                     .emplace(std::string(sql), std::make_unique<PostgresStatement>(
+                                                    *this, std::move(name),
+                                                    PostgresParameters(WithRowLocks(sql, true))))
+                     .first;
         }
         return Query(*it->second);
     }

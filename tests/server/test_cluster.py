@@ -76,6 +76,44 @@ class ClusterTest(unittest.TestCase):
             self.assertTrue(raid_by_a["raid"]["success"] or raid_by_b["raid"]["success"])
             self.assertEqual(total_after, total_before + coins_paid(spins))
 
+    def test_coins_are_conserved_when_processes_raid_at_once(self):
+        names = ["serbu%d" % i for i in range(9)]
+        spins_each = 40
+        with h.Cluster(3, "--seed", "8", "--start-energy", str(spins_each)) as cluster:
+            tokens = {name: h.register(cluster, name) for name in names}
+
+            async def play(name):
+                c = await h.connect(cluster, name, tokens[name])
+                # All the spins at once: the processes run them side by side.
+                for _ in range(spins_each):
+                    await c.send("spin", multiplier=1)
+                answered = []
+                while len(answered) < spins_each:
+                    tag, fields = await c.frame(timeout=30)
+                    if tag == h.TAG_SPIN_RESULT:
+                        answered.append(fields)
+                await c.ws.close()
+                return answered
+
+            async def coins(name):
+                c = await h.connect(cluster, name, tokens[name])
+                data = await c.game_data()
+                await c.ws.close()
+                return data["coin"]
+
+            async def scenario():
+                before = sum(await asyncio.gather(*(coins(n) for n in names)))
+                answered = await asyncio.gather(*(play(n) for n in names))
+                after = sum(await asyncio.gather(*(coins(n) for n in names)))
+                return before, [s for spins in answered for s in spins], after
+
+            before, spins, after = h.run(scenario())
+            self.assertEqual({cluster.landed(n) for n in names}, {1, 2, 3})
+            raids = [s for s in spins if s["raid"] is not None and s["raid"]["success"]]
+            self.assertGreater(len(raids), 5, "raids between the processes happened")
+            self.assertEqual(len(spins), len(names) * spins_each)
+            self.assertEqual(after, before + coins_paid(spins))
+
 
 if __name__ == "__main__":
     unittest.main(argv=[__file__])
