@@ -331,8 +331,9 @@ class Cluster:
     `port` is the balancer's; `backends` maps each process's number to (pid, port); `landed(name)`
     answers the number of the process that took `name`'s latest WebSocket (from its log)."""
 
-    def __init__(self, count, *server_args):
+    def __init__(self, count, *server_args, binary=None):
         self.count = count
+        self.binary = binary
         self.server_args = ["--weak-password-hash"] + list(server_args)
         self.tmp = tempfile.TemporaryDirectory(prefix="narvo-cluster-test-")
         self.dir = self.tmp.name
@@ -344,7 +345,7 @@ class Cluster:
         script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
                               "run-cluster")
         env = dict(os.environ)
-        env["NARVO_SERVER"] = server_binary()
+        env["NARVO_SERVER"] = self.binary or server_binary()
         env.pop("NARVO_DATABASE_URL", None)
         self.proc = subprocess.Popen(["bash", script, str(self.count), "--port", "0", "--dir", self.dir,
                                       "--"] + self.server_args,
@@ -392,6 +393,17 @@ class Cluster:
 
     def kill(self, k):
         os.kill(self.backends[k][0], signal.SIGKILL)
+
+    def sql(self, query):
+        """The answer of one query to the cluster's database, as psql's unaligned text."""
+        with open(os.path.join(self.dir, "pg", "host")) as f:
+            host = f.read().strip()
+        with open(os.path.join(self.dir, "pg", "bindir")) as f:
+            psql = os.path.join(f.read().strip(), "psql")
+        done = subprocess.run([psql, "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-d",
+                               "postgresql:///narvo?host=%s&user=narvo" % host, "-c", query],
+                              capture_output=True, check=True, text=True)
+        return done.stdout.strip()
 
     def stop(self):
         if self.proc and self.proc.poll() is None:
