@@ -413,6 +413,10 @@ class Cluster:
             except subprocess.TimeoutExpired:
                 os.killpg(self.proc.pid, signal.SIGKILL)
                 self.proc.wait()
+                # The database server runs in a session of its own.
+                script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                      "scripts", "pg-test-server")
+                subprocess.run(["bash", script, "stop", os.path.join(self.dir, "pg")])
         self.tmp.cleanup()
 
     def __enter__(self):
