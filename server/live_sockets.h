@@ -25,8 +25,9 @@ public:
 class LiveSockets {
 public:
     // Told (under the registry's lock, so in order) when a player gets a first socket here
-    // (true) or loses the last one (false). Set before the first Add.
+    // (true) or loses the last one (false). Null: nobody is told.
     void SetWatcher(std::function<void(int64_t player, bool connected)> watcher) {
+        std::lock_guard lock(mutex_);
         watcher_ = std::move(watcher);
     }
     uint64_t Add(int64_t player, std::weak_ptr<LiveSocket> socket);

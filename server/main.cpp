@@ -210,6 +210,10 @@ int Run(const Options& options) {
     avatars.join();
     pushes.Stop();
     storage.Stop();
+    // The sockets still held by the io context's handlers go after the router: they no longer
+    // tell it anything.
+    sockets->SetWatcher(nullptr);
+    server.Shared().push = nullptr;
     spdlog::info("stopped");
     return 0;
 }
