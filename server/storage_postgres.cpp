@@ -448,7 +448,10 @@ namespace {
 class PostgresNotificationLink final : public NotificationLink {
 public:
     explicit PostgresNotificationLink(const std::string& url) : url_(url) {
-        conn_ = PQconnectdb(url.c_str());
+        // Named, so that an operator tells it from the storage connection.
+        const char* keys[] = {"dbname", "application_name", nullptr};
+        const char* values[] = {url.c_str(), "narvo-push", nullptr};
+        conn_ = PQconnectdbParams(keys, values, 1);
         if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
             std::string why = conn_ ? Trimmed(PQerrorMessage(conn_)) : "out of memory";
             if (conn_) PQfinish(conn_);

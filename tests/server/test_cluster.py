@@ -76,6 +76,30 @@ class ClusterTest(unittest.TestCase):
             self.assertTrue(raid_by_a["raid"]["success"] or raid_by_b["raid"]["success"])
             self.assertEqual(total_after, total_before + coins_paid(spins))
 
+    def test_a_push_survives_the_loss_of_the_listening_connections(self):
+        with h.Cluster(2, "--seed", "3", "--start-energy", "400") as cluster:
+            tokens = {name: h.register(cluster, name) for name in ("utara1", "selatan1")}
+
+            async def scenario():
+                a = await h.connect(cluster, "utara1", tokens["utara1"])
+                b = await h.connect(cluster, "selatan1", tokens["selatan1"])
+                self.assertNotEqual(cluster.landed("utara1"), cluster.landed("selatan1"))
+                before = await b.game_data()
+                ended = cluster.sql("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                                    "WHERE application_name = 'narvo-push'")
+                self.assertEqual(ended, "2", "each process's listening connection ended")
+                raid = await spin_until_raid(a, [])
+                expected = before["coin"] - raid["raid"]["amount"]
+                # Fresh counters arrive once the links are open again, whatever came first.
+                seen = []
+                while expected not in seen:
+                    seen.append((await b.expect(h.TAG_PLAYER_GAME_DATA, timeout=10))["coin"])
+                await a.ws.close()
+                await b.ws.close()
+
+            h.run(scenario())
+            self.assertTrue(all("push link open again" in cluster.log(k) for k in cluster.backends))
+
     def test_coins_are_conserved_when_processes_raid_at_once(self):
         names = ["serbu%d" % i for i in range(9)]
         spins_each = 40
