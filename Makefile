@@ -1,6 +1,9 @@
-# Narvo: `make run` plays against the local reference back end, `make test` runs every test,
-# `make package` builds the Debian packages into build/packages.
+# Narvo: `make run` plays against the local reference back end (`make run CLUSTER=3`: against
+# three back ends on one PostgreSQL behind HAProxy), `make cluster` starts that cluster alone
+# (CLUSTER back ends, default 3) until Ctrl-C, `make test` runs every test, `make package` builds
+# the Debian packages into build/packages.
 BUILD_DIR ?= build
+CLUSTER   ?=
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 CCACHE    := $(shell command -v ccache 2>/dev/null)
@@ -9,7 +12,7 @@ CMAKE_FLAGS += -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=
 endif
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build run test package bench fuzz clean
+.PHONY: all deps configure build run cluster test package bench fuzz clean
 
 all: build
 
@@ -25,7 +28,14 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
+ifeq ($(CLUSTER),)
 	bash scripts/run-local $(ARGS)
+else
+	bash scripts/run-cluster $(CLUSTER) --client
+endif
+
+cluster: build
+	bash scripts/run-cluster $(or $(CLUSTER),3)
 
 test: build
 	bash scripts/check-format

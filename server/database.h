@@ -99,7 +99,11 @@ public:
     // Runs fixed SQL without parameters, possibly several statements (schema, transaction
     // control).
     virtual void Exec(std::string_view sql) = 0;
-    // A prepared statement for this SQL text, prepared once per connection.
+    // A prepared statement for this SQL text, prepared once per connection. A SELECT that reads
+    // rows the job then writes ends with a marker, for back ends sharing one database:
+    //   {row lock}       the rows stay locked until the commit (PostgreSQL FOR UPDATE; SQLite
+    //                    writes one transaction at a time and needs none)
+    //   {row lock skip}  the same, passing over rows another transaction holds (SKIP LOCKED)
     virtual Query Prepare(std::string_view sql) = 0;
     // Rows changed by the last statement.
     virtual int64_t Changes() const = 0;
@@ -140,6 +144,9 @@ public:
 
 // True for a PostgreSQL connection URL ("postgresql://" or "postgres://").
 bool IsDatabaseUrl(std::string_view location);
+
+// `sql` with its row lock markers (see Database::Prepare) written out, or dropped.
+std::string WithRowLocks(std::string_view sql, bool locks);
 // The URL with its password replaced by "***", for log lines.
 std::string MaskDatabaseUrl(std::string_view url);
 // Opens a PostgreSQL URL, or else the SQLite file at `location` (created when missing).

@@ -114,6 +114,7 @@ void Game::Raid(Player& attacker, bool vip, SpinReply& reply) {
     (void)targetRecharged;
 
     RaidOutcome raid;
+    raid.targetId = target->id;
     raid.targetUsername = target->username;
     if (target->counters.shield > 0) {
         target->counters.shield -= 1;
@@ -141,7 +142,6 @@ void Game::Raid(Player& attacker, bool vip, SpinReply& reply) {
             attacker.username, now);
     }
     store_.SaveCounters(*target);
-    raid.targetId = target->id;
     raid.targetCounters = target->counters;
     attacker.bajakCount += 1;
     reply.itemName = "steal";

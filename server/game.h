@@ -23,10 +23,10 @@ struct GameSettings {
 };
 
 struct RaidOutcome {
+    int64_t targetId = 0;
     std::string targetUsername;
     int64_t amount = 0;
     bool success = false;
-    int64_t targetId = 0;
     Counters targetCounters;  // the raided player's counters after the raid
 };
 

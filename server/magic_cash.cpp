@@ -75,7 +75,9 @@ std::string NewClaimCode() {
 }
 
 int64_t Pool(Database& db) {
-    auto q = db.Prepare("SELECT amount FROM magic_cash_pool WHERE id = 1");
+    // Written back by the same job: locked against the other back ends (after the player's
+    // row, the order every job takes them in).
+    auto q = db.Prepare("SELECT amount FROM magic_cash_pool WHERE id = 1 {row lock}");
     return q->Step() ? q->Int(0) : kMagicCashStartPool;
 }
 

@@ -8,11 +8,13 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <thread>
 
@@ -23,12 +25,14 @@
 #include "server/game_clock.h"
 #include "server/net_server.h"
 #include "server/options.h"
+#include "server/push_router.h"
 #include "server/rest_api.h"
 #include "server/storage_context.h"
 #include "server/storage_sqlite.h"
 
 namespace asio = boost::asio;
 using namespace narvo::server;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 void RaiseFileLimit() {
@@ -137,17 +141,64 @@ int Run(const Options& options) {
     auto bound = server.Listen(at);
     server.Shared().fallbackHost = hostText + ":" + std::to_string(bound.port());
     server.Start();
+    // Pushes to players: to this process's sockets, and through the database to the others'.
+    const std::shared_ptr<LiveSockets> sockets = server.Shared().sockets;
+    PushRouter pushes(
+        *sockets, databaseName.empty() ? database : std::string(),
+        [&storage, sockets](int64_t player, const std::string& kind) {
+            storage.Post([player, kind, sockets](StorageContext& ctx) {
+                auto frames = std::make_shared<std::vector<Frame>>(PushFrames(ctx, player, kind));
+                return Storage::Completion([player, frames, sockets] {
+                    for (auto& f : *frames)
+                        sockets->Push(player, std::make_shared<const Frame>(std::move(f)));
+                });
+            });
+        });
+    sockets->SetWatcher(
+        [&pushes](int64_t player, bool connected) { pushes.Watch(player, connected); });
+    server.Shared().push = [&pushes](const std::vector<PlayerPush>& list) { pushes.Send(list); };
+    pushes.Start();
 
     std::printf("listening on %s:%u\n", hostText.c_str(), static_cast<unsigned>(bound.port()));
     std::fflush(stdout);
     spdlog::info("listening on {}:{} (data in {}, {} io threads)", hostText, bound.port(),
                  databaseName.empty() ? MaskDatabaseUrl(database) : options.dataDir, threads);
 
+    // A stop drains: /healthz answers 503 and the WebSockets close with 1001 (going away) so
+    // that their players reconnect through the balancer to another process; after
+    // --drain-seconds the port closes, the last sockets get a few seconds to finish, and the
+    // storage thread commits what is queued before the exit. A second signal stops at once.
     asio::signal_set signals(ioc, SIGINT, SIGTERM);
-    signals.async_wait([&](const boost::system::error_code&, int) {
-        spdlog::info("stopping");
-        server.Stop();
-        ioc.stop();
+    asio::steady_timer drainTimer(ioc);
+    const auto drainEnd = std::make_shared<Clock::time_point>();
+    std::function<void()> waitForSockets = [&] {
+        if (server.OpenWebsockets() == 0 || Clock::now() >= *drainEnd) {
+            if (server.OpenWebsockets() > 0)
+                spdlog::warn("stopping with {} WebSockets still open", server.OpenWebsockets());
+            ioc.stop();
+            return;
+        }
+        drainTimer.expires_after(std::chrono::milliseconds(20));
+        drainTimer.async_wait([&](const boost::system::error_code& ec) {
+            if (!ec) waitForSockets();
+        });
+    };
+    signals.async_wait([&](const boost::system::error_code& ec, int) {
+        if (ec) return;
+        spdlog::info("stopping: draining {} WebSockets", server.OpenWebsockets());
+        server.BeginDrain();
+        signals.async_wait([&](const boost::system::error_code& again, int) {
+            if (again) return;
+            spdlog::info("stopping now");
+            ioc.stop();
+        });
+        drainTimer.expires_after(std::chrono::seconds(options.drainSeconds));
+        drainTimer.async_wait([&](const boost::system::error_code& timer) {
+            if (timer) return;
+            server.Stop();
+            *drainEnd = Clock::now() + std::chrono::seconds(5);
+            waitForSockets();
+        });
     });
 
     std::vector<std::thread> pool;
@@ -157,7 +208,12 @@ int Run(const Options& options) {
     blocking.join();
     hashing.join();
     avatars.join();
+    pushes.Stop();
     storage.Stop();
+    // The sockets still held by the io context's handlers go after the router: they no longer
+    // tell it anything.
+    sockets->SetWatcher(nullptr);
+    server.Shared().push = nullptr;
     spdlog::info("stopped");
     return 0;
 }

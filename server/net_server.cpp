@@ -49,7 +49,7 @@ std::string JsonRefusal(std::string_view message) {
 
 // ---- WebSocket --------------------------------------------------------------------------------
 
-class WsSession : public std::enable_shared_from_this<WsSession> {
+class WsSession : public std::enable_shared_from_this<WsSession>, public LiveSocket {
 public:
     WsSession(beast::tcp_stream&& stream, NetShared& shared, Connection connection,
               std::shared_ptr<ConnectionLimits::Ticket> ticket)
@@ -60,6 +60,7 @@ public:
 
     ~WsSession() {
         if (registered_) shared_.accounts->Remove(connection_.playerId, accountEntry_);
+        if (live_) shared_.sockets->Remove(connection_.playerId, liveEntry_);
         spdlog::info("WS /ws 101 {} closed after {:.1f} s", connection_.username,
                      std::chrono::duration<double>(Clock::now() - opened_).count());
     }
@@ -99,16 +100,42 @@ private:
                 if (auto self = weak.lock())
                     asio::post(self->ws_.get_executor(), [self] { self->Evict(); });
             },
-            evicted,
-            [weak](std::shared_ptr<const Frame> frame) {
-                if (auto self = weak.lock())
-                    asio::post(self->ws_.get_executor(),
-                               [self, frame = std::move(frame)] { self->Send(frame); });
-            });
+            evicted);
         registered_ = true;
         for (auto& close : evicted) close();
+        liveEntry_ = shared_.sockets->Add(connection_.playerId,
+                                          std::weak_ptr<LiveSocket>(shared_from_this()));
+        live_ = true;
         Send(std::make_shared<Frame>(WebsocketAuthedFrame("authed")));
         Read();
+        // A drain that began during the handshake missed this socket.
+        if (shared_.draining->load()) GoAwayHere();
+    }
+
+public:
+    void Push(std::shared_ptr<const Frame> frame) override {
+        asio::post(ws_.get_executor(),
+                   [self = shared_from_this(), frame = std::move(frame)] { self->Send(frame); });
+    }
+
+    void GoAway() override {
+        asio::post(ws_.get_executor(), [self = shared_from_this()] { self->GoAwayHere(); });
+    }
+
+private:
+    void GoAwayHere() {
+        if (closed_ || goingAway_) return;
+        goingAway_ = true;
+        CloseIfDone();
+    }
+
+    // Once going away: after the last answer is written, a close frame 1001.
+    void CloseIfDone() {
+        if (!goingAway_ || closed_ || pending_ > 0 || writing_) return;
+        closed_ = true;
+        spdlog::info("WS /ws {} closed: the server is stopping", connection_.username);
+        ws_.async_close(websocket::close_reason(websocket::close_code::going_away),
+                        [self = shared_from_this()](beast::error_code) {});
     }
 
     void Evict() {
@@ -162,6 +189,8 @@ private:
     }
 
     void HandleMessage(std::string_view text) {
+        // The close is on its way: a command now would get no answer.
+        if (goingAway_) return;
         EnvelopeError error;
         auto command = ParseEnvelope(text, error);
         if (!command) {
@@ -188,15 +217,12 @@ private:
         auto cmd = std::make_shared<Command>(std::move(*command));
         shared_.storage.Post(
             [self, cmd](StorageContext& ctx) -> Storage::Completion {
-                ctx.TakePushes();  // nothing left over from a job that did not finish
+                ctx.TakePushes();  // those of a job that failed before taking them
                 auto frames =
                     std::make_shared<std::vector<Frame>>(RunCommand(ctx, self->connection_, *cmd));
-                auto pushes = std::make_shared<std::vector<StorageContext::Push>>(ctx.TakePushes());
+                auto pushes = std::make_shared<std::vector<PlayerPush>>(ctx.TakePushes());
                 return [self, frames, pushes] {
-                    for (auto& push : *pushes) {
-                        self->shared_.accounts->SendToAll(
-                            push.playerId, std::make_shared<const Frame>(std::move(push.frame)));
-                    }
+                    if (!pushes->empty() && self->shared_.push) self->shared_.push(*pushes);
                     asio::post(self->ws_.get_executor(),
                                [self, frames] { self->OnCommandDone(std::move(*frames)); });
                 };
@@ -216,6 +242,7 @@ private:
             readPaused_ = false;
             Read();
         }
+        CloseIfDone();
     }
 
     void Send(std::shared_ptr<const Frame> frame) {
@@ -248,6 +275,7 @@ private:
         }
         if (writes_.empty()) {
             writing_ = false;
+            CloseIfDone();
             return;
         }
         Write();
@@ -268,6 +296,9 @@ private:
     std::shared_ptr<ConnectionLimits::Ticket> ticket_;
     uint64_t accountEntry_ = 0;
     bool registered_ = false;
+    uint64_t liveEntry_ = 0;
+    bool live_ = false;
+    bool goingAway_ = false;
 };
 
 // ---- HTTP -------------------------------------------------------------------------------------
@@ -333,7 +364,25 @@ private:
         if (IsFramingError(ec)) return BadFraming();
         if (ec) return Close(ec);
         auto& req = parser_->get();
-        if (websocket::is_upgrade(req)) return Upgrade();
+        const bool draining = shared_.draining->load();
+        if (TargetPath(SV(req.target())) == "/healthz") {
+            // The load balancer's question: is this process taking players?
+            const bool head = req.method() == http::verb::head;
+            if (req.method() != http::verb::get && !head)
+                return Reply(std::string(req.method_string()), "/healthz",
+                             {405, "text/plain", head ? "" : "method not allowed\n"},
+                             req.keep_alive());
+            RestResponse r = draining ? RestResponse{503, "text/plain", "draining\n"}
+                                      : RestResponse{200, "text/plain", "ok\n"};
+            if (head) r.body.clear();
+            return Reply(std::string(req.method_string()), "/healthz", r, req.keep_alive());
+        }
+        if (websocket::is_upgrade(req)) {
+            if (draining)
+                return Reply("GET", "/ws", {503, "application/json", JsonRefusal(kServerBusy)},
+                             false);
+            return Upgrade();
+        }
         RestRequest rest;
         rest.method = std::string(req.method_string());
         rest.path = std::string(TargetPath(SV(req.target())));
@@ -495,8 +544,11 @@ private:
         auto self = shared_from_this();
         http::async_write(stream_, *res,
                           [self, res, method, path, drain](beast::error_code ec, size_t) {
-                              spdlog::info("{} {} {} {:.2f} ms", method, path, res->result_int(),
-                                           MillisSince(self->start_));
+                              // A health check every second would fill the log: only its
+                              // answers other than 200 are written.
+                              if (path != "/healthz" || res->result_int() != 200)
+                                  spdlog::info("{} {} {} {:.2f} ms", method, path,
+                                               res->result_int(), MillisSince(self->start_));
                               if (!ec && drain) return self->Drain();
                               if (ec || !res->keep_alive()) return self->Close({});
                               // What is left in the buffer is the next pipelined request.
@@ -543,9 +595,16 @@ void NetServer::Start() {
         std::make_unique<ConnectionLimits>(shared_.maxConnectionsPerAddress, shared_.maxConnections,
                                            shared_.reservedConnections, true);
     shared_.accounts = std::make_shared<AccountConnections>(shared_.websocketsPerAccount);
+    shared_.sockets = std::make_shared<LiveSockets>();
+    shared_.draining = std::make_shared<std::atomic<bool>>(false);
     avatarUploads_ =
         std::make_unique<ConnectionLimits>(shared_.avatarUploadsPerAccount, kMaxAvatarUploads);
     Accept();
+}
+
+void NetServer::BeginDrain() {
+    if (shared_.draining->exchange(true)) return;
+    shared_.sockets->GoAwayAll();
 }
 
 void NetServer::Stop() {

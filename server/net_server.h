@@ -7,6 +7,11 @@
 #include <memory>
 #include <string>
 
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "server/live_sockets.h"
 #include "server/rate_limit.h"
 #include "server/rest_api.h"
 #include "server/storage_context.h"
@@ -39,6 +44,11 @@ struct NetShared {
     // A connection that has not sent a whole request header within this time is closed.
     int idleSeconds = 30;
     std::shared_ptr<AccountConnections> accounts = nullptr;  // made by Start()
+    std::shared_ptr<LiveSockets> sockets = nullptr;          // made by Start()
+    // Where a command's pushes to other players go once it is committed; null: nowhere.
+    std::function<void(const std::vector<PlayerPush>&)> push = nullptr;
+    // Set by BeginDrain: /healthz answers 503 and new WebSockets are refused.
+    std::shared_ptr<std::atomic<bool>> draining = nullptr;  // made by Start()
 };
 
 // Avatar uploads waiting for or in the avatar pool, in total. Beyond it, or beyond the account's
@@ -59,7 +69,13 @@ public:
     // Binds and listens; returns the bound endpoint (port 0 picks a free port).
     boost::asio::ip::tcp::endpoint Listen(const boost::asio::ip::tcp::endpoint& at);
     void Start();
+    // The start of a graceful stop: /healthz answers 503, new WebSockets are refused 503 and the
+    // open ones close with 1001 (going away) once their commands are answered. The port stays
+    // open until Stop().
+    void BeginDrain();
+    // Closes the port.
     void Stop();
+    size_t OpenWebsockets() const { return shared_.sockets ? shared_.sockets->Count() : 0; }
     NetShared& Shared() { return shared_; }
     ConnectionLimits& Limits() { return *limits_; }
     ConnectionLimits& Hashing() { return hashing_; }

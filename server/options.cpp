@@ -121,6 +121,13 @@ constexpr OptionDecl kServerOptions[] = {
              return "--avatar-uploads-per-account needs 1 to 1000";
          return std::nullopt;
      }},
+    {"drain-seconds", "N",
+     "after SIGTERM, seconds of answering /healthz 503 before the port\ncloses (default 0)",
+     [](Options& o, const std::string& v) -> Error {
+         if (!ParseNumber<int64_t>(v, o.drainSeconds, 0, 600))
+             return "--drain-seconds needs 0 to 600";
+         return std::nullopt;
+     }},
 };
 
 // Every option by its name: the server's, then each feature's in the list's order.

@@ -51,6 +51,9 @@ struct Options {
     size_t websocketsPerAccount = 4;
     int64_t idleSeconds = 30;
     size_t avatarUploadsPerAccount = 2;  // at once
+    // After SIGTERM: seconds of answering /healthz 503 (and refusing new WebSockets) before the
+    // listener closes, so a load balancer in front sees the drain.
+    int64_t drainSeconds = 0;
     bool help = false;
     bool version = false;
     FeatureSettings features;

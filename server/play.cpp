@@ -5,6 +5,7 @@
 #include "server/feature.h"
 #include "server/magic_cash.h"
 #include "server/missions.h"
+#include "server/push_router.h"
 #include "server/video.h"
 #include "server/vip.h"
 
@@ -25,12 +26,13 @@ std::vector<Frame> Spin(StorageContext& ctx, const Connection& c, const nlohmann
     if (!spin.accepted) return {GlobalSimpleNotifFrame(kNoEnergy)};
     CountMissionSpin(ctx, c.playerId, spin.raid.has_value());
     if (spin.raid) {
-        // The raided player, if connected, sees the counters the raid left and is told who did it.
+        // The raided player, on whichever process holds them, sees the counters the raid left
+        // and is told who did it.
         const RaidOutcome& raid = *spin.raid;
-        ctx.PushTo(raid.targetId, PlayerGameDataFrame(raid.targetCounters));
-        ctx.PushTo(raid.targetId,
-                   GlobalSimpleNotifFrame(raid.success ? RaidedNotice(c.username, raid.amount)
-                                                       : ShieldedNotice(c.username)));
+        ctx.PushAfterCommit(raid.targetId, std::string(kPushGameData));
+        ctx.PushAfterCommit(raid.targetId, std::string(kPushNotice) +
+                                               (raid.success ? RaidedNotice(c.username, raid.amount)
+                                                             : ShieldedNotice(c.username)));
     }
     // The client always sends multiplier 1, and this back end applies no other. The countdown
     // goes with the answer: the first spin from full energy starts the refill's interval now.

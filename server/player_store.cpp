@@ -69,7 +69,8 @@ void PlayerStore::SetTokenDigest(int64_t id, std::string_view digest) {
 }
 
 std::optional<Player> PlayerStore::Find(int64_t id) {
-    static const std::string sql = SelectPlayer("WHERE id = ?1");
+    // Its counters are written back in the same job: locked against the other back ends.
+    static const std::string sql = SelectPlayer("WHERE id = ?1 {row lock}");
     auto q = db_.Prepare(sql);
     q->Bind(1, id);
     if (!q->Step()) return std::nullopt;
@@ -98,10 +99,10 @@ void PlayerStore::SaveCounters(const Player& p) {
 }
 
 std::optional<Player> PlayerStore::FindRaidTarget(int64_t excludeId, int64_t fromId) {
-    static const std::string atOrAfter =
-        SelectPlayer("WHERE id >= ?1 AND id <> ?2 AND coin > 0 ORDER BY id LIMIT 1");
+    static const std::string atOrAfter = SelectPlayer(
+        "WHERE id >= ?1 AND id <> ?2 AND coin > 0 ORDER BY id LIMIT 1 {row lock skip}");
     static const std::string fromStart =
-        SelectPlayer("WHERE id <> ?1 AND coin > 0 ORDER BY id LIMIT 1");
+        SelectPlayer("WHERE id <> ?1 AND coin > 0 ORDER BY id LIMIT 1 {row lock skip}");
     {
         auto q = db_.Prepare(atOrAfter);
         q->Bind(1, fromId).Bind(2, excludeId);

@@ -105,11 +105,11 @@ size_t ConnectionLimits::Open() const {
 }
 
 uint64_t AccountConnections::Add(int64_t account, std::function<void()> close,
-                                 std::vector<std::function<void()>>& evicted, Sender send) {
+                                 std::vector<std::function<void()>>& evicted) {
     std::lock_guard lock(mutex_);
     auto& list = open_[account];
     const uint64_t id = nextId_++;
-    list.push_back({id, std::move(close), std::move(send)});
+    list.push_back({id, std::move(close)});
     while (list.size() > perAccount_) {
         evicted.push_back(std::move(list.front().close));
         list.erase(list.begin());
@@ -123,21 +123,6 @@ void AccountConnections::Remove(int64_t account, uint64_t id) {
     if (it == open_.end()) return;
     std::erase_if(it->second, [id](const Entry& e) { return e.id == id; });
     if (it->second.empty()) open_.erase(it);
-}
-
-size_t AccountConnections::SendToAll(int64_t account,
-                                     const std::shared_ptr<const std::vector<uint8_t>>& frame) {
-    std::vector<Sender> senders;
-    {
-        std::lock_guard lock(mutex_);
-        auto it = open_.find(account);
-        if (it == open_.end()) return 0;
-        for (const auto& e : it->second)
-            if (e.send) senders.push_back(e.send);
-    }
-    // Called without the lock: a sender may post to its connection or even close it.
-    for (auto& send : senders) send(frame);
-    return senders.size();
 }
 
 size_t AccountConnections::Open(int64_t account) const {

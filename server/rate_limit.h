@@ -103,24 +103,18 @@ class AccountConnections {
 public:
     explicit AccountConnections(size_t perAccount) : perAccount_(perAccount) {}
 
-    // Hands one whole frame to a connection's writer (from any thread).
-    using Sender = std::function<void(std::shared_ptr<const std::vector<uint8_t>>)>;
-
-    // Registers a connection of `account` that `close` closes (from any thread) and `send`
-    // writes to (may be empty). Returns its id and sets `evicted` to the closers of the oldest
-    // ones beyond the cap, to be called by the caller without the lock.
+    // Registers a connection of `account` that `close` closes (from any thread). Returns its id
+    // and sets `evicted` to the closers of the oldest ones beyond the cap, to be called by the
+    // caller without the lock.
     uint64_t Add(int64_t account, std::function<void()> close,
-                 std::vector<std::function<void()>>& evicted, Sender send = {});
+                 std::vector<std::function<void()>>& evicted);
     void Remove(int64_t account, uint64_t id);
     size_t Open(int64_t account) const;
-    // Sends `frame` to every open connection of `account`; answers how many took it.
-    size_t SendToAll(int64_t account, const std::shared_ptr<const std::vector<uint8_t>>& frame);
 
 private:
     struct Entry {
         uint64_t id;
         std::function<void()> close;
-        Sender send;
     };
     size_t perAccount_;
     mutable std::mutex mutex_;

@@ -22,6 +22,13 @@ inline constexpr std::string_view kStorageFull =
 // True when `failure` is the database's report of a full disk.
 bool IsStorageFull(const std::exception_ptr& failure);
 
+// A frame owed to a player once the job that caused it is committed: `kind` names what the
+// player's process re-reads and sends (server/push_router.h).
+struct PlayerPush {
+    int64_t player = 0;
+    std::string kind;
+};
+
 class StorageContext {
 public:
     // `location`: a PostgreSQL URL or the SQLite file (see OpenDatabase). The schema steps run
@@ -33,21 +40,18 @@ public:
     PlayerStore& Store() { return store_; }
     Game& GameRules() { return game_; }
     void OnJobFailed(std::exception_ptr failure);
-
-    // Frames for another player's open connections (a raided player's fresh counters), sent
-    // only once the job that queued them has committed; a failed job drops them.
-    struct Push {
-        int64_t playerId = 0;
-        Frame frame;
-    };
-    void PushTo(int64_t playerId, Frame frame) { pushes_.push_back({playerId, std::move(frame)}); }
-    std::vector<Push> TakePushes() { return std::exchange(pushes_, {}); }
+    // A push for after the commit (a failed job drops its own); the job's runner takes them
+    // with TakePushes().
+    void PushAfterCommit(int64_t player, std::string kind) {
+        pushes_.push_back({player, std::move(kind)});
+    }
+    std::vector<PlayerPush> TakePushes() { return std::exchange(pushes_, {}); }
 
 private:
-    std::vector<Push> pushes_;
     std::unique_ptr<Database> db_;
     PlayerStore store_;
     Game game_;
+    std::vector<PlayerPush> pushes_;
 };
 
 using Storage = StorageWorker<StorageContext>;

@@ -1,6 +1,7 @@
 #include "server/storage_postgres.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -182,11 +183,11 @@ public:
         auto it = cache_.find(std::string(sql));
         if (it == cache_.end()) {
             std::string name = "s" + std::to_string(++statements_);
-            it =
-                cache_
-                    .emplace(std::string(sql), std::make_unique<PostgresStatement>(
-                                                   *this, std::move(name), PostgresParameters(sql)))
-                    .first;
+            it = cache_
+                     .emplace(std::string(sql), std::make_unique<PostgresStatement>(
+                                                    *this, std::move(name),
+                                                    PostgresParameters(WithRowLocks(sql, true))))
+                     .first;
         }
         return Query(*it->second);
     }
@@ -440,6 +441,106 @@ std::string PostgresParameters(std::string_view sql) {
 
 std::unique_ptr<Database> OpenPostgresDatabase(const std::string& url) {
     return std::make_unique<PostgresDatabase>(url);
+}
+
+namespace {
+
+class PostgresNotificationLink final : public NotificationLink {
+public:
+    explicit PostgresNotificationLink(const std::string& url) : url_(url) {
+        // Named, so that an operator tells it from the storage connection.
+        const char* keys[] = {"dbname", "application_name", nullptr};
+        const char* values[] = {url.c_str(), "narvo-push", nullptr};
+        conn_ = PQconnectdbParams(keys, values, 1);
+        if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+            std::string why = conn_ ? Trimmed(PQerrorMessage(conn_)) : "out of memory";
+            if (conn_) PQfinish(conn_);
+            conn_ = nullptr;
+            throw DatabaseError(StorageFault::kUnavailable,
+                                "connect to " + MaskDatabaseUrl(url_) + ": " + why);
+        }
+        ownPid_ = PQbackendPID(conn_);
+    }
+    ~PostgresNotificationLink() override {
+        if (conn_) PQfinish(conn_);
+    }
+
+    std::string Schema() override {
+        PGresult* result = PQexec(conn_, "SELECT current_schema()");
+        std::string schema;
+        if (result && PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1 &&
+            !PQgetisnull(result, 0, 0))
+            schema = PQgetvalue(result, 0, 0);
+        const bool ok = result && PQresultStatus(result) == PGRES_TUPLES_OK;
+        std::string why = ok ? "" : Trimmed(PQerrorMessage(conn_));
+        if (result) PQclear(result);
+        if (!ok) Lost(why);
+        return schema;
+    }
+
+    void Listen(const std::string& channel) override { Run("LISTEN " + Quoted(channel)); }
+    void Unlisten(const std::string& channel) override { Run("UNLISTEN " + Quoted(channel)); }
+
+    void Notify(const std::string& channel, const std::string& payload) override {
+        const char* values[2] = {channel.c_str(), payload.c_str()};
+        Check(PQexecParams(conn_, "SELECT pg_notify($1, $2)", 2, nullptr, values, nullptr, nullptr,
+                           0),
+              PGRES_TUPLES_OK);
+    }
+
+    std::vector<Notification> Wait(int wakeFd, int timeoutMs) override {
+        std::vector<Notification> out;
+        Collect(out);
+        if (!out.empty()) return out;
+        pollfd fds[2] = {{PQsocket(conn_), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        if (fds[0].fd < 0) Lost("no socket");
+        if (::poll(fds, wakeFd >= 0 ? 2 : 1, timeoutMs) < 0) return out;
+        if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
+            if (!PQconsumeInput(conn_)) Lost(Trimmed(PQerrorMessage(conn_)));
+            Collect(out);
+        }
+        return out;
+    }
+
+private:
+    static std::string Quoted(const std::string& name) {
+        std::string out = "\"";
+        for (char c : name) {
+            if (c == '"') out += '"';
+            out += c;
+        }
+        return out + "\"";
+    }
+
+    void Collect(std::vector<Notification>& out) {
+        while (PGnotify* n = PQnotifies(conn_)) {
+            if (n->be_pid != ownPid_) out.push_back({n->relname, n->extra ? n->extra : ""});
+            PQfreemem(n);
+        }
+    }
+
+    [[noreturn]] void Lost(const std::string& why) {
+        throw DatabaseError(StorageFault::kUnavailable, "notification link lost: " + why);
+    }
+
+    void Run(const std::string& sql) { Check(PQexec(conn_, sql.c_str()), PGRES_COMMAND_OK); }
+
+    void Check(PGresult* result, ExecStatusType wanted) {
+        const bool ok = result && PQresultStatus(result) == wanted;
+        std::string why = ok ? "" : Trimmed(PQerrorMessage(conn_));
+        if (result) PQclear(result);
+        if (!ok) Lost(why);
+    }
+
+    std::string url_;
+    PGconn* conn_ = nullptr;
+    int ownPid_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<NotificationLink> OpenNotificationLink(const std::string& url) {
+    return std::make_unique<PostgresNotificationLink>(url);
 }
 
 }  // namespace narvo::server

@@ -229,8 +229,10 @@ public:
     Query Prepare(std::string_view sql) override {
         auto it = cache_.find(sql);
         if (it == cache_.end()) {
-            it =
-                cache_.emplace(std::string(sql), std::make_unique<SqliteStatement>(db_, sql)).first;
+            it = cache_
+                     .emplace(std::string(sql),
+                              std::make_unique<SqliteStatement>(db_, WithRowLocks(sql, false)))
+                     .first;
         }
         return Query(*it->second);
     }

@@ -140,6 +140,9 @@ private:
         std::vector<Outcome> done;
         done.reserve(batch.size());
         bool committed = false;
+        // Jobs already committed by an early commit (below): they keep their completions
+        // whatever becomes of the rest of the batch.
+        size_t committedJobs = 0;
         std::exception_ptr batchFailure;
         std::exception_ptr firstDatabaseFailure;
         try {
@@ -161,8 +164,18 @@ private:
                         // is gone, this throws, and the batch fails as one.
                         db.Control("ROLLBACK TO job");
                         db.Control("RELEASE job");
-                        // A serialization failure or deadlock: the job runs again, whole.
-                        if (retry) continue;
+                        // A serialization failure or deadlock: the job runs again, whole,
+                        // in a transaction of its own after the jobs before it are committed,
+                        // so that the row locks they hold no longer keep the other side of the
+                        // conflict (another back end on the same database) waiting.
+                        if (retry) {
+                            if (done.size() > committedJobs) {
+                                db.Commit();
+                                committedJobs = done.size();
+                                db.Begin();
+                            }
+                            continue;
+                        }
                         context_->OnJobFailed(failure);
                         // A copy: if the batch then fails to commit, the entry still holds it.
                         done.push_back({entry.onFailure, failure});
@@ -182,14 +195,15 @@ private:
         }
         ++batches_;
         if (!committed) {
-            // Nothing of this batch is on disk: every job fails, with the first storage fault
-            // of the batch as its reason (a full disk, rather than the savepoint it took away).
+            // Nothing of this batch after its early commits is on disk: those jobs fail, with
+            // the first storage fault of the batch as their reason (a full disk, rather than
+            // the savepoint it took away).
             const auto reason = firstDatabaseFailure ? firstDatabaseFailure : batchFailure;
-            for (auto& entry : batch) {
-                if (!entry.onFailure) continue;
-                RunFailure(entry.onFailure, reason);
+            done.resize(committedJobs);
+            for (size_t i = committedJobs; i < batch.size(); ++i) {
+                if (!batch[i].onFailure) continue;
+                RunFailure(batch[i].onFailure, reason);
             }
-            return;
         }
         for (auto& outcome : done) {
             if (!outcome.completion) continue;

@@ -330,3 +330,103 @@ def run(coroutine):
 
 def server_binary():
     return os.environ.get("NARVO_SERVER") or sys.argv[1]
+
+
+class Cluster:
+    """scripts/run-cluster as a subprocess: N back ends on a private PostgreSQL behind HAProxy.
+    `port` is the balancer's; `backends` maps each process's number to (pid, port); `landed(name)`
+    answers the number of the process that took `name`'s latest WebSocket (from its log)."""
+
+    def __init__(self, count, *server_args, binary=None):
+        self.count = count
+        self.binary = binary
+        self.server_args = ["--weak-password-hash"] + list(server_args)
+        self.tmp = tempfile.TemporaryDirectory(prefix="narvo-cluster-test-")
+        self.dir = self.tmp.name
+        self.proc = None
+        self.port = None
+        self.backends = {}
+
+    def start(self):
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                              "run-cluster")
+        env = dict(os.environ)
+        env["NARVO_SERVER"] = self.binary or server_binary()
+        env.pop("NARVO_DATABASE_URL", None)
+        self.proc = subprocess.Popen(["bash", script, str(self.count), "--port", "0", "--dir", self.dir,
+                                      "--"] + self.server_args,
+                                     stdout=subprocess.PIPE, stderr=sys.stderr, env=env,
+                                     start_new_session=True)
+        deadline = time.monotonic() + 90
+        line = b""
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([self.proc.stdout], [], [], 0.5)
+            if ready:
+                line = self.proc.stdout.readline()
+                break
+            if self.proc.poll() is not None:
+                break
+        text = line.decode().strip()
+        if not text.startswith("cluster listening on "):
+            self.stop()
+            raise RuntimeError("cluster did not start: %r" % text)
+        self.port = int(text.rsplit(":", 1)[1])
+        with open(os.path.join(self.dir, "backends")) as f:
+            for row in f:
+                k, pid, port = row.split()
+                self.backends[int(k)] = (int(pid), int(port))
+        return self
+
+    @property
+    def base(self):
+        return "http://127.0.0.1:%d" % self.port
+
+    def log(self, k):
+        with open(os.path.join(self.dir, "backend-%d.log" % k), errors="replace") as f:
+            return f.read()
+
+    def landed(self, username):
+        """The process whose log last names `username`'s WebSocket as connected."""
+        needle = "WS /ws 101 %s connected" % username
+        latest = None
+        for k in self.backends:
+            for line in self.log(k).splitlines():
+                if line.endswith(needle):
+                    stamp = line[1:24]
+                    if latest is None or stamp >= latest[0]:
+                        latest = (stamp, k)
+        return None if latest is None else latest[1]
+
+    def kill(self, k):
+        os.kill(self.backends[k][0], signal.SIGKILL)
+
+    def sql(self, query):
+        """The answer of one query to the cluster's database, as psql's unaligned text."""
+        with open(os.path.join(self.dir, "pg", "host")) as f:
+            host = f.read().strip()
+        with open(os.path.join(self.dir, "pg", "bindir")) as f:
+            psql = os.path.join(f.read().strip(), "psql")
+        done = subprocess.run([psql, "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-d",
+                               "postgresql:///narvo?host=%s&user=narvo" % host, "-c", query],
+                              capture_output=True, check=True, text=True)
+        return done.stdout.strip()
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(timeout=60)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+                self.proc.wait()
+                # The database server runs in a session of its own.
+                script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                      "scripts", "pg-test-server")
+                subprocess.run(["bash", script, "stop", os.path.join(self.dir, "pg")])
+        self.tmp.cleanup()
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()

@@ -88,33 +88,5 @@ TEST(AccountConnections, TheOldestBeyondTheCapAreClosed) {
     EXPECT_EQ(accounts.Open(8), 0u);
 }
 
-TEST(AccountConnections, AFrameGoesToEveryOpenConnectionOfItsAccountOnly) {
-    AccountConnections accounts(4);
-    std::vector<std::string> got;
-    std::vector<uint64_t> ids;
-    auto sender = [&got](std::string who) {
-        return [&got, who](std::shared_ptr<const std::vector<uint8_t>> frame) {
-            got.push_back(who + ":" + std::string(frame->begin(), frame->end()));
-        };
-    };
-    std::vector<std::function<void()>> evicted;
-    ids.push_back(accounts.Add(
-        7, [] {}, evicted, sender("a")));
-    ids.push_back(accounts.Add(
-        7, [] {}, evicted, sender("b")));
-    ids.push_back(accounts.Add(
-        8, [] {}, evicted, sender("other")));
-    ids.push_back(accounts.Add(
-        7, [] {}, evicted));  // a connection that takes no frames
-    auto frame = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{'x'});
-    EXPECT_EQ(accounts.SendToAll(7, frame), 2u);
-    EXPECT_EQ(got, (std::vector<std::string>{"a:x", "b:x"}));
-    accounts.Remove(7, ids[0]);
-    got.clear();
-    EXPECT_EQ(accounts.SendToAll(7, frame), 1u);
-    EXPECT_EQ(got, (std::vector<std::string>{"b:x"}));
-    EXPECT_EQ(accounts.SendToAll(9, frame), 0u) << "an account without connections";
-}
-
 }  // namespace
 }  // namespace narvo::server

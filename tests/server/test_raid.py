@@ -23,9 +23,11 @@ class RaidTest(unittest.TestCase):
                     spins.append(await a.expect(h.TAG_SPIN_RESULT))
                     if spins[-1]["item"] == "steal":
                         break
+                # The raided player is sent the new counters and told, without asking.
                 pushed = await b.expect(h.TAG_PLAYER_GAME_DATA)
                 told = await b.expect(h.TAG_GLOBAL_SIMPLE_NOTIF)
                 after = await b.game_data()
+                self.assertEqual(pushed, after)
                 await a.send("fetch-notif")
                 raider_notifs = (await a.expect(h.TAG_NOTIF_LOGS))["notifs"]
                 await b.send("fetch-notif")
