@@ -383,7 +383,19 @@ CREATE TABLE IF NOT EXISTS magic_pot_openings (
   opened_at BIGINT NOT NULL
 );
 )sql";
-    return {{1, [](Database& db) { db.ExecSchema(kTables); }}};
+    return {
+        {1, [](Database& db) { db.ExecSchema(kTables); }},
+        // Step 4: the pool's one row exists from the start, so the first pot opening locks it
+        // like every later one (back ends opening their first pots at once never both insert it).
+        {4,
+         [](Database& db) {
+             auto q = db.Prepare(
+                 "INSERT INTO magic_cash_pool (id, amount) VALUES (1, ?1) "
+                 "ON CONFLICT(id) DO NOTHING");
+             q->Bind(1, kMagicCashStartPool);
+             q->Run();
+         }},
+    };
 }
 
 }  // namespace narvo::server

@@ -71,8 +71,19 @@ def signed_in(c):
 
 
 def spin(c):
+    """One spin, as a player would: the load's players raid this one too, and the popup that
+    tells of a raid is closed before the tap that the spin button must take."""
     _, since = c.logs_since(0)
-    c.tap("MachineManager/SpinButton")
+    for _ in range(10):
+        if c.active("GeneralPopupManager/Panel"):
+            c.tap("GeneralPopupManager/Panel/Window/CloseButton")
+            c.wait(0.5)
+        answer = c.tap("MachineManager/SpinButton")
+        if answer.get("hit", "").endswith("SpinButton"):
+            break
+        c.wait(0.5)
+    else:
+        raise Failure("the spin button never took the tap: %r" % answer)
     c.wait_for(lambda: "Play rewarda tadam!!" in c.logs_since(since)[0], "the reward of a spin", 20)
 
 

@@ -57,6 +57,17 @@ class MagicCashTest(unittest.TestCase):
         finally:
             sys.stderr = saved
 
+    def test_the_pool_row_exists_before_the_first_pot(self):
+        # Every pot opening locks the pool's row; the first one must not have to insert it,
+        # or two back ends opening their first pots at once could both do so.
+        with h.temp_dir() as data, tempfile.TemporaryFile("w+") as log:
+            server = self.start(data, log)
+            try:
+                self.assertEqual(h.rows(data, "SELECT id, amount FROM magic_cash_pool"),
+                                 [(1, 1000000)])
+            finally:
+                server.stop()
+
     def test_pots_and_claims_survive_sigkill_and_codes_stay_sealed(self):
         with h.temp_dir() as data, tempfile.TemporaryFile("w+") as log:
             server = self.start(data, log, "--start-hammers", "3", "--first-pot-magic-cash",
