@@ -34,6 +34,26 @@ def run_against_server(name, server_args, play):
     return 0
 
 
+def raid_until_landed(server, raider, password):
+    """Registers `raider`, who spins until a raid lands (with two players its target is the
+    other one); answers the raid, or None after 200 spins."""
+    token = harness.register(server, raider, password)
+
+    async def spins():
+        ws = await harness.connect(server, raider, token)
+        try:
+            for _ in range(200):
+                await ws.send("spin", multiplier=1)
+                spin = await ws.expect(harness.TAG_SPIN_RESULT)
+                if spin["raid"] is not None:
+                    return spin["raid"]
+            return None
+        finally:
+            await ws.ws.close()
+
+    return harness.run(spins())
+
+
 class ServerClock:
     """The back end's game time, moved by the scenario: pass `args()` to the back end's command
     line, then `advance(seconds)` moves every game rule's clock on at once (the back end reads

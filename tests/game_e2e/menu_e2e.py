@@ -17,7 +17,7 @@ import narvo_harness as harness
 
 from narvo_client import Client, check, register_through_panels, write_config
 
-from game_e2e.e2e import run_against_server
+from game_e2e.e2e import run_against_server, raid_until_landed
 
 USERNAME = "kapten_menu"
 PASSWORD = "rahasia1"
@@ -34,24 +34,6 @@ def panel_x(c):
 def notification_rows(c):
     return [n for n in c.nodes()
             if n["path"].split("/")[-1].startswith("NotificationListItem#") and n["active"]]
-
-
-def raid_the_player(server):
-    """The raider spins until a raid lands; with two players its target is the player."""
-    token = harness.register(server, RAIDER, PASSWORD)
-
-    async def spins():
-        ws = await harness.connect(server, RAIDER, token)
-        try:
-            for _ in range(200):
-                await ws.send("spin", multiplier=1)
-                spin = await ws.expect(harness.TAG_SPIN_RESULT)
-                if spin["raid"] is not None:
-                    return spin["raid"]
-            return None
-        finally:
-            await ws.ws.close()
-    return harness.run(spins())
 
 
 def report_from_row(c, server, row):
@@ -163,7 +145,7 @@ def play(binary, server, tmp):
         c.wait(0.6)
         check(not c.active("NotificationView/Panel"), "the close button hides the panel")
 
-        raid = raid_the_player(server)
+        raid = raid_until_landed(server, RAIDER, PASSWORD)
         check(raid is not None and raid["target"] == USERNAME, "the raider raided the player: %r" % raid)
         # The connected player is told at once; the popup closes before the menu is used.
         c.wait_for(lambda: c.active("GeneralPopupManager/Panel"), "the raided player's popup", 10)

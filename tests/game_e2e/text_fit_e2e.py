@@ -19,7 +19,7 @@ import narvo_harness as harness
 
 from narvo_client import Client, Failure, check, register_through_panels, write_config
 
-from game_e2e.e2e import run_against_server
+from game_e2e.e2e import run_against_server, raid_until_landed
 
 USERNAME = "pelaut_baru"
 PASSWORD = "rahasia1"
@@ -160,25 +160,6 @@ def side_menu(c, entry):
     c.wait(0.2)
 
 
-def raid_the_player(server):
-    """A second player spins until a raid lands; with two players its target is the player."""
-    token = harness.register(server, RAIDER, PASSWORD)
-
-    async def spins():
-        ws = await harness.connect(server, RAIDER, token)
-        try:
-            for _ in range(200):
-                await ws.send("spin", multiplier=1)
-                spin = await ws.expect(harness.TAG_SPIN_RESULT)
-                if spin["raid"] is not None:
-                    return spin["raid"]
-            return None
-        finally:
-            await ws.ws.close()
-
-    return harness.run(spins())
-
-
 def play(c, server, screens):
     # The pending rewards open by themselves at the start; taking them all keeps them shut.
     opened(c, "UserRewardsManager", "the pending rewards")
@@ -282,7 +263,7 @@ def play(c, server, screens):
         close(c, owner)
 
     # Another player's bubble and the report panel, reached from the raid's notice.
-    raid = raid_the_player(server)
+    raid = raid_until_landed(server, RAIDER, PASSWORD)
     check(raid is not None and raid["target"] == USERNAME, "the raider raided the player: %r" % raid)
     # The connected player is told at once, in the popup: a screen of its own.
     c.wait_for(lambda: c.active("GeneralPopupManager/Panel"), "the raided player's popup", 10)

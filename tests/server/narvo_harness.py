@@ -127,6 +127,19 @@ def one(data_dir, sql, params=()):
     return found[0][0] if found else None
 
 
+def first_line(proc, seconds):
+    """The first line `proc` writes on stdout, stripped; empty when it exits or `seconds` pass
+    first."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([proc.stdout], [], [], 0.5)
+        if ready:
+            return proc.stdout.readline().decode().strip()
+        if proc.poll() is not None:
+            break
+    return ""
+
+
 class Server:
     """narvo-server as a subprocess. It prints "listening on HOST:PORT" on stdout once bound."""
 
@@ -144,16 +157,7 @@ class Server:
         args += self.extra
         self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=sys.stderr,
                                      env=server_env(self.data_dir))
-        deadline = time.monotonic() + 20
-        line = b""
-        while time.monotonic() < deadline:
-            ready, _, _ = select.select([self.proc.stdout], [], [], 0.5)
-            if ready:
-                line = self.proc.stdout.readline()
-                break
-            if self.proc.poll() is not None:
-                break
-        text = line.decode().strip()
+        text = first_line(self.proc, 20)
         if not text.startswith("listening on "):
             self.proc.kill()
             raise RuntimeError("server did not start: %r" % text)
@@ -357,16 +361,7 @@ class Cluster:
                                       "--"] + self.server_args,
                                      stdout=subprocess.PIPE, stderr=sys.stderr, env=env,
                                      start_new_session=True)
-        deadline = time.monotonic() + 90
-        line = b""
-        while time.monotonic() < deadline:
-            ready, _, _ = select.select([self.proc.stdout], [], [], 0.5)
-            if ready:
-                line = self.proc.stdout.readline()
-                break
-            if self.proc.poll() is not None:
-                break
-        text = line.decode().strip()
+        text = first_line(self.proc, 90)
         if not text.startswith("cluster listening on "):
             self.stop()
             raise RuntimeError("cluster did not start: %r" % text)
