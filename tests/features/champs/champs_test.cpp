@@ -22,6 +22,7 @@
 #include "scenes/game_assets.h"
 #include "tests/http/test_http_server.h"
 #include "tests/support/game_world.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -351,8 +352,8 @@ TEST(Champs, EveryChoiceAnswerShowsItsPopup) {
 // error leaves it open.
 TEST(Champs, ResultPanelAndClaim) {
     RestWorld r;
-    engine::KeyValueStore store(::testing::TempDir() + "champs-kv-" + std::to_string(::getpid()) +
-                                ".sqlite3");
+    const narvo::test::TempDir dir("champs-kv-");
+    engine::KeyValueStore store(dir / "store.sqlite3");
     store.DeleteAll();
     auto* manager = r.w.Get<ChampManager>("ChampManager");
     manager->_store = &store;

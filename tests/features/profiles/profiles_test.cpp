@@ -24,6 +24,7 @@
 #include "scenes/game_assets.h"
 #include "tests/http/test_http_server.h"
 #include "tests/support/game_world.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -82,9 +83,9 @@ class ProfilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // A store of this process's own: ctest runs these tests side by side, and the stored
-        // decision is what they set.
-        dataDir = std::filesystem::temp_directory_path() /
-                  ("narvo-profiles-data-" + std::to_string(::getpid()));
+        // decision is what they set. The directory goes when the process ends.
+        static const narvo::test::TempDir processData("narvo-profiles-data-");
+        dataDir = processData.Path();
         engine::platform::SetDataDir(dataDir.string());
         engine::KeyValueStore::Default().DeleteKey("gallery.readPermission");
     }
