@@ -366,10 +366,7 @@ class Cluster:
             self.stop()
             raise RuntimeError("cluster did not start: %r" % text)
         self.port = int(text.rsplit(":", 1)[1])
-        with open(os.path.join(self.dir, "backends")) as f:
-            for row in f:
-                k, pid, port = row.split()
-                self.backends[int(k)] = (int(pid), int(port))
+        self._read_backends()
         return self
 
     @property
@@ -395,6 +392,21 @@ class Cluster:
     def kill(self, k):
         os.kill(self.backends[k][0], signal.SIGKILL)
 
+    def _read_backends(self):
+        self.backends = {}
+        with open(os.path.join(self.dir, "backends")) as f:
+            for row in f:
+                k, pid, port = row.split()
+                self.backends[int(k)] = (int(pid), int(port))
+
+    def rolling_restart(self, seconds=120):
+        """Restarts every process one at a time (run-cluster's SIGHUP) and waits for the end;
+        True once all of them are back in service."""
+        self.proc.send_signal(signal.SIGHUP)
+        text = first_line(self.proc, seconds)
+        self._read_backends()
+        return text == "rolling restart done"
+
     def sql(self, query):
         """The answer of one query to the cluster's database, as psql's unaligned text."""
         with open(os.path.join(self.dir, "pg", "host")) as f:
@@ -418,6 +430,8 @@ class Cluster:
                 script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                       "scripts", "pg-test-server")
                 subprocess.run(["bash", script, "stop", os.path.join(self.dir, "pg")])
+        if self.proc and self.proc.stdout:
+            self.proc.stdout.close()
         self.tmp.cleanup()
 
     def __enter__(self):
