@@ -172,7 +172,9 @@ HEROES = {1: 100, 2: 250, 3: 500, 4: 1000, 5: 2500}
 class ChampsTest(unittest.TestCase):
     def test_bets_and_a_claim_on_two_processes_at_once(self):
         period = 4
-        with h.Cluster(2, "--seed", "2", "--champs-seconds", str(period)) as cluster:
+        event = 4
+        with h.Cluster(2, "--seed", "2", "--champs-seconds", str(period),
+                       "--event-seconds", str(event)) as cluster:
             names = {hero: "taruhan%d" % hero for hero in HEROES}
             tokens = {hero: h.register(cluster, name) for hero, name in names.items()}
             both = [Process(cluster, 1), Process(cluster, 2)]
@@ -226,6 +228,15 @@ class ChampsTest(unittest.TestCase):
                                                        {"rewardId": reward["rewardId"]}), claims))
             self.assertEqual(sum(1 for a in claimed if a["success"]), 1, claimed)
             self.assertEqual(counters(cluster, names[hero])["stars"], before + reward["quantity"])
+
+            # Once the prize event holding that period has ended, the winner's claim code is
+            # asked for on both processes at once: one code, drawn once, on both answers.
+            time.sleep(max(0.0, started + period + event + 0.5 - time.monotonic()))
+            with concurrent.futures.ThreadPoolExecutor(6) as pool:
+                codes = list(pool.map(lambda k: post(k, hero, "/winner", None), claims))
+            self.assertEqual(len({a["code"] for a in codes}), 1, codes)
+            self.assertEqual(len(codes[0]["code"]), 10, codes[0])
+            self.assertEqual(cluster.sql("SELECT count(*) FROM event_awards"), "1")
 
 
 if __name__ == "__main__":
