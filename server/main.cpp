@@ -137,6 +137,7 @@ int Run(const Options& options) {
         options.reservedConnections.value_or(shared.maxConnections / 8), shared.maxConnections);
     shared.websocketsPerAccount = options.websocketsPerAccount;
     shared.idleSeconds = static_cast<int>(options.idleSeconds);
+    shared.proxyProtocolFrom = options.proxyProtocolFrom;
     NetServer server(ioc, shared);
     auto bound = server.Listen(at);
     server.Shared().fallbackHost = hostText + ":" + std::to_string(bound.port());

@@ -10,6 +10,7 @@ import urllib.request
 import websockets
 
 import narvo_harness as h
+from test_proxy_protocol import register_from
 
 
 async def spin_until_raid(client, spins, limit=200):
@@ -79,6 +80,15 @@ class ClusterTest(unittest.TestCase):
             total_after = after["a"]["coin"] + after["b"]["coin"]
             self.assertTrue(raid_by_a["raid"]["success"] or raid_by_b["raid"]["success"])
             self.assertEqual(total_after, total_before + coins_paid(spins))
+
+    def test_the_back_end_counts_the_address_the_player_came_from(self):
+        # HAProxy passes each player's own address on (a PROXY header): one registration a
+        # minute per address is counted per player, not for the balancer as a whole.
+        with h.Cluster(1, "--auth-attempts-per-minute", "1") as cluster:
+            self.assertTrue(register_from(cluster, "127.0.0.5", b"", "dari_lima"))
+            self.assertFalse(register_from(cluster, "127.0.0.5", b"", "dari_lima_lagi"))
+            self.assertTrue(register_from(cluster, "127.0.0.6", b"", "dari_enam"))
+            self.assertNotIn("PROXY header refused", cluster.log(1))
 
     def test_a_push_survives_the_loss_of_the_listening_connections(self):
         with h.Cluster(2, "--seed", "3", "--start-energy", "400") as cluster:
