@@ -88,7 +88,11 @@ ProxyHeader ParseV1(std::string_view data) {
         return {};
     }
     if (end + 2 > kMaxLineV1) return Invalid("header too long");
+    if (data.substr(0, end).find_first_of(std::string_view("\n\0", 2)) != std::string_view::npos)
+        return Invalid("version 1 header not ended by CR LF");
     std::string_view line = data.substr(kPrefixV1.size(), end - kPrefixV1.size());
+    // UNKNOWN: the balancer could not name the client; whatever follows on the line is ignored.
+    if (line == "UNKNOWN" || line.substr(0, 8) == "UNKNOWN ") return Done(end + 2, std::nullopt);
     std::array<std::string_view, 5> fields{};
     size_t count = 0;
     while (!line.empty()) {
@@ -100,7 +104,6 @@ ProxyHeader ParseV1(std::string_view data) {
         if (space != std::string_view::npos && line.empty())
             return Invalid("version 1 header with an empty field");
     }
-    if (count >= 1 && fields[0] == "UNKNOWN") return Done(end + 2, std::nullopt);
     if (count != 5 || (fields[0] != "TCP4" && fields[0] != "TCP6"))
         return Invalid("version 1 header of an unknown form");
     boost::system::error_code ec;

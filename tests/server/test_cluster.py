@@ -3,6 +3,7 @@ the processes, a raid between players on two processes moves the coins and notif
 process killed with SIGKILL loses nothing it answered while its players carry on elsewhere."""
 
 import asyncio
+import time
 import unittest
 import urllib.error
 import urllib.request
@@ -112,6 +113,11 @@ class ClusterTest(unittest.TestCase):
                 await b.ws.close()
 
             h.run(scenario())
+            # The raided player's link came back first; the raider's may follow a moment later.
+            deadline = time.monotonic() + 15
+            while time.monotonic() < deadline and not all(
+                    "push link open again" in cluster.log(k) for k in cluster.backends):
+                time.sleep(0.1)
             self.assertTrue(all("push link open again" in cluster.log(k) for k in cluster.backends))
 
     def test_coins_are_conserved_when_processes_raid_at_once(self):

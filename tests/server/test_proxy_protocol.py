@@ -115,6 +115,7 @@ class HeaderTableTest(unittest.TestCase):
             ("v1 TCP4", BALANCER, v1("TCP4 10.1.0.3 10.9.9.9 40000 8088"), 200),
             ("v1 TCP6", BALANCER, v1("TCP6 2001:db8::2 2001:db8::99 40000 8088"), 200),
             ("v1 UNKNOWN", BALANCER, v1("UNKNOWN"), 200),
+            ("v1 UNKNOWN with addresses", BALANCER, v1("UNKNOWN ffff::1 ffff::2 1 2"), 200),
             ("no header", BALANCER, b"", "closed"),
             ("bad signature", BALANCER, v2(signature=SIGNATURE[:6] + b"X" + SIGNATURE[7:]), "closed"),
             ("v2 of version 3", BALANCER, v2(version=3, addresses=bytes(12)), "closed"),
@@ -162,40 +163,55 @@ class HeaderTableTest(unittest.TestCase):
                               done.stderr, text)
 
 
+def hold(server, source, header):
+    """A connection from `source` with `header`, kept open once the server has answered a request
+    on it (so it is counted before the next one comes)."""
+    sock = connect_from(server, source)
+    sock.sendall(header + HEALTH)
+    got = responses(read_all(sock, 10))
+    assert got and got[0][0] == 200, got
+    return sock
+
+
+def served_once_free(server, source, data, seconds=10):
+    """The answer to `data` once a connection just closed has given its place back."""
+    deadline = time.monotonic() + seconds
+    while True:
+        answer = exchange(server, source, data)
+        if answer != "closed" or time.monotonic() > deadline:
+            return answer
+        time.sleep(0.1)
+
+
 class ClientAddressTest(unittest.TestCase):
-    def test_limits_and_log_count_the_client_the_header_names(self):
+    def test_connections_and_log_count_the_client_the_header_names(self):
         with h.temp_dir() as data, server(data, "--max-connections-per-address", "1",
-                                          "--auth-attempts-per-minute", "1",
                                           "--idle-seconds", "20") as s:
             # One connection held open for client 10.2.0.1: its second one is refused at
             # accept (closed, not answered), another client's is served.
-            held = connect_from(s, BALANCER)
-            held.sendall(tcp4("10.2.0.1"))
-            time.sleep(0.3)
+            held = hold(s, BALANCER, tcp4("10.2.0.1"))
             self.assertEqual(exchange(s, BALANCER, tcp4("10.2.0.1") + HEALTH), "closed")
             self.assertEqual(exchange(s, BALANCER, tcp4("10.2.0.2") + HEALTH), 200)
             self.assertEqual(exchange(s, BALANCER, v1("TCP4 10.2.0.1 10.9.9.9 1 2") + HEALTH),
                              "closed")
             held.close()
-            time.sleep(0.3)
-            self.assertEqual(exchange(s, BALANCER, tcp4("10.2.0.1") + HEALTH), 200)
+            self.assertEqual(served_once_free(s, BALANCER, tcp4("10.2.0.1") + HEALTH), 200)
             self.assertIn("connection from 10.2.0.1 refused", s.log_text())
 
             # The balancer's own connections (health checks, LOCAL) count as its own.
-            held = connect_from(s, BALANCER)
-            held.sendall(v2(command=0))
-            time.sleep(0.3)
+            held = hold(s, BALANCER, v2(command=0))
             self.assertEqual(exchange(s, BALANCER, v2(command=0) + HEALTH), "closed")
             self.assertEqual(exchange(s, BALANCER, tcp4("10.2.0.3") + HEALTH), 200)
             held.close()
 
             # A stranger's connections count as the stranger's, whatever its bytes say.
-            held = connect_from(s, STRANGER)
-            time.sleep(0.3)
+            held = hold(s, STRANGER, b"")
             self.assertEqual(exchange(s, STRANGER, tcp4("10.2.0.4") + HEALTH), "closed")
             held.close()
 
-            # Registrations: one a minute per client address.
+    def test_registrations_count_the_client_the_header_names(self):
+        with h.temp_dir() as data, server(data, "--auth-attempts-per-minute", "1") as s:
+            # One a minute per client address.
             self.assertTrue(register_from(s, BALANCER, tcp4("10.3.0.1"), "jauh_satu"))
             self.assertFalse(register_from(s, BALANCER, tcp4("10.3.0.1"), "jauh_dua"))
             self.assertTrue(register_from(s, BALANCER, tcp6("2001:db8::3"), "jauh_tiga"))
