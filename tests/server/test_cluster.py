@@ -1,6 +1,8 @@
 """Several back ends on one PostgreSQL behind HAProxy (scripts/run-cluster): players spread over
-the processes, a raid between players on two processes moves the coins and notifies both, and a
-process killed with SIGKILL loses nothing it answered while its players carry on elsewhere."""
+the processes, a raid between players on two processes moves the coins and notifies both, pushes
+survive the loss of the processes' listening connections, coins stay exact when the processes
+raid at once, and the back ends count the address each player came from, which HAProxy passes
+on."""
 
 import asyncio
 import time
