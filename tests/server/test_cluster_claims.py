@@ -13,6 +13,7 @@ from NetworkMessage.OpenMagicPotResult import OpenMagicPotResult
 from NetworkMessage.UserRewardsData import UserRewardsData
 
 import narvo_harness as h
+from iap_signing import purchase_body
 
 TAG_OPEN_MAGIC_POT = 13
 TAG_MAGIC_CASH_DATA = 11
@@ -156,6 +157,33 @@ class ClaimsTest(unittest.TestCase):
                     after = counters(cluster, name)
                     for key in ("coin", "hammer", "energy", "shield", "stars"):
                         self.assertEqual(after[key] - before[key], pays.get(key, 0), (cid, key))
+
+
+    def test_a_receipt_sent_to_two_processes_at_once_credits_once(self):
+        with h.Cluster(2, "--seed", "9") as cluster:
+            token = h.register(cluster, "pembeli_ganda")
+            stranger = h.register(cluster, "pembeli_lain")
+            body = purchase_body("koin_60k")
+            # The buyer's receipt on both processes three times at once, and a stranger with
+            # the same receipt beside them.
+            sends = [(k, "pembeli_ganda", token) for k in range(2) for _ in range(3)]
+            sends += [(k, "pembeli_lain", stranger) for k in range(2)]
+            both = [Process(cluster, 1), Process(cluster, 2)]
+            with concurrent.futures.ThreadPoolExecutor(len(sends)) as pool:
+                answers = list(pool.map(lambda s: (s[1], h.request(
+                    both[s[0]], "/iap/validate", body,
+                    headers={"username": s[1], "token": s[2]})), sends))
+            for who, (status, answer) in answers:
+                self.assertEqual(status, 200, (who, answer))
+            mine = [a for who, (_, a) in answers if who == "pembeli_ganda"]
+            theirs = [a for who, (_, a) in answers if who == "pembeli_lain"]
+            credited = sum(1 for a in mine + theirs if a["message"] == "pembelian berhasil")
+            self.assertEqual(credited, 1, answers)
+            owner = "pembeli_ganda" if any(a["message"] == "pembelian berhasil" for a in mine) \
+                else "pembeli_lain"
+            self.assertEqual(counters(cluster, owner)["coin"], START_COIN + 60000)
+            other = "pembeli_lain" if owner == "pembeli_ganda" else "pembeli_ganda"
+            self.assertEqual(counters(cluster, other)["coin"], START_COIN)
 
 
 async def answers_until_tag(client):
