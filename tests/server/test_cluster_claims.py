@@ -1,8 +1,9 @@
 """Shared pools and one-time claims on several back ends at once, on one PostgreSQL: magic pots
 opened side by side on every process keep the magic cash pool and every player's counters exact;
-a claim sent at the same moment to two processes pays once; champs bets placed on two processes
-at once keep the bet totals and the coins exact, a period ends with one winner, and its reward
-pays once."""
+a claim sent at the same moment to two processes pays once (a daily allowance no more than its
+count), and so does a store receipt; champs bets placed on two processes at once keep the bet
+totals and the coins exact, a period ends with one winner, its reward pays once and its prize
+code is drawn once."""
 
 import asyncio
 import concurrent.futures
@@ -134,11 +135,16 @@ class ClaimsTest(unittest.TestCase):
                     raided = raided or spin["raid"] is not None
                 return {}, {"coin": 2000, "hammer": 1}
 
-            cases = [("claim-reward", pending_reward), ("claim-onetime-reward", onetime_reward),
-                     ("claim-mission", mission)]
+            async def videos(client):
+                # Twenty a day: thirty at once from each process still pay twenty.
+                return {}, {"coin": 20 * 500}
+
+            # (command, what it claims and pays, copies sent to each process at once)
+            cases = [("claim-reward", pending_reward, 3), ("claim-onetime-reward", onetime_reward, 3),
+                     ("claim-mission", mission, 3), ("claim-video", videos, 30)]
             # Someone to raid for the mission.
             h.register(cluster, "sasaran")
-            for cid, prepare in cases:
+            for cid, prepare, copies in cases:
                 name = "klaim_" + cid.split("-")[1]
                 token = h.register(cluster, name)
                 with self.subTest(cid):
@@ -148,7 +154,7 @@ class ClaimsTest(unittest.TestCase):
                         b = await h.connect(Process(cluster, 2), name, token)
                         data, pays = await prepare(a)
                         before = counters(cluster, name)
-                        await at_once([a, b], cid, 3, **data)
+                        await at_once([a, b], cid, copies, **data)
                         await a.ws.close()
                         await b.ws.close()
                         return before, pays
