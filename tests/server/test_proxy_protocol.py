@@ -147,6 +147,7 @@ class HeaderTableTest(unittest.TestCase):
             # Every refusal is logged with the balancer's address and what was wrong, never
             # with the header's bytes.
             log = s.log_text()
+            self.assertIn("client addresses from the PROXY header of connections from 127.0.0.2", log)
             self.assertIn("connection from 127.0.0.2 closed: PROXY header refused (header too long)", log)
             self.assertIn("PROXY header refused (no whole header in time)", log)
             self.assertIn("PROXY header refused (no header from a peer that must send one)", log)
