@@ -31,7 +31,7 @@ run: build
 ifeq ($(CLUSTER),)
 	bash scripts/run-local $(ARGS)
 else
-	bash scripts/run-cluster $(CLUSTER) --client
+	bash scripts/run-cluster $(CLUSTER) --client $(ARGS:%=--client-arg %)
 endif
 
 cluster: build

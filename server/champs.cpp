@@ -101,9 +101,13 @@ void Champs::Settle(StorageContext& ctx, int64_t periodId) {
     const ChampHeroInfo& winner = heroes[rng_.Below(static_cast<uint32_t>(heroes.size()))];
     Database& db = ctx.Db();
     {
-        auto q = db.Prepare("UPDATE champ_periods SET winner_hero = ?2 WHERE id = ?1");
+        // Another back end may be settling the same period at this moment: the first to
+        // write its winner settles it, the other leaves it be.
+        auto q = db.Prepare(
+            "UPDATE champ_periods SET winner_hero = ?2 WHERE id = ?1 AND winner_hero IS NULL");
         q->Bind(1, periodId).Bind(2, int64_t(winner.id));
         q->Run();
+        if (db.Changes() != 1) return;
     }
     auto q = db.Prepare(
         "INSERT INTO champ_rewards (period_id, player_id, quantity) "
@@ -221,9 +225,11 @@ json Champs::ClaimReward(StorageContext& ctx, int64_t playerId, int64_t rewardId
         quantity = q->Int(0);
     }
     {
-        auto q = db.Prepare("UPDATE champ_rewards SET claimed = 1 WHERE id = ?1");
+        // The same claim on another back end at this moment: only one of them marks it.
+        auto q = db.Prepare("UPDATE champ_rewards SET claimed = 1 WHERE id = ?1 AND claimed = 0");
         q->Bind(1, rewardId);
         q->Run();
+        if (db.Changes() != 1) return Answer(false, kChampsRewardClaimed);
     }
     Player player = LoadPlayer(ctx, playerId);
     player.counters.activityPoin = std::min(player.counters.activityPoin + quantity, kMaxCounter);

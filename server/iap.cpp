@@ -91,16 +91,17 @@ IapResult CreditPurchase(StorageContext& ctx, int64_t playerId, const IapPurchas
         SecretDigest(kPurchaseTokenDigest, purchase.purchaseToken);
     const ShopGoods* goods = FindGoods(purchase.productId);
     if (!goods) return {false, std::string(kIapUnknownProduct), ""};
-    {
+    // A token credited before: to this player for this product it is a replay, else a misuse.
+    auto credited = [&]() -> std::optional<IapResult> {
         auto q = ctx.Db().Prepare(
             "SELECT player_id, product_id FROM iap_purchases WHERE purchase_digest = ?1");
         q->BindBlob(1, tokenDigest);
-        if (q->Step()) {
-            if (q->Int(0) == playerId && q->Text(1) == purchase.productId)
-                return {true, std::string(kIapAlreadyCredited), purchase.productId};
-            return {false, std::string(kIapTokenUsed), ""};
-        }
-    }
+        if (!q->Step()) return std::nullopt;
+        if (q->Int(0) == playerId && q->Text(1) == purchase.productId)
+            return IapResult{true, std::string(kIapAlreadyCredited), purchase.productId};
+        return IapResult{false, std::string(kIapTokenUsed), ""};
+    };
+    if (auto before = credited()) return *before;
     // Through the game first, so the energy refill due by now is applied as on every other read.
     ctx.GameRules().GameData(playerId);
     auto player = ctx.Store().Find(playerId);
@@ -111,6 +112,23 @@ IapResult CreditPurchase(StorageContext& ctx, int64_t playerId, const IapPurchas
     if (goods->maxEnergy > 0 && c.maxEnergy >= goods->maxEnergy)
         return {false, std::string(kIapMaxEnergyFull), ""};
 
+    {
+        // The token is taken before anything is paid: the same receipt on another back end at
+        // this moment waits here for that one's commit, then finds it taken.
+        auto q = ctx.Db().Prepare(
+            "INSERT INTO iap_purchases (purchase_digest, player_id, product_id, order_digest, "
+            "credited_at) VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (purchase_digest) DO NOTHING");
+        q->BindBlob(1, tokenDigest)
+            .Bind(2, playerId)
+            .Bind(3, purchase.productId)
+            .BindBlob(4, SecretDigest(kOrderIdDigest, purchase.orderId))
+            .Bind(5, ctx.GameRules().Now());
+        q->Run();
+        if (ctx.Db().Changes() != 1) {
+            if (auto taken = credited()) return *taken;
+            return {false, std::string(kIapTokenUsed), ""};
+        }
+    }
     AddCoins(c, goods->coin);
     c.energy = std::min<int64_t>(c.energy + goods->energy, INT32_MAX);
     c.hammer = std::min<int64_t>(c.hammer + goods->hammer, INT32_MAX);
@@ -120,15 +138,6 @@ IapResult CreditPurchase(StorageContext& ctx, int64_t playerId, const IapPurchas
     }
     ctx.Store().SaveCounters(*player);
     if (goods->vipDays > 0) ExtendVip(ctx, playerId, goods->vipDays);
-    auto q = ctx.Db().Prepare(
-        "INSERT INTO iap_purchases (purchase_digest, player_id, product_id, order_digest, "
-        "credited_at) VALUES (?1, ?2, ?3, ?4, ?5)");
-    q->BindBlob(1, tokenDigest)
-        .Bind(2, playerId)
-        .Bind(3, purchase.productId)
-        .BindBlob(4, SecretDigest(kOrderIdDigest, purchase.orderId))
-        .Bind(5, ctx.GameRules().Now());
-    q->Run();
     return {true, std::string(kIapCredited), purchase.productId};
 }
 

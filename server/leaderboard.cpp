@@ -121,18 +121,18 @@ json EventLeaderboard::Winner(StorageContext& ctx, Champs& champs, int64_t playe
     }
     if (lastEnd < 0) return none;
     const int64_t index = EventIndex(lastEnd);
-    {
+    auto stored = [&]() -> std::optional<json> {
         auto q = ctx.Db().Prepare(
             "SELECT sealed_code, detail FROM event_awards WHERE event_index = ?1 AND "
             "player_id = ?2");
         q->Bind(1, index).Bind(2, playerId);
-        if (q->Step()) {
-            std::string code = UnsealClaimCode(q->Blob(0));
-            // A code sealed under another key (the key file was replaced) cannot be shown.
-            if (code.empty()) spdlog::warn("an event claim code of {} does not open", username);
-            return json{{"username", username}, {"code", std::move(code)}, {"detail", q->Text(1)}};
-        }
-    }
+        if (!q->Step()) return std::nullopt;
+        std::string code = UnsealClaimCode(q->Blob(0));
+        // A code sealed under another key (the key file was replaced) cannot be shown.
+        if (code.empty()) spdlog::warn("an event claim code of {} does not open", username);
+        return json{{"username", username}, {"code", std::move(code)}, {"detail", q->Text(1)}};
+    };
+    if (auto known = stored()) return *known;
     auto rank = Rank(ctx, index, playerId);
     if (!rank || EventPrize(*rank).empty()) return none;
     const std::string code = NewCode();
@@ -141,10 +141,14 @@ json EventLeaderboard::Winner(StorageContext& ctx, Champs& champs, int64_t playe
                                EventPeriodText(EventStart(index), EventStart(index + 1)) + ")";
     auto q = ctx.Db().Prepare(
         "INSERT INTO event_awards (event_index, player_id, rank, sealed_code, detail) VALUES "
-        "(?1, ?2, ?3, ?4, ?5)");
+        "(?1, ?2, ?3, ?4, ?5) ON CONFLICT (event_index, player_id) DO NOTHING");
     q->Bind(1, index).Bind(2, playerId).Bind(3, *rank).BindBlob(4, SealClaimCode(code));
     q->Bind(5, detail);
     q->Run();
+    // Another back end drew the player's code at the same moment: that one is the code.
+    if (ctx.Db().Changes() != 1) {
+        if (auto known = stored()) return *known;
+    }
     return json{{"username", username}, {"code", code}, {"detail", detail}};
 }
 

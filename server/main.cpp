@@ -137,6 +137,12 @@ int Run(const Options& options) {
         options.reservedConnections.value_or(shared.maxConnections / 8), shared.maxConnections);
     shared.websocketsPerAccount = options.websocketsPerAccount;
     shared.idleSeconds = static_cast<int>(options.idleSeconds);
+    shared.proxyProtocolFrom = options.proxyProtocolFrom;
+    if (!options.proxyProtocolFrom.empty()) {
+        std::string from;
+        for (const auto& a : options.proxyProtocolFrom) from += (from.empty() ? "" : ", ") + a;
+        spdlog::info("client addresses from the PROXY header of connections from {}", from);
+    }
     NetServer server(ioc, shared);
     auto bound = server.Listen(at);
     server.Shared().fallbackHost = hostText + ":" + std::to_string(bound.port());

@@ -9,11 +9,15 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <limits>
 
 #include "server/commands.h"
+#include "server/proxy_header.h"
 #include "server/url.h"
 
 namespace narvo::server {
@@ -309,14 +313,21 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
     HttpSession(tcp::socket&& socket, NetShared& shared, ConnectionLimits& hashing,
                 ConnectionLimits& avatarUploads, std::shared_ptr<ConnectionLimits::Ticket> ticket,
-                std::string peer, int idleSeconds)
+                std::string peer, int idleSeconds, std::string_view early = {})
         : idleSeconds_(idleSeconds),
           stream_(std::move(socket)),
           shared_(shared),
           hashing_(hashing),
           avatarUploads_(avatarUploads),
           ticket_(std::move(ticket)),
-          peer_(std::move(peer)) {}
+          peer_(std::move(peer)) {
+        // What came behind a PROXY header is the start of the first request.
+        if (!early.empty()) {
+            auto space = buffer_.prepare(early.size());
+            std::memcpy(space.data(), early.data(), early.size());
+            buffer_.commit(early.size());
+        }
+    }
 
     void Run() {
         asio::dispatch(stream_.get_executor(),
@@ -575,6 +586,81 @@ private:
     std::string peer_;
 };
 
+// ---- PROXY header ------------------------------------------------------------------------------
+
+// Reads the PROXY header a trusted balancer puts before the connection's first request, then
+// hands the connection on under the client's address. A connection without a valid header
+// within the idle time is closed: a trusted peer that sends none is misconfigured, and what it
+// sends cannot be told from a forged header.
+class ProxyHeaderReader : public std::enable_shared_from_this<ProxyHeaderReader> {
+public:
+    using Done = std::function<void(tcp::socket, std::string peer, std::string early)>;
+
+    ProxyHeaderReader(tcp::socket&& socket, std::string peer, int idleSeconds, Done done)
+        : socket_(std::move(socket)),
+          timer_(socket_.get_executor()),
+          peer_(std::move(peer)),
+          idleSeconds_(idleSeconds),
+          done_(std::move(done)) {}
+
+    void Run() {
+        timer_.expires_after(std::chrono::seconds(idleSeconds_));
+        timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (ec) return;
+            self->Refuse("no whole header in time");
+        });
+        Read();
+    }
+
+private:
+    void Read() {
+        socket_.async_read_some(
+            asio::buffer(chunk_),
+            [self = shared_from_this()](beast::error_code ec, size_t n) { self->OnRead(ec, n); });
+    }
+
+    void OnRead(beast::error_code ec, size_t n) {
+        if (finished_) return;
+        if (ec) {
+            finished_ = true;
+            timer_.cancel();
+            return;  // gone before its header: nothing to answer
+        }
+        data_.append(chunk_.data(), n);
+        ProxyHeader header = ParseProxyHeader(data_);
+        switch (header.state) {
+            case ProxyHeader::State::Incomplete:
+                return Read();
+            case ProxyHeader::State::Invalid:
+                return Refuse(header.error);
+            case ProxyHeader::State::Done:
+                break;
+        }
+        finished_ = true;
+        timer_.cancel();
+        std::string peer = header.source ? header.source->to_string() : peer_;
+        done_(std::move(socket_), std::move(peer), data_.substr(header.length));
+    }
+
+    void Refuse(const std::string& why) {
+        if (finished_) return;
+        finished_ = true;
+        timer_.cancel();
+        spdlog::warn("connection from {} closed: PROXY header refused ({})", peer_, why);
+        beast::error_code ignored;
+        socket_.close(ignored);
+    }
+
+    tcp::socket socket_;
+    asio::steady_timer timer_;
+    std::string peer_;
+    int idleSeconds_;
+    Done done_;
+    std::array<char, kMaxProxyHeaderBytes> chunk_{};
+    std::string data_;
+    bool finished_ = false;
+};
+
 }  // namespace
 
 NetServer::NetServer(asio::io_context& ioc, NetShared shared)
@@ -640,7 +726,25 @@ void NetServer::Admit(tcp::socket socket) {
     beast::error_code ec;
     auto remote = socket.remote_endpoint(ec);
     if (ec) return;  // already gone
-    std::string peer = remote.address().to_string();
+    std::string peer = PlainAddress(remote.address()).to_string();
+    const auto& trusted = shared_.proxyProtocolFrom;
+    if (std::find(trusted.begin(), trusted.end(), peer) == trusted.end())
+        return AdmitFrom(std::move(socket), std::move(peer), {});
+    // A balancer's connection: counted under the client its header names, once it is read.
+    std::make_shared<ProxyHeaderReader>(
+        std::move(socket), std::move(peer), shared_.idleSeconds,
+        [this](tcp::socket s, std::string client, std::string early) {
+            auto moved = std::make_shared<tcp::socket>(std::move(s));
+            asio::post(acceptor_.get_executor(),
+                       [this, moved, client = std::move(client), early = std::move(early)] {
+                           AdmitFrom(std::move(*moved), client, early);
+                       });
+        })
+        ->Run();
+}
+
+void NetServer::AdmitFrom(tcp::socket socket, std::string peer, std::string early) {
+    beast::error_code ec;
     auto ticket = limits_->Admit(peer);
     if (!ticket) {
         // Refused at accept: closed at once, so the descriptor is free again. One line per
@@ -657,7 +761,7 @@ void NetServer::Admit(tcp::socket socket) {
     const int idle =
         limits_->Crowded() ? std::max(1, shared_.idleSeconds / 6) : shared_.idleSeconds;
     std::make_shared<HttpSession>(std::move(socket), shared_, hashing_, *avatarUploads_,
-                                  std::move(ticket), std::move(peer), idle)
+                                  std::move(ticket), std::move(peer), idle, early)
         ->Run();
 }
 

@@ -43,6 +43,9 @@ struct NetShared {
     size_t websocketsPerAccount = 4;
     // A connection that has not sent a whole request header within this time is closed.
     int idleSeconds = 30;
+    // Peers whose connections begin with a PROXY protocol header: the client it names is the
+    // connection's address for the limits and the log.
+    std::vector<std::string> proxyProtocolFrom = {};
     std::shared_ptr<AccountConnections> accounts = nullptr;  // made by Start()
     std::shared_ptr<LiveSockets> sockets = nullptr;          // made by Start()
     // Where a command's pushes to other players go once it is committed; null: nowhere.
@@ -84,6 +87,9 @@ public:
 private:
     void Accept();
     void Admit(boost::asio::ip::tcp::socket socket);
+    // On the acceptor's strand: the connection counted under `peer` and served, `early` (bytes
+    // that came after a PROXY header) read first.
+    void AdmitFrom(boost::asio::ip::tcp::socket socket, std::string peer, std::string early);
 
     boost::asio::io_context& ioc_;
     boost::asio::ip::tcp::acceptor acceptor_;

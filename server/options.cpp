@@ -7,6 +7,7 @@
 #include "server/feature.h"
 
 #include "server/database.h"
+#include "server/proxy_header.h"
 
 namespace narvo::server {
 
@@ -126,6 +127,17 @@ constexpr OptionDecl kServerOptions[] = {
      [](Options& o, const std::string& v) -> Error {
          if (!ParseNumber<int64_t>(v, o.drainSeconds, 0, 600))
              return "--drain-seconds needs 0 to 600";
+         return std::nullopt;
+     }},
+    {"proxy-protocol-from", "ADDRESS,...",
+     "load balancers whose connections start with a PROXY protocol\n"
+     "header (version 2 or 1) naming the client; a connection from one\n"
+     "without a valid header is closed (default: none)",
+     [](Options& o, const std::string& v) -> Error {
+         auto addresses = ParseAddressList(v);
+         if (!addresses) return "--proxy-protocol-from needs addresses separated by commas";
+         o.proxyProtocolFrom.clear();
+         for (const auto& a : *addresses) o.proxyProtocolFrom.push_back(a.to_string());
          return std::nullopt;
      }},
 };

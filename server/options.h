@@ -54,6 +54,9 @@ struct Options {
     // After SIGTERM: seconds of answering /healthz 503 (and refusing new WebSockets) before the
     // listener closes, so a load balancer in front sees the drain.
     int64_t drainSeconds = 0;
+    // Peers (load balancers) whose connections begin with a PROXY protocol header naming the
+    // client; empty: nobody's header is read.
+    std::vector<std::string> proxyProtocolFrom;
     bool help = false;
     bool version = false;
     FeatureSettings features;

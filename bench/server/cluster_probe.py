@@ -68,7 +68,9 @@ def main():
     args = ap.parse_args()
     print("processes  clients  spins/s  p50 ms  p99 ms  push p50 ms  push p99 ms")
     for n in [int(x) for x in args.processes.split(",")]:
-        with h.Cluster(n, "--start-energy", "100000000", binary=args.server) as cluster:
+        # Every client of the probe is one address (127.0.0.1), and HAProxy passes that on.
+        with h.Cluster(n, "--start-energy", "100000000", "--max-connections-per-address", "100000",
+                       "--auth-attempts-per-minute", "100000000", binary=args.server) as cluster:
             # The two players of the push timing alone first: each raid is on the other.
             tokens = {name: h.register(cluster, name) for name in ("dorong0", "dorong1")}
             pushes = asyncio.run(push_times(cluster, tokens, args.raids)) if n > 1 else None

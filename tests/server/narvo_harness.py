@@ -143,9 +143,10 @@ def first_line(proc, seconds):
 class Server:
     """narvo-server as a subprocess. It prints "listening on HOST:PORT" on stdout once bound."""
 
-    def __init__(self, binary, data_dir, *extra, weak=True):
+    def __init__(self, binary, data_dir, *extra, weak=True, log=None):
         self.binary = binary
         self.weak = weak
+        self.log = log  # a file for the server's log; None: this process's stderr
         self.data_dir = data_dir
         self.extra = list(extra)
         self.proc = None
@@ -155,7 +156,9 @@ class Server:
         args = [self.binary, "--listen", "127.0.0.1:0", "--data-dir", self.data_dir]
         args += ["--weak-password-hash"] if self.weak else []
         args += self.extra
-        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=sys.stderr,
+        self.log_file = open(self.log, "ab") if self.log else None
+        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE,
+                                     stderr=self.log_file or sys.stderr,
                                      env=server_env(self.data_dir))
         text = first_line(self.proc, 20)
         if not text.startswith("listening on "):
@@ -177,9 +180,18 @@ class Server:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        if self.proc and self.proc.stdout:
+            self.proc.stdout.close()
+        if getattr(self, "log_file", None):
+            self.log_file.close()
+            self.log_file = None
 
     def alive(self):
         return self.proc.poll() is None
+
+    def log_text(self):
+        with open(self.log, errors="replace") as f:
+            return f.read()
 
     @property
     def base(self):
@@ -366,10 +378,7 @@ class Cluster:
             self.stop()
             raise RuntimeError("cluster did not start: %r" % text)
         self.port = int(text.rsplit(":", 1)[1])
-        with open(os.path.join(self.dir, "backends")) as f:
-            for row in f:
-                k, pid, port = row.split()
-                self.backends[int(k)] = (int(pid), int(port))
+        self._read_backends()
         return self
 
     @property
@@ -395,6 +404,21 @@ class Cluster:
     def kill(self, k):
         os.kill(self.backends[k][0], signal.SIGKILL)
 
+    def _read_backends(self):
+        self.backends = {}
+        with open(os.path.join(self.dir, "backends")) as f:
+            for row in f:
+                k, pid, port = row.split()
+                self.backends[int(k)] = (int(pid), int(port))
+
+    def rolling_restart(self, seconds=120):
+        """Restarts every process one at a time (run-cluster's SIGHUP) and waits for the end;
+        True once all of them are back in service."""
+        self.proc.send_signal(signal.SIGHUP)
+        text = first_line(self.proc, seconds)
+        self._read_backends()
+        return text == "rolling restart done"
+
     def sql(self, query):
         """The answer of one query to the cluster's database, as psql's unaligned text."""
         with open(os.path.join(self.dir, "pg", "host")) as f:
@@ -418,6 +442,8 @@ class Cluster:
                 script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                       "scripts", "pg-test-server")
                 subprocess.run(["bash", script, "stop", os.path.join(self.dir, "pg")])
+        if self.proc and self.proc.stdout:
+            self.proc.stdout.close()
         self.tmp.cleanup()
 
     def __enter__(self):

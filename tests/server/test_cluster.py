@@ -1,8 +1,11 @@
 """Several back ends on one PostgreSQL behind HAProxy (scripts/run-cluster): players spread over
-the processes, a raid between players on two processes moves the coins and notifies both, and a
-process killed with SIGKILL loses nothing it answered while its players carry on elsewhere."""
+the processes, a raid between players on two processes moves the coins and notifies both, pushes
+survive the loss of the processes' listening connections, coins stay exact when the processes
+raid at once, and the back ends count the address each player came from, which HAProxy passes
+on."""
 
 import asyncio
+import time
 import unittest
 import urllib.error
 import urllib.request
@@ -10,6 +13,7 @@ import urllib.request
 import websockets
 
 import narvo_harness as h
+from test_proxy_protocol import register_from
 
 
 async def spin_until_raid(client, spins, limit=200):
@@ -80,6 +84,15 @@ class ClusterTest(unittest.TestCase):
             self.assertTrue(raid_by_a["raid"]["success"] or raid_by_b["raid"]["success"])
             self.assertEqual(total_after, total_before + coins_paid(spins))
 
+    def test_the_back_end_counts_the_address_the_player_came_from(self):
+        # HAProxy passes each player's own address on (a PROXY header): one registration a
+        # minute per address is counted per player, not for the balancer as a whole.
+        with h.Cluster(1, "--auth-attempts-per-minute", "1") as cluster:
+            self.assertTrue(register_from(cluster, "127.0.0.5", b"", "dari_lima"))
+            self.assertFalse(register_from(cluster, "127.0.0.5", b"", "dari_lima_lagi"))
+            self.assertTrue(register_from(cluster, "127.0.0.6", b"", "dari_enam"))
+            self.assertNotIn("PROXY header refused", cluster.log(1))
+
     def test_a_push_survives_the_loss_of_the_listening_connections(self):
         with h.Cluster(2, "--seed", "3", "--start-energy", "400") as cluster:
             tokens = {name: h.register(cluster, name) for name in ("utara1", "selatan1")}
@@ -102,6 +115,11 @@ class ClusterTest(unittest.TestCase):
                 await b.ws.close()
 
             h.run(scenario())
+            # The raided player's link came back first; the raider's may follow a moment later.
+            deadline = time.monotonic() + 15
+            while time.monotonic() < deadline and not all(
+                    "push link open again" in cluster.log(k) for k in cluster.backends):
+                time.sleep(0.1)
             self.assertTrue(all("push link open again" in cluster.log(k) for k in cluster.backends))
 
     def test_coins_are_conserved_when_processes_raid_at_once(self):
