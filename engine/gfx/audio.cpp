@@ -25,6 +25,7 @@ struct State {
     std::function<double()> clock;
     MusicPlayer music;
     std::unordered_set<AudioClipData*> withChunk;  // clips holding a chunk of the open device
+    std::unordered_set<AudioClipData*> clips;      // every clip alive
 };
 
 // Never destroyed, so clips that outlive static destruction order can still look at it.
@@ -77,7 +78,10 @@ int MixVolume(float v) { return int(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME + 0
 
 }  // namespace
 
+AudioClipData::AudioClipData() { S().clips.insert(this); }
+
 AudioClipData::~AudioClipData() {
+    S().clips.erase(this);
     // A chunk exists only while the device that made it is open (Close frees them all).
     if (!chunk) return;
     S().withChunk.erase(this);
@@ -231,6 +235,15 @@ void PlayOneShot(const AudioClip& clip, float volume) {
 }
 
 MusicPlayer& Music() { return S().music; }
+
+Usage CurrentUsage() {
+    Usage u;
+    for (const AudioClipData* d : S().clips) {
+        u.sampleBytes += d->samples.capacity() * sizeof(std::int16_t);
+        if (d->chunk) u.deviceBytes += d->chunk->alen;
+    }
+    return u;
+}
 
 std::vector<SoundRecord> SoundsSince(std::size_t since) {
     std::vector<SoundRecord> out;

@@ -24,7 +24,10 @@ struct AudioClipData {
     std::vector<std::int16_t> samples;
     std::function<std::vector<float>()> make;  // until the samples are made
     std::size_t count = 0;                     // of the samples `make` gives
+    AudioClipData();
     ~AudioClipData();
+    AudioClipData(const AudioClipData&) = delete;
+    AudioClipData& operator=(const AudioClipData&) = delete;
 };
 
 // A shared handle; copies refer to the same clip. A default handle is "no clip".
@@ -102,6 +105,12 @@ bool DeviceOpen();
 // A one-shot effect at `volume` clamped to 0..1. Recorded with the volume as given.
 void PlayOneShot(const AudioClip& clip, float volume = 1.0f);
 MusicPlayer& Music();
+
+// What the clips hold now: their samples, and their copies made for the open device.
+struct Usage {
+    std::size_t sampleBytes = 0, deviceBytes = 0;
+};
+Usage CurrentUsage();
 
 std::vector<SoundRecord> SoundsSince(std::size_t since);
 std::size_t NextSoundIndex();

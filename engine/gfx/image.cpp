@@ -135,8 +135,8 @@ RectF Image::OpaqueArea(const RectF& rect, float alpha) const {
             const RectF dst = Fitted(rect, info->width, info->height, preserveAspect);
             const SDL_Rect o = r->Sprites().SlicedOpaqueRect(sprite, Px(dst.w), Px(dst.h), own);
             if (o.w <= 0 || o.h <= 0) return RectF{};
-            return RectF{std::round(dst.x) + float(o.x), std::round(dst.y) + float(o.y),
-                         float(o.w), float(o.h)};
+            return RectF{std::round(dst.x) + float(o.x), std::round(dst.y) + float(o.y), float(o.w),
+                         float(o.h)};
         }
     }
     RectF dst;

@@ -506,6 +506,20 @@ SpriteCache::Usage SpriteCache::CurrentUsage() const {
             u.pieceBytes += bytes;
         }
     }
+    for (const auto& [key, entry] : textures_) {
+        int w = 0, h = 0;
+        SDL_QueryTexture(entry.texture, nullptr, nullptr, &w, &h);
+        u.largest.emplace_back(std::get<0>(key), w, h);
+    }
+    std::sort(u.largest.begin(), u.largest.end(), [](const auto& a, const auto& b) {
+        return (long long)std::get<1>(a) * std::get<2>(a) >
+               (long long)std::get<1>(b) * std::get<2>(b);
+    });
+    constexpr std::size_t kLargest = 12;
+    if (u.largest.size() > kLargest) u.largest.resize(kLargest);
+    for (auto& [name, w, h] : u.largest)
+        for (char& ch : name)
+            if (ch == '\x1f') ch = ' ';
     for (const Copy& c : copies_) {
         ++u.copies;
         u.copyBytes += std::size_t(c.surface->h) * std::size_t(c.surface->pitch);
@@ -769,9 +783,8 @@ SDL_Rect SpriteCache::SlicedOpaqueRect(const std::string& name, int w, int h, Co
             return o.y == to.y && o.h == to.h && (k == 3 ? o.x + o.w == to.x + to.w : o.x == to.x)
                        ? o.w
                        : 0;
-        return o.x == to.x && o.w == to.w && (k == 1 ? o.y + o.h == to.y + to.h : o.y == to.y)
-                   ? o.h
-                   : 0;
+        return o.x == to.x && o.w == to.w && (k == 1 ? o.y + o.h == to.y + to.h : o.y == to.y) ? o.h
+                                                                                               : 0;
     };
     const int left = band(3, true), right = band(5, true);
     const int top = band(1, false), bottom = band(7, false);

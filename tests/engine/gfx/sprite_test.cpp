@@ -220,17 +220,17 @@ TEST_F(SpriteTest, ASlicedImageDrawnFromItsPiecesPaintsWhatItsWholeTexturePaints
         // whole's pixels.
         const float midX = std::floor(at.x + at.w / 2), midY = std::floor(at.y + at.h / 2);
         const RectF parts[] = {
-            {midX, at.y, 1, at.h},                                          // a middle column
-            {at.x + 3, midY - 2, 5, 5},                                     // in the left border
-            {at.x, at.y + at.h - 7, at.w, 4},                               // along the bottom
+            {midX, at.y, 1, at.h},             // a middle column
+            {at.x + 3, midY - 2, 5, 5},        // in the left border
+            {at.x, at.y + at.h - 7, at.w, 4},  // along the bottom
             {at.x + 17, at.y + 11, std::floor(at.w / 3), std::floor(at.h / 3)},  // a corner
         };
         for (const RectF& part : parts) {
             renderer_.BeginPartialFrame(back, part);
             image.Draw(renderer_, rect, 0, Vec2f{}, c.alpha);
             renderer_.EndFrame();
-            EXPECT_EQ(canvas(), got) << "part " << part.x << "," << part.y << " " << part.w
-                                     << "x" << part.h;
+            EXPECT_EQ(canvas(), got)
+                << "part " << part.x << "," << part.y << " " << part.w << "x" << part.h;
         }
     }
 }
