@@ -10,11 +10,13 @@
 #include <unordered_set>
 
 #include "engine/base/log.h"
+#include "engine/gfx/synth.h"
 
 namespace engine {
 namespace {
 
 constexpr int kMusicChannel = 0;
+constexpr int kDeviceRate = sound_set::kGameSampleRate;
 constexpr std::size_t kMaxRecords = 4096;
 
 struct State {
@@ -44,13 +46,27 @@ void PutLe(std::vector<Uint8>& v, Uint32 value, int bytes) {
     for (int i = 0; i < bytes; ++i) v.push_back(Uint8(value >> (8 * i)));
 }
 
-// The clip as a chunk in the device's format (a WAV in memory, converted by SDL_mixer).
+// The clip as a chunk in the device's format: its own samples where they are in that format
+// already (the device runs at the game sounds' rate, mono), else a converted copy (a WAV in
+// memory, converted by SDL_mixer).
 Mix_Chunk* ChunkOf(const AudioClip& clip) {
     AudioClipData* d = clip.Data();
     if (!d) return nullptr;
     if (d->chunk) return d->chunk;
-    std::vector<Uint8> wav;
     const std::vector<std::int16_t>& samples = d->Samples();
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    if (!samples.empty() && Mix_QuerySpec(&rate, &format, &channels) != 0 &&
+        rate == d->sampleRate && format == AUDIO_S16SYS && channels == 1) {
+        d->chunk = Mix_QuickLoad_RAW(
+            reinterpret_cast<Uint8*>(const_cast<std::int16_t*>(samples.data())),
+            Uint32(samples.size() * sizeof(std::int16_t)));
+        if (d->chunk) {
+            S().withChunk.insert(d);
+            return d->chunk;
+        }
+    }
+    std::vector<Uint8> wav;
     const Uint32 dataBytes = Uint32(samples.size() * 2);
     wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
     PutLe(wav, 36 + dataBytes, 4);
@@ -193,7 +209,9 @@ bool Open(bool headless) {
         }
         s.ownsSdlAudio = true;
     }
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    // At the rate the game's sounds are made at, in mono like them: their samples are played as
+    // they are, without a converted copy of each (the sound server does the rest).
+    if (Mix_OpenAudio(kDeviceRate, AUDIO_S16SYS, 1, 512) != 0) {
         log::Warning("No audio device: {}", Mix_GetError());
         if (s.ownsSdlAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         s.ownsSdlAudio = false;
@@ -240,7 +258,8 @@ Usage CurrentUsage() {
     Usage u;
     for (const AudioClipData* d : S().clips) {
         u.sampleBytes += d->samples.capacity() * sizeof(std::int16_t);
-        if (d->chunk) u.deviceBytes += d->chunk->alen;
+        const auto* own = reinterpret_cast<const Uint8*>(d->samples.data());
+        if (d->chunk && d->chunk->abuf != own) u.deviceBytes += d->chunk->alen;
     }
     return u;
 }

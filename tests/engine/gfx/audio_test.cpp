@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <SDL_mixer.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -108,6 +110,30 @@ TEST(AudioDevice, ClipsLetGoOfTheirSoundWhenTheDeviceCloses) {
     brief = AudioClip{};  // freed while the device is open
     audio::Close();
     EXPECT_EQ(kept.Data()->chunk, nullptr);
+}
+
+// The device runs at the game sounds' rate in mono: a clip made at that rate plays from its own
+// samples, without a copy; one made at another rate plays from a converted copy.
+TEST_F(AudioTest, AClipAtTheDeviceRatePlaysFromItsOwnSamples) {
+    ASSERT_TRUE(audio::Open(false));
+    struct Case {
+        int rate;
+        bool ownSamples;
+    };
+    for (const Case& c : {Case{sound_set::kGameSampleRate, true}, Case{44100, false}}) {
+        SCOPED_TRACE(c.rate);
+        AudioClip clip = SynthClip("rateClip", {Tone{0, 0.5f, 440, 0, Wave::Sine, 0.5f, Envelope{}}}, c.rate);
+        const audio::Usage before = audio::CurrentUsage();
+        audio::PlayOneShot(clip, 1.0f);
+        ASSERT_NE(clip.Data()->chunk, nullptr);
+        const auto* own = reinterpret_cast<const Uint8*>(clip.Data()->samples.data());
+        EXPECT_EQ(clip.Data()->chunk->abuf == own, c.ownSamples);
+        const audio::Usage after = audio::CurrentUsage();
+        EXPECT_EQ(after.sampleBytes - before.sampleBytes, clip.Data()->samples.size() * 2);
+        EXPECT_EQ(after.deviceBytes - before.deviceBytes,
+                  c.ownSamples ? 0u : std::size_t(clip.Data()->chunk->alen));
+    }
+    audio::Close();
 }
 
 TEST(Synth, TonesMixWithinTheirTimeAndEnvelope) {
