@@ -2,6 +2,10 @@
 
 #include <SDL_image.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -794,15 +798,22 @@ SDL_Rect SpriteCache::SlicedOpaqueRect(const std::string& name, int w, int h, Co
 }
 
 void SpriteCache::Drop(bool (*unused)(std::size_t, std::size_t, std::size_t)) {
+    bool dropped = false;
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (unused(it->second.lastUsed, lastWhole_, frame_)) {
             Forget(it->second.texture);
             SDL_DestroyTexture(it->second.texture);
             it = textures_.erase(it);
+            dropped = true;
         } else {
             ++it;
         }
     }
+#if defined(__GLIBC__)
+    // Small textures live in the heap among other blocks: their pages go back too (large ones
+    // have mappings of their own, unmapped when freed).
+    if (dropped) malloc_trim(0);
+#endif
 }
 
 void SpriteCache::EndFrame(bool wholeCanvas) {
