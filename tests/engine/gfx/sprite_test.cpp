@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -215,6 +216,30 @@ TEST_F(SpriteTest, ASlicedImageDrawnFromItsPiecesPaintsWhatItsWholeTexturePaints
         if (c.w * c.h >= 100000) {
             EXPECT_LT(after.pieceBytes - before.pieceBytes, std::size_t(c.w) * c.h * 4 / 4);
         }
+
+        // What the pieces say they paint opaque is so in the whole: the same pixels over any
+        // background (the drawing pass skips what it covers of the images drawn before it).
+        const SDL_Rect o = renderer_.Sprites().SlicedOpaqueRect(c.sprite, c.w, c.h, c.tint);
+        if (c.tint.a == 255 && c.w * c.h >= 80000) {
+            EXPECT_GT(o.w * o.h, c.w * c.h / 2) << o.x << "," << o.y << " " << o.w << "x" << o.h;
+        }
+        renderer_.BeginFrame(Color::Rgb(0xffffff));
+        renderer_.Draw(whole, nullptr, at, Color::White());
+        renderer_.EndFrame();
+        const std::vector<Uint8> overWhite = canvas();
+        renderer_.BeginFrame(Color::Black());
+        renderer_.Draw(whole, nullptr, at, Color::White());
+        renderer_.EndFrame();
+        const std::vector<Uint8> overBlack = canvas();
+        for (int y = o.y; y < o.y + o.h; ++y)
+            for (int x = o.x; x < o.x + o.w; ++x) {
+                const std::size_t i =
+                    (std::size_t(at.y + y) * kCanvasWidth + std::size_t(at.x + x)) * 4;
+                ASSERT_EQ(std::memcmp(&overWhite[i], &overBlack[i], 4), 0) << x << "," << y;
+            }
+        renderer_.BeginFrame(back);
+        image.Draw(renderer_, rect, 0, Vec2f{}, c.alpha);
+        renderer_.EndFrame();
 
         // Parts of it (whole pixels) drawn again, as partial frames draw them: exactly the
         // whole's pixels.
