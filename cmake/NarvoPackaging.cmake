@@ -142,8 +142,9 @@ set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://narvo.example/")
 set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME narvo)
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME narvo-server)
-# Derived from the binaries, plus what they open at run time: the game's font.
-set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "fonts-dejavu-core")
+# Derived from the binaries, plus what they open at run time: the game's font, and libsecret,
+# which keeps the sealing key in the desktop's keyring (loaded when a session bus is there).
+set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "fonts-dejavu-core, libsecret-1-0")
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA ${_pkg_out}/conffiles)
 set(CPACK_COMPONENT_CLIENT_DESCRIPTION
     "online slot machine game with raids, shields and tournaments

@@ -12,6 +12,11 @@ outside the process (/proc/PID/stat and /proc/PID/status):
   first_frame_ms    start of the process to the end of its first frame, headless, on a
                     signed-in device; min / median / max of 9 starts (target: median <= 60 ms)
 
+With each resident figure it prints where that memory goes (from /proc/PID/smaps and the
+client's automation command memory): the heap, other anonymous mappings, pages of mapped files
+(the shared libraries, how many), and of those the sprite textures, sound samples and the heap
+blocks in use.
+
 Usage: cost_bench.py NARVO NARVO_SERVER. Prints the figures and a verdict per target; exits 1
 when a target is missed. The window figures are skipped (and said so) without Xvfb.
 """
@@ -56,6 +61,36 @@ def spin(c, since):
     raise Failure("a spin did not end within %.0f s\n%s" % (SPIN_TIMEOUT, c.recent_stderr()))
 
 
+def where_it_goes(c):
+    """Where the client's resident memory is, in MB: the heap, other anonymous mappings, mapped
+    files (and how many shared libraries), and what the client says it holds."""
+    heap = anon = files = 0
+    libraries, current = set(), ""
+    with open("/proc/%d/smaps" % c.proc.pid) as f:
+        for line in f:
+            fields = line.split()
+            if fields and "-" in fields[0] and not fields[0].endswith(":"):
+                current = fields[5] if len(fields) > 5 else ""
+                if ".so" in current:
+                    libraries.add(current)
+            elif fields and fields[0] == "Rss:":
+                kb = int(fields[1])
+                if current == "[heap]":
+                    heap += kb
+                elif current.startswith("/"):
+                    files += kb
+                else:
+                    anon += kb
+    held = c.send(cmd="memory")
+    mb = lambda v: v / 1048576.0  # noqa: E731
+    return ("heap %.1f, other anonymous %.1f, mapped files %.1f (%d libraries); sprite textures %.1f "
+            "(%d, nine-slice pieces %.2f), sound samples %.1f and device copies %.1f, heap in use %.1f" %
+            (heap / 1024.0, anon / 1024.0, files / 1024.0, len(libraries),
+             mb(held.get("sprites", {}).get("bytes", 0)), held.get("sprites", {}).get("textures", 0),
+             mb(held.get("sprites", {}).get("pieceBytes", 0)), mb(held.get("sounds", {}).get("samples", 0)),
+             mb(held.get("sounds", {}).get("device", 0)), mb(held.get("heap", {}).get("inUse", 0))))
+
+
 def wait_ready(c):
     c.wait_for(lambda: c.scene() == "GameScene", "the game scene")
     c.wait_for(lambda: not c.active("LoadingManager/LoadingPanel"), "the signed-in scene")
@@ -69,6 +104,7 @@ def spins(c, rss_after=None):
     pid = c.proc.pid
     _, since = c.logs_since(0)
     cpu, landed, attempts, rss = 0.0, 0, 0, None
+    spins.where = None
     while landed < SPINS:
         attempts += 1
         if attempts > MAX_ATTEMPTS:
@@ -81,6 +117,7 @@ def spins(c, rss_after=None):
         landed += 1
         if rss_after is not None and landed == rss_after:
             rss = status_mb(pid, "VmRSS:")
+            spins.where = where_it_goes(c)
     if attempts > landed:
         print("cost_bench: %d spins without an answer in time, tapped again" % (attempts - landed))
     return 1000.0 * cpu / SPINS, rss
@@ -115,7 +152,7 @@ def main():
     base_env = dict(os.environ, SDL_AUDIODRIVER="dummy")
     base_env.setdefault("NARVO_ASSETS_DIR", os.path.join(ROOT, "assets"))
     headless_env = dict(base_env, SDL_VIDEODRIVER="dummy")
-    figures = {}
+    figures, where = {}, {}
     with tempfile.TemporaryDirectory(prefix="narvo-cost-bench-") as tmp:
         base_env["XDG_CACHE_HOME"] = headless_env["XDG_CACHE_HOME"] = os.path.join(tmp, "cache")
         server_dir = os.path.join(tmp, "server")
@@ -132,6 +169,7 @@ def main():
                 register_through_panels(c, "diamdiam", "rahasia1")
                 wait_ready(c)
                 figures["cpu_per_spin_ms headless"], figures["rss_spins_mb headless"] = spins(c, rss_after=5)
+                where["rss_spins_mb headless"] = spins.where
             finally:
                 c.close()
 
@@ -151,6 +189,7 @@ def main():
                         wait_ready(c)
                         time.sleep(3.0)
                         figures["rss_idle_mb window"] = status_mb(c.proc.pid, "VmRSS:")
+                        where["rss_idle_mb window"] = where_it_goes(c)
                         figures["cpu_per_spin_ms window"], _ = spins(c)
                     finally:
                         c.close()
@@ -165,6 +204,8 @@ def main():
     print("%-28s %10s %10s" % ("figure", "value", "target"))
     for name, value in figures.items():
         print("%-28s %10.1f %10.1f" % (name, value, targets[name]))
+    for name, text in where.items():
+        print("%s, MB: %s" % (name, text))
     print("first_frame_ms of %d starts: min %.1f median %.1f max %.1f" %
           (STARTS, starts[0], statistics.median(starts), starts[-1]))
     missed = [n for n, v in figures.items() if v > targets[n]]

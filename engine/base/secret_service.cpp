@@ -1,9 +1,12 @@
 #include "engine/base/secret_service.h"
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <libsecret/secret.h>
@@ -48,9 +51,48 @@ std::optional<R> WithPatience(F call) {
     return result.get();
 }
 
-std::string Message(GError* error) {
+// libsecret (and the GLib and D-Bus client libraries under it) is loaded the first time a session
+// bus is there to ask: a process that never meets a secret service never maps them.
+struct Api {
+    gchar* (*lookup)(const SecretSchema*, GCancellable*, GError**, ...) = nullptr;
+    gboolean (*store)(const SecretSchema*, const gchar*, const gchar*, const gchar*, GCancellable*,
+                      GError**, ...) = nullptr;
+    gboolean (*clear)(const SecretSchema*, GCancellable*, GError**, ...) = nullptr;
+    void (*free)(gchar*) = nullptr;
+    void (*freeError)(GError*) = nullptr;
+};
+
+const Api* Library(std::string* reason) {
+    static std::once_flag once;
+    static Api api;
+    static bool loaded = false;
+    static std::string failure;
+    std::call_once(once, [] {
+        void* lib = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* e = dlerror();
+            failure = std::string("libsecret could not be loaded: ") + (e ? e : "");
+            return;
+        }
+        auto symbol = [lib](const char* name) { return dlsym(lib, name); };
+        api.lookup = reinterpret_cast<decltype(api.lookup)>(symbol("secret_password_lookup_sync"));
+        api.store = reinterpret_cast<decltype(api.store)>(symbol("secret_password_store_sync"));
+        api.clear = reinterpret_cast<decltype(api.clear)>(symbol("secret_password_clear_sync"));
+        api.free = reinterpret_cast<decltype(api.free)>(symbol("secret_password_free"));
+        api.freeError = reinterpret_cast<decltype(api.freeError)>(symbol("g_error_free"));
+        loaded = api.lookup && api.store && api.clear && api.free && api.freeError;
+        if (!loaded) failure = "libsecret lacks the calls it needs";
+    });
+    if (!loaded) *reason = failure;
+    return loaded ? &api : nullptr;
+}
+
+// No session bus, or no libsecret to reach it with: no service.
+const Api* Service(std::string* reason) { return NoBus(reason) ? nullptr : Library(reason); }
+
+std::string Message(const Api& api, GError* error) {
     std::string m = error && error->message ? error->message : "unknown error";
-    if (error) g_error_free(error);
+    if (error) api.freeError(error);
     return m;
 }
 
@@ -58,18 +100,18 @@ std::string Message(GError* error) {
 
 Lookup Find(const std::string& storePath) {
     Lookup out;
-    if (NoBus(&out.reason)) return out;
-    auto done = WithPatience<Lookup>([storePath] {
+    const Api* api = Service(&out.reason);
+    if (!api) return out;
+    auto done = WithPatience<Lookup>([api, storePath] {
         Lookup l;
         GError* error = nullptr;
-        gchar* secret = secret_password_lookup_sync(Schema(), nullptr, &error, "store",
-                                                    storePath.c_str(), nullptr);
+        gchar* secret = api->lookup(Schema(), nullptr, &error, "store", storePath.c_str(), nullptr);
         if (error) {
-            l.reason = Message(error);
+            l.reason = Message(*api, error);
         } else if (secret) {
             l.outcome = Outcome::Found;
             l.secret = secret;
-            secret_password_free(secret);
+            api->free(secret);
         } else {
             l.outcome = Outcome::Absent;
         }
@@ -80,13 +122,14 @@ Lookup Find(const std::string& storePath) {
 }
 
 bool Keep(const std::string& storePath, const std::string& secret, std::string* reason) {
-    if (NoBus(reason)) return false;
-    auto done = WithPatience<std::string>([storePath, secret] {
+    const Api* api = Service(reason);
+    if (!api) return false;
+    auto done = WithPatience<std::string>([api, storePath, secret] {
         GError* error = nullptr;
-        const gboolean ok = secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT,
-                                                       "Narvo sealing key", secret.c_str(), nullptr,
-                                                       &error, "store", storePath.c_str(), nullptr);
-        if (error) return Message(error);
+        const gboolean ok =
+            api->store(Schema(), SECRET_COLLECTION_DEFAULT, "Narvo sealing key", secret.c_str(),
+                       nullptr, &error, "store", storePath.c_str(), nullptr);
+        if (error) return Message(*api, error);
         return ok ? std::string() : std::string("not stored");
     });
     if (!done) {
@@ -99,11 +142,12 @@ bool Keep(const std::string& storePath, const std::string& secret, std::string* 
 
 void Forget(const std::string& storePath) {
     std::string reason;
-    if (NoBus(&reason)) return;
-    WithPatience<bool>([storePath] {
+    const Api* api = Service(&reason);
+    if (!api) return;
+    WithPatience<bool>([api, storePath] {
         GError* error = nullptr;
-        secret_password_clear_sync(Schema(), nullptr, &error, "store", storePath.c_str(), nullptr);
-        if (error) g_error_free(error);
+        api->clear(Schema(), nullptr, &error, "store", storePath.c_str(), nullptr);
+        if (error) api->freeError(error);
         return true;
     });
 }

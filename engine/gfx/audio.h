@@ -1,8 +1,9 @@
 #pragma once
-// Audio: clip handles, one music player and one-shot effects on SDL_mixer. Clips come from the
-// synth (engine/gfx/synth.h); the game ships no sound files. Every play is also noted by the
-// recording backend (clip name, volume as requested, game time), which is all there is when
-// the process runs headless or without an audio device; tests and automation read it.
+// Audio: clip handles, one music player and one-shot effects, mixed by our own small mixer on an
+// SDL audio device (16 voices, one of them the music's). Clips come from the synth
+// (engine/gfx/synth.h); the game ships no sound files, so nothing decodes any. Every play is also
+// noted by the recording backend (clip name, volume as requested, game time), which is all there is
+// when the process runs headless or without an audio device; tests and automation read it.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -10,21 +11,30 @@
 #include <string>
 #include <vector>
 
-struct Mix_Chunk;
-
 namespace engine {
+
+// A clip's sound in the open device's format (mono, signed 16 bits, the device's rate): the
+// clip's own samples where they are at that rate, else a converted copy.
+struct DeviceSound {
+    const std::int16_t* pcm = nullptr;
+    std::size_t frames = 0;
+    std::vector<std::int16_t> copy;
+};
 
 struct AudioClipData {
     std::string name;
     int sampleRate = 44100;
-    Mix_Chunk* chunk = nullptr;  // made on first play with a device
+    std::unique_ptr<DeviceSound> device;  // made on first play with a device
     // The mono samples, made on first use for a clip given as a way to make them.
     const std::vector<std::int16_t>& Samples();
     std::size_t SampleCount() const { return make ? count : samples.size(); }
     std::vector<std::int16_t> samples;
     std::function<std::vector<float>()> make;  // until the samples are made
     std::size_t count = 0;                     // of the samples `make` gives
+    AudioClipData();
     ~AudioClipData();
+    AudioClipData(const AudioClipData&) = delete;
+    AudioClipData& operator=(const AudioClipData&) = delete;
 };
 
 // A shared handle; copies refer to the same clip. A default handle is "no clip".
@@ -102,6 +112,12 @@ bool DeviceOpen();
 // A one-shot effect at `volume` clamped to 0..1. Recorded with the volume as given.
 void PlayOneShot(const AudioClip& clip, float volume = 1.0f);
 MusicPlayer& Music();
+
+// What the clips hold now: their samples, and their copies made for the open device.
+struct Usage {
+    std::size_t sampleBytes = 0, deviceBytes = 0;
+};
+Usage CurrentUsage();
 
 std::vector<SoundRecord> SoundsSince(std::size_t since);
 std::size_t NextSoundIndex();

@@ -3,6 +3,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +18,7 @@
 #include "engine/gfx/audio.h"
 #include "engine/gfx/automation_ui.h"
 #include "engine/gfx/renderer.h"
+#include "engine/gfx/sprite_cache.h"
 
 namespace engine {
 namespace {
@@ -310,6 +315,25 @@ json Automation::Run(const json& cmd) {
     if (name == "drawing") {
         json j = host_.drawStats ? host_.drawStats() : json::object();
         j["ok"] = true;
+        return j;
+    }
+    if (name == "memory") {
+        json j{{"ok", true}};
+        if (Renderer* r = Renderer::Current(); r && r->IsOpen()) {
+            const SpriteCache::Usage u = r->Sprites().CurrentUsage();
+            j["sprites"] = {{"textures", u.textures}, {"bytes", u.textureBytes},
+                            {"pieces", u.pieces},     {"pieceBytes", u.pieceBytes},
+                            {"copies", u.copies},     {"copyBytes", u.copyBytes}};
+            json largest = json::array();
+            for (const auto& [sprite, w, h] : u.largest) largest.push_back({sprite, w, h});
+            j["sprites"]["largest"] = std::move(largest);
+        }
+        const audio::Usage a = audio::CurrentUsage();
+        j["sounds"] = {{"samples", a.sampleBytes}, {"device", a.deviceBytes}};
+#if defined(__GLIBC__)
+        const struct mallinfo2 m = mallinfo2();
+        j["heap"] = {{"inUse", m.uordblks}, {"free", m.fordblks}, {"mapped", m.hblkhd}};
+#endif
         return j;
     }
     if (name == "opened") return json{{"ok", true}, {"urls", platform::OpenedUrls()}};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/gfx/picture.h"
 #include "engine/gfx/sprite_cache.h"
@@ -59,6 +60,7 @@ void Image::Draw(Renderer& r, const RectF& rect, float degrees, Vec2f pivot, flo
     // when drawing, so a fade costs no new texture.
     const Color own = color * stateTint;
     const bool sliced = type == Type::Sliced && info->HasSlice();
+    if (sliced && std::fabs(degrees) < 0.01f && DrawSlicedPieces(r, dst, own, alpha)) return;
     SDL_Texture* t = sliced ? cache.GetSliced(sprite, Px(dst.w), Px(dst.h), own)
                             : cache.Get(sprite, Px(dst.w), Px(dst.h), own);
     if (!t) {
@@ -66,6 +68,30 @@ void Image::Draw(Renderer& r, const RectF& rect, float degrees, Vec2f pivot, flo
         return;
     }
     DrawTexture(r, t, dst, degrees, pivot, Color::White().WithAlpha(alpha));
+}
+
+bool Image::DrawSlicedPieces(Renderer& r, const RectF& dst, Color own, float alpha) {
+    static std::vector<SpriteCache::SlicePiece> pieces;  // drawing is on the main thread only
+    if (!r.Sprites().SlicedPieces(sprite, Px(dst.w), Px(dst.h), own, &pieces)) return false;
+    // At whole pixels, as one texture of the drawn size would be copied (see DrawTexture), each
+    // tile 1:1: a clipped part draws the same pixels as the whole.
+    const int x0 = int(std::lround(dst.x)), y0 = int(std::lround(dst.y));
+    const RectF clip = r.CurrentClip();
+    const Color tint = Color::White().WithAlpha(alpha);
+    for (const SpriteCache::SlicePiece& p : pieces) {
+        int tw = 0, th = 0;
+        SDL_QueryTexture(p.texture, nullptr, nullptr, &tw, &th);
+        if (tw <= 0 || th <= 0) continue;
+        for (int y = p.to.y; y < p.to.y + p.to.h; y += th)
+            for (int x = p.to.x; x < p.to.x + p.to.w; x += tw) {
+                const SDL_Rect src{0, 0, std::min(tw, p.to.x + p.to.w - x),
+                                   std::min(th, p.to.y + p.to.h - y)};
+                const RectF to{float(x0 + x), float(y0 + y), float(src.w), float(src.h)};
+                if (to.Intersect(clip).Empty()) continue;
+                r.Draw(p.texture, &src, to, tint);
+            }
+    }
+    return true;
 }
 
 SDL_Texture* Image::MadeTexture(const RectF& rect, RectF* out) const {
@@ -100,6 +126,18 @@ RectF Image::OpaqueArea(const RectF& rect, float alpha) const {
         const SpriteInfo* info = r->Sprites().Info(sprite);
         if (info && r->Sprites().Uniform(sprite, &plain))
             return plain.a == 255 ? UniformArea(rect, *info) : RectF{};
+    }
+    if (type == Type::Sliced && !picture_ && !sprite.empty()) {
+        // Drawn from its pieces (unturned): what they paint opaque, once they are made.
+        Renderer* r = Renderer::Current();
+        const SpriteInfo* info = r && r->IsOpen() ? r->Sprites().Info(sprite) : nullptr;
+        if (info && info->HasSlice()) {
+            const RectF dst = Fitted(rect, info->width, info->height, preserveAspect);
+            const SDL_Rect o = r->Sprites().SlicedOpaqueRect(sprite, Px(dst.w), Px(dst.h), own);
+            if (o.w <= 0 || o.h <= 0) return RectF{};
+            return RectF{std::round(dst.x) + float(o.x), std::round(dst.y) + float(o.y), float(o.w),
+                         float(o.h)};
+        }
     }
     RectF dst;
     SDL_Texture* t = MadeTexture(rect, &dst);

@@ -42,6 +42,9 @@ private:
     SDL_Texture* MadeTexture(const RectF& rect, RectF* dst) const;
     // Where a sprite of one colour is filled, unrotated into `rect`.
     RectF UniformArea(const RectF& rect, const SpriteInfo& info) const;
+    // An unturned nine-sliced sprite, drawn from its cached pieces; false when they cannot be
+    // made (drawn the other way then).
+    bool DrawSlicedPieces(Renderer& renderer, const RectF& dst, Color own, float alpha);
     void DrawTexture(Renderer& renderer, SDL_Texture* texture, RectF dst, float degrees,
                      Vec2f pivot, Color tint);
     std::shared_ptr<Picture> picture_;

@@ -2,6 +2,10 @@
 
 #include <SDL_image.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -23,6 +27,8 @@ namespace engine {
 namespace {
 
 std::string g_assetsDir;
+// Marks the cache keys of nine-slice pieces (after the sprite's name, before the piece's index).
+constexpr char kPieceMark[] = "\x1fpiece";
 
 std::string FindAssetsDir() {
     if (const char* env = std::getenv("NARVO_ASSETS_DIR"); env && *env) return env;
@@ -448,6 +454,10 @@ std::string TintKey(const std::string& name, const char* kind, Color tint) {
     }
     return key;
 }
+std::tuple<std::string, int, int> PieceKey(const std::string& name, int k, Color tint, int w,
+                                           int h) {
+    return std::make_tuple(TintKey(name, kPieceMark, tint) + char('0' + k), w, h);
+}
 }  // namespace
 
 SDL_Texture* SpriteCache::Keep(std::tuple<std::string, int, int> key, SDL_Surface* surface,
@@ -485,6 +495,40 @@ SDL_Texture* SpriteCache::Get(const std::string& name, int w, int h, Color tint)
     SDL_Texture* texture = Keep(std::move(key), Rasterize(name, w, h), tint);
     if (texture) origins_[texture] = Origin{name, w, h, tint};
     return texture;
+}
+
+SpriteCache::Usage SpriteCache::CurrentUsage() const {
+    Usage u;
+    for (const auto& [key, entry] : textures_) {
+        int w = 0, h = 0;
+        SDL_QueryTexture(entry.texture, nullptr, nullptr, &w, &h);
+        const std::size_t bytes = std::size_t(w) * std::size_t(h) * 4;
+        ++u.textures;
+        u.textureBytes += bytes;
+        if (std::get<0>(key).find(kPieceMark) != std::string::npos) {
+            ++u.pieces;
+            u.pieceBytes += bytes;
+        }
+    }
+    for (const auto& [key, entry] : textures_) {
+        int w = 0, h = 0;
+        SDL_QueryTexture(entry.texture, nullptr, nullptr, &w, &h);
+        u.largest.emplace_back(std::get<0>(key), w, h);
+    }
+    std::sort(u.largest.begin(), u.largest.end(), [](const auto& a, const auto& b) {
+        return (long long)std::get<1>(a) * std::get<2>(a) >
+               (long long)std::get<1>(b) * std::get<2>(b);
+    });
+    constexpr std::size_t kLargest = 12;
+    if (u.largest.size() > kLargest) u.largest.resize(kLargest);
+    for (auto& [name, w, h] : u.largest)
+        for (char& ch : name)
+            if (ch == '\x1f') ch = ' ';
+    for (const Copy& c : copies_) {
+        ++u.copies;
+        u.copyBytes += std::size_t(c.surface->h) * std::size_t(c.surface->pitch);
+    }
+    return u;
 }
 
 bool SpriteCache::IsOpaque(SDL_Texture* texture) const {
@@ -547,6 +591,80 @@ void SpriteCache::Forget(SDL_Texture* texture) {
         }
 }
 
+SpriteCache::SliceGeometry SpriteCache::Slices(const SpriteInfo& info, int w, int h) {
+    SliceGeometry g;
+    const int sw = std::max(1, int(std::lround(info.width))),
+              sh = std::max(1, int(std::lround(info.height)));
+    g.sw = sw;
+    g.sh = sh;
+    // Corners keep their size (shrunk evenly when the rect is smaller than two borders), edges
+    // and centre stretch, smoothly.
+    const int sl = std::clamp(int(info.sliceLeft), 0, sw),
+              sr = std::clamp(int(info.sliceRight), 0, sw - sl);
+    const int st = std::clamp(int(info.sliceTop), 0, sh),
+              sb = std::clamp(int(info.sliceBottom), 0, sh - st);
+    const float scale = std::min(
+        {1.f, float(w) / float(std::max(1, sl + sr)), float(h) / float(std::max(1, st + sb))});
+    const int dl = int(std::lround(sl * scale)), dr = int(std::lround(sr * scale));
+    const int dt = int(std::lround(st * scale)), db = int(std::lround(sb * scale));
+    const int us[4] = {0, sl, sw - sr, sw}, vs[4] = {0, st, sh - sb, sh};
+    const int xs[4] = {0, dl, w - dr, w}, ys[4] = {0, dt, h - db, h};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            g.from[j * 3 + i] = SDL_Rect{us[i], vs[j], us[i + 1] - us[i], vs[j + 1] - vs[j]};
+            g.to[j * 3 + i] = SDL_Rect{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
+        }
+    return g;
+}
+
+SDL_Surface* SpriteCache::OwnSize(const std::string& name, const SpriteInfo& info) {
+    SDL_Surface* raw = Rasterize(name, std::max(1, int(std::lround(info.width))),
+                                 std::max(1, int(std::lround(info.height))));
+    if (!raw) return nullptr;
+    SDL_Surface* source = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(raw);
+    return source;
+}
+
+namespace {
+// A piece is stretched from `from` to `to` smoothly, as one texture of the whole sprite would be.
+void StretchPiece(SDL_Surface* source, SDL_Rect from, SDL_Surface* out, SDL_Rect to) {
+    if (SDL_SoftStretchLinear(source, &from, out, &to) != 0)
+        SDL_SoftStretch(source, &from, out, &to);
+}
+
+const Uint32* Row(const SDL_Surface* s, int y) {
+    return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+}
+
+// Bit 0 when every column of `r` in `s` is the same, bit 1 when every row is.
+std::uint8_t SameAxes(const SDL_Surface* s, const SDL_Rect& r) {
+    bool columns = true, rows = true;
+    for (int y = r.y; y < r.y + r.h && columns; ++y) {
+        const Uint32* row = Row(s, y);
+        for (int x = r.x + 1; x < r.x + r.w && columns; ++x) columns = row[x] == row[r.x];
+    }
+    const Uint32* first = Row(s, r.y);
+    for (int y = r.y + 1; y < r.y + r.h && rows; ++y)
+        rows = std::memcmp(Row(s, y) + r.x, first + r.x, std::size_t(r.w) * 4) == 0;
+    return std::uint8_t((columns ? 1 : 0) | (rows ? 2 : 0));
+}
+
+}  // namespace
+
+void SpriteCache::PieceSize(const SliceGeometry& g, int k, std::uint8_t axes, int* iw, int* ih) {
+    const SDL_Rect& to = g.to[k];
+    // Along an axis where its pixels stay the same, a piece that is one colour all over is one
+    // full row repeated down; otherwise a strip of at most a tile repeated along that axis.
+    if ((axes & 3) == 3) {
+        *iw = to.w;
+        *ih = std::min(to.h, kSliceTile);
+        return;
+    }
+    *iw = (axes & 1) ? std::min(to.w, kSliceTile) : to.w;
+    *ih = (axes & 2) ? std::min(to.h, kSliceTile) : to.h;
+}
+
 SDL_Texture* SpriteCache::GetSliced(const std::string& name, int w, int h, Color tint) {
     if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return nullptr;
     auto key = std::make_tuple(TintKey(name, "\x1fsliced", tint), w, h);
@@ -557,12 +675,7 @@ SDL_Texture* SpriteCache::GetSliced(const std::string& name, int w, int h, Color
     }
     const SpriteInfo* info = Info(name);
     if (!info) return nullptr;
-    const int sw = std::max(1, int(std::lround(info->width))),
-              sh = std::max(1, int(std::lround(info->height)));
-    SDL_Surface* raw = Rasterize(name, sw, sh);
-    if (!raw) return nullptr;
-    SDL_Surface* source = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(raw);
+    SDL_Surface* source = OwnSize(name, *info);
     SDL_Surface* out =
         source ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888) : nullptr;
     if (!out) {
@@ -570,40 +683,137 @@ SDL_Texture* SpriteCache::GetSliced(const std::string& name, int w, int h, Color
         return nullptr;
     }
     SDL_FillRect(out, nullptr, 0);
-    // Corners keep their size (shrunk evenly when the rect is smaller than two borders), edges
-    // and centre stretch, smoothly: the result is drawn 1:1 from then on.
-    const int sl = std::clamp(int(info->sliceLeft), 0, sw),
-              sr = std::clamp(int(info->sliceRight), 0, sw - sl);
-    const int st = std::clamp(int(info->sliceTop), 0, sh),
-              sb = std::clamp(int(info->sliceBottom), 0, sh - st);
-    const float scale = std::min(
-        {1.f, float(w) / float(std::max(1, sl + sr)), float(h) / float(std::max(1, st + sb))});
-    const int dl = int(std::lround(sl * scale)), dr = int(std::lround(sr * scale));
-    const int dt = int(std::lround(st * scale)), db = int(std::lround(sb * scale));
-    const int us[4] = {0, sl, sw - sr, sw}, vs[4] = {0, st, sh - sb, sh};
-    const int xs[4] = {0, dl, w - dr, w}, ys[4] = {0, dt, h - db, h};
-    for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i) {
-            SDL_Rect from{us[i], vs[j], us[i + 1] - us[i], vs[j + 1] - vs[j]};
-            SDL_Rect to{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
-            if (from.w <= 0 || from.h <= 0 || to.w <= 0 || to.h <= 0) continue;
-            if (SDL_SoftStretchLinear(source, &from, out, &to) != 0)
-                SDL_SoftStretch(source, &from, out, &to);
-        }
+    const SliceGeometry g = Slices(*info, w, h);
+    for (int k = 0; k < 9; ++k) {
+        const SDL_Rect &from = g.from[k], &to = g.to[k];
+        if (from.w <= 0 || from.h <= 0 || to.w <= 0 || to.h <= 0) continue;
+        StretchPiece(source, from, out, to);
+    }
     SDL_FreeSurface(source);
     return Keep(std::move(key), out, tint);
 }
 
+bool SpriteCache::SlicedPieces(const std::string& name, int w, int h, Color tint,
+                               std::vector<SlicePiece>* out) {
+    out->clear();
+    if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return false;
+    const SpriteInfo* info = Info(name);
+    if (!info) return false;
+    Source& src = sources_.find(name)->second;
+    const SliceGeometry g = Slices(*info, w, h);
+    SDL_Surface* source = nullptr;  // the sprite at its own size, made when a piece is missing
+    auto ownSize = [&] {
+        if (!source) source = OwnSize(name, *info);
+        return source;
+    };
+    if (!src.piecesKnown) {
+        if (!ownSize()) return false;
+        for (int k = 0; k < 9; ++k)
+            src.pieceAxes[k] = g.from[k].w > 0 && g.from[k].h > 0 ? SameAxes(source, g.from[k]) : 0;
+        src.piecesKnown = true;
+    }
+    bool ok = true;
+    for (int k = 0; k < 9 && ok; ++k) {
+        const SDL_Rect &from = g.from[k], &to = g.to[k];
+        if (from.w <= 0 || from.h <= 0 || to.w <= 0 || to.h <= 0) continue;
+        int iw = 0, ih = 0;
+        PieceSize(g, k, src.pieceAxes[k], &iw, &ih);
+        auto key = PieceKey(name, k, tint, iw, ih);
+        SDL_Texture* texture = nullptr;
+        if (auto it = textures_.find(key); it != textures_.end()) {
+            it->second.lastUsed = frame_;
+            texture = it->second.texture;
+        } else if (ownSize()) {
+            // Stretched along its changing axes exactly as the whole would be (the same source
+            // rows or columns to the same drawn ones); along its same axes any width shows the
+            // same pixel lines.
+            const int fullW = (src.pieceAxes[k] & 1) ? iw : to.w;
+            const int fullH = (src.pieceAxes[k] & 2) ? ih : to.h;
+            SDL_Surface* piece =
+                SDL_CreateRGBSurfaceWithFormat(0, fullW, fullH, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (piece) {
+                StretchPiece(source, from, piece, SDL_Rect{0, 0, fullW, fullH});
+                texture = Keep(std::move(key), piece, tint);
+            }
+        }
+        if (!texture) ok = false;
+        out->push_back(SlicePiece{texture, to});
+    }
+    if (source) SDL_FreeSurface(source);
+    if (!ok) out->clear();
+    return ok;
+}
+
+SDL_Rect SpriteCache::SlicedOpaqueRect(const std::string& name, int w, int h, Color tint) const {
+    const SDL_Rect none{0, 0, 0, 0};
+    auto s = sources_.find(name);
+    if (s == sources_.end() || !s->second.ok || !s->second.piecesKnown) return none;
+    const Source& src = s->second;
+    const SliceGeometry g = Slices(src.info, w, h);
+    // Per piece: the largest opaque rect of its texture, over the whole piece along the axes
+    // it repeats along (every tile is alike).
+    SDL_Rect opaque[9];
+    for (int k = 0; k < 9; ++k) {
+        opaque[k] = none;
+        const SDL_Rect& to = g.to[k];
+        if (g.from[k].w <= 0 || g.from[k].h <= 0 || to.w <= 0 || to.h <= 0) continue;
+        int iw = 0, ih = 0;
+        PieceSize(g, k, src.pieceAxes[k], &iw, &ih);
+        auto it = textures_.find(PieceKey(name, k, tint, iw, ih));
+        if (it == textures_.end()) return none;  // not made yet: nothing is known about its pixels
+        SDL_Texture* t = it->second.texture;
+        SDL_Rect o = OpaqueRect(t);
+        if (o.w <= 0 || o.h <= 0) continue;
+        if (iw < to.w) {
+            if (o.w < iw) continue;  // tiles with gaps between their opaque parts
+            o.w = to.w;
+        }
+        if (ih < to.h) {
+            if (o.h < ih) continue;
+            o.h = to.h;
+        }
+        opaque[k] = SDL_Rect{to.x + o.x, to.y + o.y, o.w, o.h};
+    }
+    // The centre, grown into the edge pieces beside it where they are opaque next to it, across
+    // its whole length: sideways (left and right edges) or up and down (top and bottom edges).
+    const SDL_Rect& mid = g.to[4];
+    const SDL_Rect& c = opaque[4];
+    if (c.w != mid.w || c.h != mid.h) return c;  // a centre with gaps: its own rect
+    auto band = [&](int k, bool sideways) {
+        const SDL_Rect& o = opaque[k];
+        const SDL_Rect& to = g.to[k];
+        if (o.w <= 0 || o.h <= 0) return 0;
+        if (sideways)
+            return o.y == to.y && o.h == to.h && (k == 3 ? o.x + o.w == to.x + to.w : o.x == to.x)
+                       ? o.w
+                       : 0;
+        return o.x == to.x && o.w == to.w && (k == 1 ? o.y + o.h == to.y + to.h : o.y == to.y) ? o.h
+                                                                                               : 0;
+    };
+    const int left = band(3, true), right = band(5, true);
+    const int top = band(1, false), bottom = band(7, false);
+    const SDL_Rect wide{mid.x - left, mid.y, mid.w + left + right, mid.h};
+    const SDL_Rect tall{mid.x, mid.y - top, mid.w, mid.h + top + bottom};
+    return (long long)wide.w * wide.h >= (long long)tall.w * tall.h ? wide : tall;
+}
+
 void SpriteCache::Drop(bool (*unused)(std::size_t, std::size_t, std::size_t)) {
+    bool dropped = false;
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (unused(it->second.lastUsed, lastWhole_, frame_)) {
             Forget(it->second.texture);
             SDL_DestroyTexture(it->second.texture);
             it = textures_.erase(it);
+            dropped = true;
         } else {
             ++it;
         }
     }
+#if defined(__GLIBC__)
+    // Small textures live in the heap among other blocks: their pages go back too (large ones
+    // have mappings of their own, unmapped when freed).
+    if (dropped) malloc_trim(0);
+#endif
 }
 
 void SpriteCache::EndFrame(bool wholeCanvas) {

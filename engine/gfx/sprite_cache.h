@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <tuple>
@@ -49,7 +50,26 @@ public:
     // per tint), so drawing it needs no colour modulation.
     SDL_Texture* Get(const std::string& name, int w, int h, Color tint = Color::White());
     // The sprite nine-sliced to w x h pixels (see SpriteInfo), made once and cached like Get.
+    // Kept for drawing turned; an unturned nine-sliced image is drawn from SlicedPieces.
     SDL_Texture* GetSliced(const std::string& name, int w, int h, Color tint = Color::White());
+    // One piece of a sprite nine-sliced to w x h: `texture` copied 1:1 over `to` (relative to
+    // the drawn rect's top left), repeated as tiles of the texture's size where `to` is larger.
+    struct SlicePiece {
+        SDL_Texture* texture = nullptr;
+        SDL_Rect to{0, 0, 0, 0};
+    };
+    // The pieces that together paint what GetSliced's one texture of w x h holds, each made once
+    // and cached like Get: corners at their size, edges and centre stretched only along the axes
+    // their pixels change along; along an axis where every pixel line of a piece is the same
+    // (a straight edge, a vertical gradient) the piece is a strip at most kSliceTile wide,
+    // repeated. A large panel then holds a few narrow strips instead of its whole area. False
+    // when the sprite is missing or cannot be drawn.
+    static constexpr int kSliceTile = 32;
+    bool SlicedPieces(const std::string& name, int w, int h, Color tint,
+                      std::vector<SlicePiece>* out);
+    // The largest rect (relative to the drawn rect's top left) that the pieces SlicedPieces made
+    // for these arguments paint opaque all over; empty when they are not made (nothing is made).
+    SDL_Rect SlicedOpaqueRect(const std::string& name, int w, int h, Color tint) const;
     // Size and slice borders, or null when the sprite is missing.
     const SpriteInfo* Info(const std::string& name);
     // True when the sprite is one colour all over at any size (a plain rect filling its
@@ -59,6 +79,16 @@ public:
     SDL_Texture* Placeholder();
 
     std::size_t TextureCount() const { return textures_.size(); }
+    // What this cache holds now, in pixels' bytes (4 a pixel): every texture, the nine-slice
+    // pieces among them, and the pixel copies for drawing by hand.
+    struct Usage {
+        std::size_t textures = 0, textureBytes = 0;
+        std::size_t pieces = 0, pieceBytes = 0;
+        std::size_t copies = 0, copyBytes = 0;
+        // The largest textures: sprite name (with its kind and tint), width, height.
+        std::vector<std::tuple<std::string, int, int>> largest;
+    };
+    Usage CurrentUsage() const;
     // True for a texture of this cache without a single transparent pixel: drawn at full alpha
     // it is copied instead of blended.
     bool IsOpaque(SDL_Texture* texture) const;
@@ -96,7 +126,20 @@ private:
         SpriteInfo info;
         int uniform = -1;  // -1 not looked at yet
         Color uniformColor;
+        // Per nine-slice piece (row by row), found once from the sprite at its own size: bit 0
+        // when its pixels are the same along x (every column alike), bit 1 along y.
+        bool piecesKnown = false;
+        std::uint8_t pieceAxes[9] = {};
     };
+    struct SliceGeometry {  // the nine source rects (sprite at its own size) and drawn rects
+        int sw = 0, sh = 0;
+        SDL_Rect from[9], to[9];
+    };
+    static SliceGeometry Slices(const SpriteInfo& info, int w, int h);
+    // The sprite at its own size in ARGB8888, untinted (caller frees), or null.
+    SDL_Surface* OwnSize(const std::string& name, const SpriteInfo& info);
+    // The size of piece `k`'s texture: its drawn size, narrowed to a tile along its same axes.
+    static void PieceSize(const SliceGeometry& g, int k, std::uint8_t axes, int* iw, int* ih);
     struct Entry {
         SDL_Texture* texture = nullptr;
         std::size_t lastUsed = 0;

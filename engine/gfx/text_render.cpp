@@ -134,8 +134,8 @@ TextRasterizer::TextRasterizer(SDL_Renderer* renderer, RenderStats* stats)
 }
 
 TextRasterizer::~TextRasterizer() {
-    for (auto& [k, f] : fonts_)
-        if (f) TTF_CloseFont(f);
+    for (Face& face : faces_)
+        if (face.font) TTF_CloseFont(face.font);
     if (ownsTtf_) TTF_Quit();
 }
 
@@ -152,19 +152,28 @@ std::string TextRasterizer::FontPath(bool bold) {
 
 TTF_Font* TextRasterizer::Font(int size, bool bold) {
     size = std::clamp(size, 1, 512);
-    auto key = std::make_pair(size, bold);
-    auto it = fonts_.find(key);
-    if (it != fonts_.end()) return it->second;
-    std::string path = FontPath(bold);
-    TTF_Font* f = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), size);
-    if (!f && bold)
-        f = FontPath(false).empty() ? nullptr : TTF_OpenFont(FontPath(false).c_str(), size);
-    if (!f && !warned_) {
-        warned_ = true;
-        log::Error("Font not found: DejaVuSans.ttf (set NARVO_FONT)");
+    // One open font per weight, set to the size asked for: each open font holds its own copy of
+    // the font's tables and caches (a fifth of a megabyte), and the game draws a dozen sizes.
+    // Callers use the font at once, before asking for another size.
+    Face& face = faces_[bold ? 1 : 0];
+    if (!face.tried) {
+        face.tried = true;
+        std::string path = FontPath(bold);
+        face.font = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), size);
+        if (!face.font && bold)
+            face.font =
+                FontPath(false).empty() ? nullptr : TTF_OpenFont(FontPath(false).c_str(), size);
+        face.size = size;
+        if (!face.font && !warned_) {
+            warned_ = true;
+            log::Error("Font not found: DejaVuSans.ttf (set NARVO_FONT)");
+        }
     }
-    fonts_[key] = f;
-    return f;
+    if (face.font && face.size != size) {
+        if (TTF_SetFontSize(face.font, size) != 0) return nullptr;
+        face.size = size;
+    }
+    return face.font;
 }
 
 int TextRasterizer::Measure(TTF_Font* font, const std::string& s) {

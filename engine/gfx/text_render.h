@@ -75,7 +75,8 @@ public:
     // The font file in use, or empty when none was found.
     static std::string FontPath(bool bold);
 
-    // Null when no font can be opened (one log line).
+    // The font at `size`, valid until the next call (null when no font can be opened: one log
+    // line).
     TTF_Font* Font(int size, bool bold);
 
     // Lines of `text` broken at "\n" and, when style.wrap, at spaces so each fits maxWidth; a
@@ -93,7 +94,12 @@ private:
 
     SDL_Renderer* renderer_;
     RenderStats* stats_;
-    std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+    struct Face {
+        TTF_Font* font = nullptr;
+        int size = 0;
+        bool tried = false;
+    };
+    Face faces_[2];  // regular, bold
     bool ownsTtf_ = false;
     bool warned_ = false;
     std::size_t measuredBytes_ = 0;

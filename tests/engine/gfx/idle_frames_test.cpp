@@ -514,6 +514,58 @@ TEST_F(IdleFramesTest, WhatAnOpaqueGraphicCoversOfAChangedPartIsNotDrawn) {
     }
 }
 
+// A nine-sliced panel drawn from its pieces, over images that change under its rounded corner
+// and under its opaque middle, and itself growing or fading: a change it hides draws nothing,
+// every other is a partial frame, and the parts give the frame of a full drawing.
+TEST_F(IdleFramesTest, ASlicedPanelOverChangingImagesDrawsInPartsWhatAWholeFrameDraws) {
+    Open(true);
+    Node& root = engine_->Root();
+    Node& back = root.AddChild("Back");
+    back.Stretch();
+    back.AddComponent<Image>()->color = Color::Rgb(0x203040);
+    Node& atCorner = Place(root.AddChild("AtCorner"), 90, 190, 40, 40);
+    Image* corner = atCorner.AddComponent<Image>();
+    Node& inMiddle = Place(root.AddChild("InMiddle"), 300, 400, 60, 60);
+    Image* middle = inMiddle.AddComponent<Image>();
+    Node& window = Place(root.AddChild("Window"), 100, 200, 500, 640);
+    Image* panel = window.AddComponent<Image>();
+    panel->sprite = "shell/panel";
+    panel->type = Image::Type::Sliced;
+    Step(2);
+    struct Case {
+        const char* what;
+        std::function<void(int)> change;
+        bool hidden;  // under the panel's opaque middle
+    };
+    const Case cases[] = {
+        {"under its corner",
+         [&](int i) { corner->color = Color::Rgb(i % 2 ? 0xff2200 : 0x22ff00); }, false},
+        {"under its middle",
+         [&](int i) { middle->color = Color::Rgb(i % 2 ? 0xff2200 : 0x2200ff); }, true},
+        {"it grows", [&](int i) { window.sizeDelta.y = 640.f + float(7 * (i + 1)); }, false},
+        {"it fades",
+         [&](int i) { panel->color = Color::White().WithAlpha(0.9f - 0.2f * float(i)); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 4; ++i) {
+            c.change(i);
+            const std::size_t partial = Stats().partialFrames, drawn = Stats().framesDrawn;
+            Step();
+            ASSERT_EQ(Stats().partialFrames, partial + (c.hidden ? 0 : 1));
+            ASSERT_EQ(Stats().framesDrawn, drawn + (c.hidden ? 0 : 1));
+            const std::vector<std::uint32_t> drawnInParts = Canvas(*layer_->GetRenderer());
+            layer_->DrawNow();
+            const std::vector<std::uint32_t> drawnWhole = Canvas(*layer_->GetRenderer());
+            ASSERT_EQ(drawnInParts.size(), drawnWhole.size());
+            std::size_t differ = 0;
+            for (std::size_t p = 0; p < drawnWhole.size(); ++p)
+                differ += drawnInParts[p] != drawnWhole[p];
+            EXPECT_EQ(differ, 0u) << "step " << i;
+        }
+    }
+}
+
 // A slowly turning wheel under a lamp that blinks in every frame: each partial frame draws a
 // part of the wheel, whose turned image is made once per step of its rim, not once per frame,
 // and the parts give the frame of a full drawing.

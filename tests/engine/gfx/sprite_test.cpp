@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -153,6 +155,109 @@ TEST_F(SpriteTest, SlicedSpriteKeepsItsBordersAtAnySizeAndIsMadeOnce) {
     const Case cases[] = {{3, 100, true},   {396, 100, true}, {200, 3, true},    {200, 196, true},
                           {12, 100, false}, {200, 12, false}, {200, 100, false}, {1, 1, false}};
     for (auto& c : cases) EXPECT_EQ(gold(Pixel(c.x, c.y)), c.rim) << c.x << "," << c.y;
+}
+
+// A nine-sliced image is drawn from its pieces: the very picture of the one texture of its drawn
+// size, tinted or not, faded or not, with pieces that hold a fraction of its area; and a part of
+// it drawn again under a clip (a partial frame) gives exactly the pixels of the whole.
+TEST_F(SpriteTest, ASlicedImageDrawnFromItsPiecesPaintsWhatItsWholeTexturePaints) {
+    struct Case {
+        const char* sprite;
+        float x, y;
+        int w, h;
+        Color tint;
+        float alpha;
+    };
+    const Case cases[] = {
+        {"panel", 10, 20, 400, 200, Color::White(), 1},
+        {"shell/panel", 40, 100, 640, 1100, Color::White(), 1},
+        {"game/popup", 30.4f, 60.6f, 500, 700, Color::White(), 0.6f},
+        {"rounded", 5, 5, 300, 90, Color::Rgb(0x24153f, 200), 1},
+        {"game/spin_button", 190, 900, 340, 136, Color::White(), 1},
+        {"shell/button_primary", 100, 300, 251, 77, Color::Rgb(0xc0c0c0), 1},
+        {"bar_bg", 60, 400, 421, 33, Color::White(), 1},
+        {"field", 600, 500, 70, 300, Color::White(), 1},
+        {"panel", 200, 200, 40, 30, Color::White(), 1},  // smaller than its two borders
+    };
+    auto canvas = [&] {
+        SDL_Surface* s = renderer_.ReadCanvas();
+        std::vector<Uint8> px(static_cast<Uint8*>(s->pixels),
+                              static_cast<Uint8*>(s->pixels) + s->pitch * s->h);
+        SDL_FreeSurface(s);
+        return px;
+    };
+    const Color back = Color::Rgb(0x3a6020);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sprite) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
+        const RectF rect{c.x, c.y, float(c.w), float(c.h)};
+        const RectF at{std::round(c.x), std::round(c.y), float(c.w), float(c.h)};
+        SDL_Texture* whole = renderer_.Sprites().GetSliced(c.sprite, c.w, c.h, c.tint);
+        ASSERT_NE(whole, nullptr);
+        renderer_.BeginFrame(back);
+        renderer_.Draw(whole, nullptr, at, Color::White().WithAlpha(c.alpha));
+        renderer_.EndFrame();
+        const std::vector<Uint8> want = canvas();
+
+        Image image;
+        image.sprite = c.sprite;
+        image.type = Image::Type::Sliced;
+        image.color = c.tint;
+        const SpriteCache::Usage before = renderer_.Sprites().CurrentUsage();
+        renderer_.BeginFrame(back);
+        image.Draw(renderer_, rect, 0, Vec2f{}, c.alpha);
+        renderer_.EndFrame();
+        const std::vector<Uint8> got = canvas();
+        ASSERT_EQ(got.size(), want.size());
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) differ += got[i] != want[i];
+        EXPECT_EQ(differ, 0u);
+        const SpriteCache::Usage after = renderer_.Sprites().CurrentUsage();
+        EXPECT_GT(after.pieces, before.pieces);
+        if (c.w * c.h >= 100000) {
+            EXPECT_LT(after.pieceBytes - before.pieceBytes, std::size_t(c.w) * c.h * 4 / 4);
+        }
+
+        // What the pieces say they paint opaque is so in the whole: the same pixels over any
+        // background (the drawing pass skips what it covers of the images drawn before it).
+        const SDL_Rect o = renderer_.Sprites().SlicedOpaqueRect(c.sprite, c.w, c.h, c.tint);
+        if (c.tint.a == 255 && c.w * c.h >= 80000) {
+            EXPECT_GT(o.w * o.h, c.w * c.h / 2) << o.x << "," << o.y << " " << o.w << "x" << o.h;
+        }
+        renderer_.BeginFrame(Color::Rgb(0xffffff));
+        renderer_.Draw(whole, nullptr, at, Color::White());
+        renderer_.EndFrame();
+        const std::vector<Uint8> overWhite = canvas();
+        renderer_.BeginFrame(Color::Black());
+        renderer_.Draw(whole, nullptr, at, Color::White());
+        renderer_.EndFrame();
+        const std::vector<Uint8> overBlack = canvas();
+        for (int y = o.y; y < o.y + o.h; ++y)
+            for (int x = o.x; x < o.x + o.w; ++x) {
+                const std::size_t i =
+                    (std::size_t(at.y + y) * kCanvasWidth + std::size_t(at.x + x)) * 4;
+                ASSERT_EQ(std::memcmp(&overWhite[i], &overBlack[i], 4), 0) << x << "," << y;
+            }
+        renderer_.BeginFrame(back);
+        image.Draw(renderer_, rect, 0, Vec2f{}, c.alpha);
+        renderer_.EndFrame();
+
+        // Parts of it (whole pixels) drawn again, as partial frames draw them: exactly the
+        // whole's pixels.
+        const float midX = std::floor(at.x + at.w / 2), midY = std::floor(at.y + at.h / 2);
+        const RectF parts[] = {
+            {midX, at.y, 1, at.h},             // a middle column
+            {at.x + 3, midY - 2, 5, 5},        // in the left border
+            {at.x, at.y + at.h - 7, at.w, 4},  // along the bottom
+            {at.x + 17, at.y + 11, std::floor(at.w / 3), std::floor(at.h / 3)},  // a corner
+        };
+        for (const RectF& part : parts) {
+            renderer_.BeginPartialFrame(back, part);
+            image.Draw(renderer_, rect, 0, Vec2f{}, c.alpha);
+            renderer_.EndFrame();
+            EXPECT_EQ(canvas(), got)
+                << "part " << part.x << "," << part.y << " " << part.w << "x" << part.h;
+        }
+    }
 }
 
 TEST_F(SpriteTest, MissingSpriteIsNullAndThePlaceholderIsVisible) {
