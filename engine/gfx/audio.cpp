@@ -1,10 +1,12 @@
 #include "engine/gfx/audio.h"
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <unordered_set>
 
 #include "engine/base/log.h"
@@ -14,34 +16,17 @@ namespace engine {
 namespace {
 
 constexpr int kMusicChannel = 0;
-constexpr int kVoices = 16;  // voice 0 is the music player's
 constexpr int kDeviceRate = sound_set::kGameSampleRate;
-constexpr int kFullVolume = 128;
 constexpr std::size_t kMaxRecords = 4096;
-
-// One sound playing on the device. Read by the device's thread in Mix; changed by the main
-// thread only with the device locked.
-struct Voice {
-    const DeviceSound* sound = nullptr;  // null: free
-    const AudioClipData* clip = nullptr;
-    std::size_t position = 0;
-    int volume = kFullVolume;
-    bool loop = false;
-    bool paused = false;
-};
 
 struct State {
     bool device = false;
     bool ownsSdlAudio = false;
-    SDL_AudioDeviceID deviceId = 0;
-    Voice voices[kVoices];
-    std::vector<int> mixed;  // the device thread's sum of one buffer
-    int musicVolume = kFullVolume;
     std::deque<SoundRecord> records;
     std::size_t next = 0;
     std::function<double()> clock;
     MusicPlayer music;
-    std::unordered_set<AudioClipData*> withChunk;  // clips holding a sound of the open device
+    std::unordered_set<AudioClipData*> withChunk;  // clips holding a chunk of the open device
     std::unordered_set<AudioClipData*> clips;      // every clip alive
 };
 
@@ -51,120 +36,72 @@ State& S() {
     return *s;
 }
 
-// Holds the device's thread off the voices for as long as it lives.
-class DeviceLock {
-public:
-    DeviceLock() : id_(S().device ? S().deviceId : 0) {
-        if (id_) SDL_LockAudioDevice(id_);
-    }
-    ~DeviceLock() {
-        if (id_) SDL_UnlockAudioDevice(id_);
-    }
-    DeviceLock(const DeviceLock&) = delete;
-    DeviceLock& operator=(const DeviceLock&) = delete;
-
-private:
-    SDL_AudioDeviceID id_;
-};
-
-// The device's callback: every playing voice at its volume, summed and clamped.
-void Mix(void*, Uint8* stream, int len) {
-    State& s = S();
-    auto* out = reinterpret_cast<std::int16_t*>(stream);
-    const std::size_t n = std::size_t(len) / sizeof(std::int16_t);
-    if (s.mixed.size() < n) s.mixed.resize(n);  // only when the device asks for more than set
-    std::fill(s.mixed.begin(), s.mixed.begin() + std::ptrdiff_t(n), 0);
-    for (Voice& v : s.voices) {
-        if (!v.sound || v.paused) continue;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (v.position >= v.sound->frames) {
-                if (!v.loop || v.sound->frames == 0) {
-                    v = Voice{};
-                    break;
-                }
-                v.position = 0;
-            }
-            s.mixed[i] += int(v.sound->pcm[v.position++]) * v.volume;
-        }
-    }
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] = std::int16_t(std::clamp(s.mixed[i] / kFullVolume, -32768, 32767));
-}
-
 void Record(const AudioClip& clip, float volume, bool music) {
     State& s = S();
     s.records.push_back(SoundRecord{s.next++, clip.Name(), volume, audio::Now(), music});
     while (s.records.size() > kMaxRecords) s.records.pop_front();
 }
 
-// The clip's sound for the open device: its own samples where they are at the device's rate
-// (the game's sounds are), else a converted copy.
-const DeviceSound* SoundOf(const AudioClip& clip) {
+void PutLe(std::vector<Uint8>& v, Uint32 value, int bytes) {
+    for (int i = 0; i < bytes; ++i) v.push_back(Uint8(value >> (8 * i)));
+}
+
+// The clip as a chunk in the device's format: its own samples where they are in that format
+// already (the device runs at the game sounds' rate, mono), else a converted copy (a WAV in
+// memory, converted by SDL_mixer).
+Mix_Chunk* ChunkOf(const AudioClip& clip) {
     AudioClipData* d = clip.Data();
     if (!d) return nullptr;
-    if (d->device) return d->device.get();
+    if (d->chunk) return d->chunk;
     const std::vector<std::int16_t>& samples = d->Samples();
-    auto sound = std::make_unique<DeviceSound>();
-    if (d->sampleRate == kDeviceRate || samples.empty()) {
-        sound->pcm = samples.data();
-        sound->frames = samples.size();
-    } else {
-        SDL_AudioCVT cvt;
-        if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, d->sampleRate, AUDIO_S16SYS, 1, kDeviceRate) <
-            0) {
-            log::Warning("Sound could not be loaded: {}", d->name);
-            return nullptr;
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    if (!samples.empty() && Mix_QuerySpec(&rate, &format, &channels) != 0 &&
+        rate == d->sampleRate && format == AUDIO_S16SYS && channels == 1) {
+        d->chunk = Mix_QuickLoad_RAW(
+            reinterpret_cast<Uint8*>(const_cast<std::int16_t*>(samples.data())),
+            Uint32(samples.size() * sizeof(std::int16_t)));
+        if (d->chunk) {
+            S().withChunk.insert(d);
+            return d->chunk;
         }
-        const int bytes = int(samples.size() * sizeof(std::int16_t));
-        std::vector<Uint8> work(std::size_t(bytes) * std::size_t(std::max(1, cvt.len_mult)));
-        std::memcpy(work.data(), samples.data(), std::size_t(bytes));
-        cvt.buf = work.data();
-        cvt.len = bytes;
-        if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
-            log::Warning("Sound could not be loaded: {}", d->name);
-            return nullptr;
-        }
-        const std::size_t made = std::size_t(cvt.needed ? cvt.len_cvt : bytes) / 2;
-        sound->copy.resize(made);
-        std::memcpy(sound->copy.data(), work.data(), made * 2);
-        sound->pcm = sound->copy.data();
-        sound->frames = made;
     }
-    d->device = std::move(sound);
-    S().withChunk.insert(d);
-    return d->device.get();
+    std::vector<Uint8> wav;
+    const Uint32 dataBytes = Uint32(samples.size() * 2);
+    wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
+    PutLe(wav, 36 + dataBytes, 4);
+    wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    PutLe(wav, 16, 4);
+    PutLe(wav, 1, 2);  // PCM
+    PutLe(wav, 1, 2);  // mono
+    PutLe(wav, Uint32(d->sampleRate), 4);
+    PutLe(wav, Uint32(d->sampleRate * 2), 4);
+    PutLe(wav, 2, 2);
+    PutLe(wav, 16, 2);
+    wav.insert(wav.end(), {'d', 'a', 't', 'a'});
+    PutLe(wav, dataBytes, 4);
+    for (std::int16_t sample : samples) PutLe(wav, Uint16(sample), 2);
+    if (SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), int(wav.size())))
+        d->chunk = Mix_LoadWAV_RW(rw, 1);
+    if (d->chunk)
+        S().withChunk.insert(d);
+    else
+        log::Warning("Sound could not be loaded: {}", d->name);
+    return d->chunk;
 }
 
-int VoiceVolume(float v) { return int(std::clamp(v, 0.f, 1.f) * kFullVolume + 0.5f); }
-
-// Starts `sound` on voice `index`, or on the first free effect voice when `index` is negative.
-// Nothing plays when every voice is busy.
-void Start(int index, const AudioClipData* clip, const DeviceSound* sound, int volume, bool loop) {
-    State& s = S();
-    DeviceLock lock;
-    if (index < 0) {
-        for (int i = kMusicChannel + 1; i < kVoices && index < 0; ++i)
-            if (!s.voices[i].sound) index = i;
-        if (index < 0) return;
-    }
-    s.voices[index] = Voice{sound, clip, 0, volume, loop, false};
-}
+int MixVolume(float v) { return int(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME + 0.5f); }
 
 }  // namespace
 
 AudioClipData::AudioClipData() { S().clips.insert(this); }
 
 AudioClipData::~AudioClipData() {
-    State& s = S();
-    s.clips.erase(this);
-    // A device sound exists only while the device that made it is open (Close frees them all).
-    if (!device) return;
-    {
-        DeviceLock lock;
-        for (Voice& v : s.voices)
-            if (v.clip == this) v = Voice{};
-    }
-    s.withChunk.erase(this);
+    S().clips.erase(this);
+    // A chunk exists only while the device that made it is open (Close frees them all).
+    if (!chunk) return;
+    S().withChunk.erase(this);
+    Mix_FreeChunk(chunk);
 }
 
 namespace {
@@ -216,9 +153,7 @@ float AudioClip::Length() const {
 
 void MusicPlayer::SetVolume(float volume) {
     volume_ = std::clamp(volume, 0.f, 1.f);
-    if (!S().device) return;
-    DeviceLock lock;
-    S().voices[kMusicChannel].volume = VoiceVolume(volume_);
+    if (S().device) Mix_Volume(kMusicChannel, MixVolume(volume_));
 }
 
 void MusicPlayer::Play() {
@@ -227,42 +162,34 @@ void MusicPlayer::Play() {
     state_ = State::Playing;
     startedAt_ = audio::Now();
     if (!S().device) return;
-    if (const DeviceSound* sound = SoundOf(clip_))
-        Start(kMusicChannel, clip_.Data(), sound, VoiceVolume(volume_), loop_);
+    if (Mix_Chunk* c = ChunkOf(clip_)) {
+        Mix_Volume(kMusicChannel, MixVolume(volume_));
+        Mix_PlayChannel(kMusicChannel, c, loop_ ? -1 : 0);
+    }
 }
 
 void MusicPlayer::Stop() {
     state_ = State::Stopped;
-    if (!S().device) return;
-    DeviceLock lock;
-    S().voices[kMusicChannel] = Voice{};
+    if (S().device) Mix_HaltChannel(kMusicChannel);
 }
 
 void MusicPlayer::Pause() {
     if (state_ != State::Playing) return;
     state_ = State::Paused;
     pausedAt_ = audio::Now();
-    if (!S().device) return;
-    DeviceLock lock;
-    S().voices[kMusicChannel].paused = true;
+    if (S().device) Mix_Pause(kMusicChannel);
 }
 
 void MusicPlayer::Resume() {
     if (state_ != State::Paused) return;
     state_ = State::Playing;
     startedAt_ += audio::Now() - pausedAt_;
-    if (!S().device) return;
-    DeviceLock lock;
-    S().voices[kMusicChannel].paused = false;
+    if (S().device) Mix_Resume(kMusicChannel);
 }
 
 bool MusicPlayer::IsPlaying() const {
     if (state_ != State::Playing) return false;
-    if (S().device) {
-        DeviceLock lock;
-        const Voice& v = S().voices[kMusicChannel];
-        return v.sound != nullptr && !v.paused;
-    }
+    if (S().device) return Mix_Playing(kMusicChannel) != 0 && Mix_Paused(kMusicChannel) == 0;
     return loop_ || audio::Now() - startedAt_ < clip_.Length();
 }
 
@@ -283,40 +210,32 @@ bool Open(bool headless) {
         s.ownsSdlAudio = true;
     }
     // At the rate the game's sounds are made at, in mono like them: their samples are played as
-    // they are, without a converted copy of each (SDL and the sound server do the rest).
-    SDL_AudioSpec want{};
-    want.freq = kDeviceRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 512;
-    want.callback = Mix;
-    SDL_AudioSpec have{};
-    s.deviceId = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (s.deviceId == 0) {
-        log::Warning("No audio device: {}", SDL_GetError());
+    // they are, without a converted copy of each (the sound server does the rest).
+    if (Mix_OpenAudio(kDeviceRate, AUDIO_S16SYS, 1, 512) != 0) {
+        log::Warning("No audio device: {}", Mix_GetError());
         if (s.ownsSdlAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         s.ownsSdlAudio = false;
         return false;
     }
-    s.mixed.assign(std::size_t(have.samples) * std::max<std::size_t>(1, have.channels), 0);
-    for (Voice& v : s.voices) v = Voice{};
+    Mix_AllocateChannels(16);
+    Mix_ReserveChannels(1);  // channel 0 is the music player's
     s.device = true;
-    SDL_PauseAudioDevice(s.deviceId, 0);
     return true;
 }
 
 void Close() {
     State& s = S();
     if (!s.device) return;
+    Mix_HaltChannel(-1);
     s.music.Stop();
-    // No callback runs after this: the voices and the sounds can go.
-    SDL_CloseAudioDevice(s.deviceId);
-    s.deviceId = 0;
-    s.device = false;
-    for (Voice& v : s.voices) v = Voice{};
-    // Sounds are in the device's format: freed with it; a clip played later makes a new one.
-    for (AudioClipData* d : s.withChunk) d->device.reset();
+    // Chunks are in the device's format: freed with it; a clip played later makes a new one.
+    for (AudioClipData* d : s.withChunk) {
+        Mix_FreeChunk(d->chunk);
+        d->chunk = nullptr;
+    }
     s.withChunk.clear();
+    s.device = false;
+    Mix_CloseAudio();
     if (s.ownsSdlAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     s.ownsSdlAudio = false;
 }
@@ -327,8 +246,10 @@ void PlayOneShot(const AudioClip& clip, float volume) {
     if (!clip) return;
     Record(clip, volume, false);
     if (!S().device) return;
-    if (const DeviceSound* sound = SoundOf(clip))
-        Start(-1, clip.Data(), sound, VoiceVolume(volume), false);
+    if (Mix_Chunk* c = ChunkOf(clip)) {
+        int channel = Mix_PlayChannel(-1, c, 0);
+        if (channel >= 0) Mix_Volume(channel, MixVolume(volume));
+    }
 }
 
 MusicPlayer& Music() { return S().music; }
@@ -337,7 +258,8 @@ Usage CurrentUsage() {
     Usage u;
     for (const AudioClipData* d : S().clips) {
         u.sampleBytes += d->samples.capacity() * sizeof(std::int16_t);
-        if (d->device) u.deviceBytes += d->device->copy.capacity() * sizeof(std::int16_t);
+        const auto* own = reinterpret_cast<const Uint8*>(d->samples.data());
+        if (d->chunk && d->chunk->abuf != own) u.deviceBytes += d->chunk->alen;
     }
     return u;
 }

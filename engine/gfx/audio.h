@@ -1,9 +1,8 @@
 #pragma once
-// Audio: clip handles, one music player and one-shot effects, mixed by our own small mixer on an
-// SDL audio device (16 voices, one of them the music's). Clips come from the synth
-// (engine/gfx/synth.h); the game ships no sound files, so nothing decodes any. Every play is also
-// noted by the recording backend (clip name, volume as requested, game time), which is all there is
-// when the process runs headless or without an audio device; tests and automation read it.
+// Audio: clip handles, one music player and one-shot effects on SDL_mixer. Clips come from the
+// synth (engine/gfx/synth.h); the game ships no sound files. Every play is also noted by the
+// recording backend (clip name, volume as requested, game time), which is all there is when
+// the process runs headless or without an audio device; tests and automation read it.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,20 +10,14 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+struct Mix_Chunk;
 
-// A clip's sound in the open device's format (mono, signed 16 bits, the device's rate): the
-// clip's own samples where they are at that rate, else a converted copy.
-struct DeviceSound {
-    const std::int16_t* pcm = nullptr;
-    std::size_t frames = 0;
-    std::vector<std::int16_t> copy;
-};
+namespace engine {
 
 struct AudioClipData {
     std::string name;
     int sampleRate = 44100;
-    std::unique_ptr<DeviceSound> device;  // made on first play with a device
+    Mix_Chunk* chunk = nullptr;  // made on first play with a device
     // The mono samples, made on first use for a clip given as a way to make them.
     const std::vector<std::int16_t>& Samples();
     std::size_t SampleCount() const { return make ? count : samples.size(); }

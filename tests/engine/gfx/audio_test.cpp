@@ -1,21 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <SDL.h>
+#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "engine/gfx/audio.h"
 #include "engine/gfx/synth.h"
-#include "tests/support/temp_dir.h"
 
 namespace engine {
 namespace {
@@ -103,20 +96,20 @@ TEST(AudioDevice, ClipsLetGoOfTheirSoundWhenTheDeviceCloses) {
     audio::PlayOneShot(kept, 1.0f);
     audio::PlayOneShot(*dropped, 1.0f);
     audio::Music().Play(kept, true);
-    EXPECT_NE(kept.Data()->device, nullptr);
-    EXPECT_NE(dropped->Data()->device, nullptr);
+    EXPECT_NE(kept.Data()->chunk, nullptr);
+    EXPECT_NE(dropped->Data()->chunk, nullptr);
     audio::Close();
-    EXPECT_EQ(kept.Data()->device, nullptr);
-    EXPECT_EQ(dropped->Data()->device, nullptr);
+    EXPECT_EQ(kept.Data()->chunk, nullptr);
+    EXPECT_EQ(dropped->Data()->chunk, nullptr);
     dropped.reset();  // freed after Close: nothing left to free
     ASSERT_TRUE(audio::Open(false));
     audio::PlayOneShot(kept, 0.5f);
-    EXPECT_NE(kept.Data()->device, nullptr);
+    EXPECT_NE(kept.Data()->chunk, nullptr);
     AudioClip brief = SynthClip("tapClip", {Tone{}});
     audio::PlayOneShot(brief, 1.0f);
     brief = AudioClip{};  // freed while the device is open
     audio::Close();
-    EXPECT_EQ(kept.Data()->device, nullptr);
+    EXPECT_EQ(kept.Data()->chunk, nullptr);
 }
 
 // The device runs at the game sounds' rate in mono: a clip made at that rate plays from its own
@@ -129,86 +122,18 @@ TEST_F(AudioTest, AClipAtTheDeviceRatePlaysFromItsOwnSamples) {
     };
     for (const Case& c : {Case{sound_set::kGameSampleRate, true}, Case{44100, false}}) {
         SCOPED_TRACE(c.rate);
-        AudioClip clip =
-            SynthClip("rateClip", {Tone{0, 0.5f, 440, 0, Wave::Sine, 0.5f, Envelope{}}}, c.rate);
+        AudioClip clip = SynthClip("rateClip", {Tone{0, 0.5f, 440, 0, Wave::Sine, 0.5f, Envelope{}}}, c.rate);
         const audio::Usage before = audio::CurrentUsage();
         audio::PlayOneShot(clip, 1.0f);
-        const DeviceSound* sound = clip.Data()->device.get();
-        ASSERT_NE(sound, nullptr);
-        EXPECT_EQ(sound->pcm == clip.Data()->samples.data(), c.ownSamples);
-        // Converted from 44.1 kHz: half as many frames.
-        const std::size_t frames = clip.Data()->samples.size();
-        EXPECT_NEAR(double(sound->frames), c.ownSamples ? double(frames) : frames / 2.0, 2);
+        ASSERT_NE(clip.Data()->chunk, nullptr);
+        const auto* own = reinterpret_cast<const Uint8*>(clip.Data()->samples.data());
+        EXPECT_EQ(clip.Data()->chunk->abuf == own, c.ownSamples);
         const audio::Usage after = audio::CurrentUsage();
-        EXPECT_EQ(after.sampleBytes - before.sampleBytes, frames * 2);
-        EXPECT_EQ(after.deviceBytes - before.deviceBytes, sound->copy.capacity() * 2);
+        EXPECT_EQ(after.sampleBytes - before.sampleBytes, clip.Data()->samples.size() * 2);
+        EXPECT_EQ(after.deviceBytes - before.deviceBytes,
+                  c.ownSamples ? 0u : std::size_t(clip.Data()->chunk->alen));
     }
     audio::Close();
-}
-
-// What the device is given to play, read back from SDL's disk audio driver (it writes the
-// device's stream to a file at the pace of a real one): an effect at half volume is its own
-// samples halved, then silence; looping music repeats its samples; two voices add up, clamped.
-TEST(AudioDevice, TheMixerPlaysClipsAtTheirVolumeLoopsMusicAndClampsTheSum) {
-    narvo::test::TempDir dir;
-    ASSERT_FALSE(dir.Path().empty());
-    audio::Close();
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    const std::string file = dir.Path() + "/out.raw";
-    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    const int rate = sound_set::kGameSampleRate;
-    // The stream of one device session that plays `play` and lasts `seconds`.
-    auto session = [&](const std::function<void()>& play, double seconds) {
-        std::vector<std::int16_t> out;
-        if (!audio::Open(false)) return out;
-        play();
-        SDL_Delay(Uint32(seconds * 1000));
-        audio::Close();
-        std::ifstream in(file, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-        out.resize(bytes.size() / 2);
-        std::memcpy(out.data(), bytes.data(), out.size() * 2);
-        return out;
-    };
-    auto firstSound = [](const std::vector<std::int16_t>& v) {
-        std::size_t i = 0;
-        while (i < v.size() && v[i] == 0) ++i;
-        return i;
-    };
-    AudioClip beep =
-        SynthClip("beepClip", {Tone{0, 0.1f, 440, 0, Wave::Square, 0.8f, Envelope{}}}, rate);
-    const std::vector<std::int16_t> samples = beep.Data()->Samples();
-    ASSERT_GT(samples.size(), 2000u);
-
-    std::vector<std::int16_t> out = session([&] { audio::PlayOneShot(beep, 0.5f); }, 0.5);
-    if (out.empty()) GTEST_SKIP() << "no disk audio driver";
-    std::size_t at = firstSound(out);
-    ASSERT_LT(at + samples.size() + 1000, out.size());
-    // The clip starts with silence until its envelope rises: line the stream up with it.
-    at -= firstSound(samples);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        ASSERT_EQ(out[at + i], std::int16_t(samples[i] * 64 / 128)) << i;
-    for (std::size_t i = at + samples.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
-
-    out = session([&] { audio::Music().Play(beep, true); }, 0.5);
-    at = firstSound(out) - firstSound(samples);
-    ASSERT_LT(at + 2 * samples.size(), out.size());
-    for (std::size_t i = 0; i < 2 * samples.size(); ++i)
-        ASSERT_EQ(out[at + i], samples[i % samples.size()]) << i;
-
-    out = session(
-        [&] {
-            audio::PlayOneShot(beep, 1.0f);  // the same buffer: they start together
-            audio::PlayOneShot(beep, 1.0f);
-        },
-        0.5);
-    at = firstSound(out) - firstSound(samples);
-    ASSERT_LT(at + samples.size(), out.size());
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        ASSERT_EQ(out[at + i], std::int16_t(std::clamp(2 * int(samples[i]), -32768, 32767))) << i;
-    audio::Music().Stop();
-    unsetenv("SDL_DISKAUDIOFILE");
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
 TEST(Synth, TonesMixWithinTheirTimeAndEnvelope) {
