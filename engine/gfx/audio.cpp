@@ -58,9 +58,9 @@ Mix_Chunk* ChunkOf(const AudioClip& clip) {
     Uint16 format = 0;
     if (!samples.empty() && Mix_QuerySpec(&rate, &format, &channels) != 0 &&
         rate == d->sampleRate && format == AUDIO_S16SYS && channels == 1) {
-        d->chunk = Mix_QuickLoad_RAW(
-            reinterpret_cast<Uint8*>(const_cast<std::int16_t*>(samples.data())),
-            Uint32(samples.size() * sizeof(std::int16_t)));
+        d->chunk =
+            Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(const_cast<std::int16_t*>(samples.data())),
+                              Uint32(samples.size() * sizeof(std::int16_t)));
         if (d->chunk) {
             S().withChunk.insert(d);
             return d->chunk;

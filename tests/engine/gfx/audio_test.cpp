@@ -122,7 +122,8 @@ TEST_F(AudioTest, AClipAtTheDeviceRatePlaysFromItsOwnSamples) {
     };
     for (const Case& c : {Case{sound_set::kGameSampleRate, true}, Case{44100, false}}) {
         SCOPED_TRACE(c.rate);
-        AudioClip clip = SynthClip("rateClip", {Tone{0, 0.5f, 440, 0, Wave::Sine, 0.5f, Envelope{}}}, c.rate);
+        AudioClip clip =
+            SynthClip("rateClip", {Tone{0, 0.5f, 440, 0, Wave::Sine, 0.5f, Envelope{}}}, c.rate);
         const audio::Usage before = audio::CurrentUsage();
         audio::PlayOneShot(clip, 1.0f);
         ASSERT_NE(clip.Data()->chunk, nullptr);
