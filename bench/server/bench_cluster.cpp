@@ -17,7 +17,10 @@
 //
 //   bench_cluster [--server PATH] [--processes 1,2,4] [--capacity 100,1000]
 //                 [--paced 100,1000,10000] [--seconds S] [--paced-seconds S] [--threads N]
-//                 [--perf-seconds S]
+//                 [--perf-seconds S] [--keep]
+//
+// --perf-seconds S profiles the first back end for S seconds (perf record) under the largest
+// closed-loop load of the most processes; --keep leaves the run directories (logs, haproxy.cfg).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -202,14 +205,18 @@ bool WaitExit(pid_t pid, double seconds) {
     return false;
 }
 
-// scripts/run-cluster N in a run directory of ours, plus as many more HAProxy processes on the
-// same configuration as the client count needs: a balancer holds two descriptors per player, and
-// one process here may hold only RLIMIT_NOFILE of them.
+// scripts/run-cluster N in a run directory of ours. The players go through copies of its
+// HAProxy configuration, as many as the client count needs (a balancer holds two descriptors
+// per player, and one process here may hold only RLIMIT_NOFILE of them), each of which reaches
+// every back end from kSourcesPerBackend loopback addresses of its own: until the back end reads
+// the players' addresses from the balancer, it sees the balancer's, and its share per address
+// (which shrinks as its table fills) would count thousands of players as one.
 struct Cluster {
+    static constexpr int kSourcesPerBackend = 16;
     fs::path dir;
     pid_t script = -1;
     std::vector<uint16_t> balancers;
-    std::vector<pid_t> extraBalancers;
+    std::vector<pid_t> balancerPids;
     struct Backend {
         int k;
         pid_t pid;
@@ -218,7 +225,7 @@ struct Cluster {
     std::vector<Backend> backends;
     std::string databaseUrl;
 
-    void Start(const std::string& server, int processes, int extraBalancerCount,
+    void Start(const std::string& server, int processes, int balancerCount,
                const std::vector<std::string>& serverArgs) {
         fs::create_directories(dir);
         int out[2];
@@ -241,7 +248,7 @@ struct Cluster {
         if (line.rfind(prefix, 0) != 0)
             throw std::runtime_error("the cluster did not start (" +
                                      (dir.parent_path() / "cluster.log").string() + ")");
-        balancers.push_back(static_cast<uint16_t>(std::stoi(line.substr(prefix.size()))));
+        const std::string ownPort = line.substr(prefix.size());
         std::istringstream rows(ReadFile(dir / "backends"));
         Backend b{};
         while (rows >> b.k >> b.pid >> b.port) backends.push_back(b);
@@ -250,25 +257,43 @@ struct Cluster {
         databaseUrl = "postgresql:///narvo?host=" + host + "&user=narvo";
 
         const std::string config = ReadFile(dir / "haproxy.cfg");
-        for (int i = 0; i < extraBalancerCount; ++i) {
+        for (int i = 0; i < balancerCount; ++i) {
             const uint16_t port = FreePort();
-            const fs::path sock = dir / ("haproxy-extra-" + std::to_string(i) + ".sock");
-            std::string copy = config;
-            const std::string bind = "bind 127.0.0.1:" + std::to_string(balancers[0]);
-            auto at = copy.find(bind);
-            if (at == std::string::npos) throw std::runtime_error("haproxy.cfg has no bind line");
-            copy.replace(at, bind.size(), "bind 127.0.0.1:" + std::to_string(port));
-            const std::string stats = (dir / "haproxy.sock").string();
-            at = copy.find(stats);
-            if (at != std::string::npos) copy.replace(at, stats.size(), sock.string());
-            const fs::path cfg = dir / ("haproxy-extra-" + std::to_string(i) + ".cfg");
-            std::ofstream(cfg) << copy;
-            extraBalancers.push_back(Spawn({"haproxy", "-db", "-f", cfg.string()}, {}, -1,
-                                           dir / ("haproxy-extra-" + std::to_string(i) + ".log"),
-                                           false));
-            const auto until = Clock::now() + std::chrono::seconds(20);
-            while (ServersUp(sock) < processes) {
-                if (Clock::now() > until) throw std::runtime_error("a second balancer did not start");
+            const std::string name = "haproxy-bench-" + std::to_string(i);
+            const fs::path sock = dir / (name + ".sock");
+            std::istringstream in(config);
+            std::ostringstream copy;
+            std::string row;
+            bool bound = false;
+            while (std::getline(in, row)) {
+                const auto text = row.find_first_not_of(' ');
+                const std::string body = text == std::string::npos ? "" : row.substr(text);
+                if (body == "bind 127.0.0.1:" + ownPort) {
+                    copy << "    bind 127.0.0.1:" << port << "\n";
+                    bound = true;
+                } else if (body.rfind("stats socket ", 0) == 0) {
+                    copy << "    stats socket " << sock.string() << " mode 600 level admin\n";
+                } else if (body.rfind("server backend-", 0) == 0) {
+                    // "server NAME ADDRESS REST": one line per source address.
+                    std::istringstream words(body);
+                    std::string keyword, serverName, address, rest;
+                    words >> keyword >> serverName >> address;
+                    std::getline(words, rest);
+                    for (int j = 0; j < kSourcesPerBackend; ++j)
+                        copy << "    server " << serverName << "-" << j << " " << address << rest
+                             << " source 127.0." << (20 + i) << "." << (j + 1) << "\n";
+                } else {
+                    copy << row << "\n";
+                }
+            }
+            if (!bound) throw std::runtime_error("haproxy.cfg has no bind line");
+            const fs::path cfg = dir / (name + ".cfg");
+            std::ofstream(cfg) << copy.str();
+            balancerPids.push_back(Spawn({"haproxy", "-db", "-f", cfg.string()}, {}, -1,
+                                         dir / (name + ".log"), false));
+            const auto until = Clock::now() + std::chrono::seconds(30);
+            while (ServersUp(sock) < processes * kSourcesPerBackend) {
+                if (Clock::now() > until) throw std::runtime_error("a balancer did not start");
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
             balancers.push_back(port);
@@ -276,21 +301,22 @@ struct Cluster {
     }
 
     void Stop() {
-        for (pid_t p : extraBalancers) {
+        for (pid_t p : balancerPids) {
             kill(p, SIGTERM);
             if (!WaitExit(p, 10)) {
                 kill(p, SIGKILL);
                 WaitExit(p, 5);
             }
         }
-        extraBalancers.clear();
+        balancerPids.clear();
         if (script > 0) {
             kill(script, SIGTERM);
             if (!WaitExit(script, 90)) {
                 kill(-script, SIGKILL);
                 WaitExit(script, 5);
                 const std::string pg = std::string(NARVO_SOURCE_DIR) + "/scripts/pg-test-server";
-                (void)std::system((pg + " stop '" + (dir / "pg").string() + "' 2>/dev/null").c_str());
+                (void)std::system(
+                    (pg + " stop '" + (dir / "pg").string() + "' 2>/dev/null").c_str());
             }
             script = -1;
         }
@@ -378,7 +404,8 @@ double RegisterAll(const std::vector<uint16_t>& balancers, std::vector<Player>& 
     std::vector<std::thread> pool;
     for (int i = 0; i < threads; ++i) pool.emplace_back([&] { ioc.run(); });
     for (auto& t : pool) t.join();
-    if (failures) throw std::runtime_error(std::to_string(failures.load()) + " registrations failed");
+    if (failures)
+        throw std::runtime_error(std::to_string(failures.load()) + " registrations failed");
     return players.size() / std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
@@ -445,7 +472,14 @@ struct Shared {
     std::atomic<int> errors{0};
     std::mutex mutex;
     std::vector<double> latencyMs;
+    std::map<std::string, int> reasons;  // what went wrong, counted by kind
     PushBook book;
+
+    void Fail(const std::string& what) {
+        errors++;
+        std::lock_guard lock(mutex);
+        reasons[what]++;
+    }
 };
 
 int32_t Tag(const beast::flat_buffer& b) {
@@ -468,6 +502,7 @@ struct Client : std::enable_shared_from_this<Client> {
     size_t player;
     bool awaitingSpin = false;
     bool readerDone = false;
+    bool signedIn = false;
     Clock::time_point sentAt;
     std::optional<Clock::time_point> lastGameData;
 
@@ -479,6 +514,10 @@ asio::awaitable<void> Connect(std::shared_ptr<Client> c, tcp::endpoint at, const
     try {
         auto& lowest = beast::get_lowest_layer(c->ws);
         lowest.expires_after(std::chrono::seconds(60));
+        // Players come from many addresses: 50 of them share one here (127.0.1.1-200).
+        lowest.socket().open(tcp::v4());
+        lowest.socket().bind(tcp::endpoint(
+            asio::ip::address_v4((127u << 24) | (1u << 8) | (1u + c->player % 200)), 0));
         co_await lowest.async_connect(at, use_awaitable);
         lowest.socket().set_option(tcp::no_delay(true));
         co_await c->ws.async_handshake(
@@ -489,11 +528,11 @@ asio::awaitable<void> Connect(std::shared_ptr<Client> c, tcp::endpoint at, const
         beast::flat_buffer buffer;
         co_await c->ws.async_read(buffer, use_awaitable);
         if (Tag(buffer) != kTagAuthed) throw std::runtime_error("not signed in");
+        c->signedIn = true;
         shared.connected++;
-    } catch (const std::exception&) {
-        shared.errors++;
+    } catch (const std::exception& e) {
+        shared.Fail(std::string("sign-in: ") + e.what());
         shared.connected++;  // counted as done; the error says it failed
-        c.reset();
     }
 }
 
@@ -520,7 +559,7 @@ asio::awaitable<void> Reader(std::shared_ptr<Client> c, Shared& shared) {
                             shared.book.Answered(raid->TargetUsername()->str(),
                                                  players[c->player].process, now, measuring);
                     } else {
-                        shared.errors++;
+                        shared.Fail("a spin result that does not verify");
                     }
                     c->wake.cancel();
                     break;
@@ -547,7 +586,7 @@ asio::awaitable<void> Reader(std::shared_ptr<Client> c, Shared& shared) {
             buffer.consume(buffer.size());
         }
     } catch (const boost::system::system_error& e) {
-        if (!shared.stop.load() || c->awaitingSpin) shared.errors++;
+        if (!shared.stop.load() || c->awaitingSpin) shared.Fail(std::string("read: ") + e.what());
     }
     c->readerDone = true;
     c->wake.cancel();
@@ -563,12 +602,12 @@ asio::awaitable<void> Writer(std::shared_ptr<Client> c, bool paced, uint32_t see
     try {
         // Players do not all tap at once: the first tap falls anywhere within one reel's time.
         if (paced)
-            co_await waitFor(std::chrono::milliseconds(
-                std::uniform_int_distribution<int>(0, 4000)(rng)));
+            co_await waitFor(
+                std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 4000)(rng)));
         bool first = true;
         while (!shared.stop.load() && !c->readerDone) {
-            if (paced && !first) co_await c->ws.async_write(asio::buffer(std::string_view(kFetch)),
-                                                            use_awaitable);
+            if (paced && !first)
+                co_await c->ws.async_write(asio::buffer(std::string_view(kFetch)), use_awaitable);
             first = false;
             c->awaitingSpin = true;
             c->sentAt = Clock::now();
@@ -580,8 +619,8 @@ asio::awaitable<void> Writer(std::shared_ptr<Client> c, bool paced, uint32_t see
         }
         if (!c->readerDone)
             co_await c->ws.async_close(websocket::close_code::normal, use_awaitable);
-    } catch (const std::exception&) {
-        if (!c->readerDone) shared.errors++;
+    } catch (const std::exception& e) {
+        if (!c->readerDone) shared.Fail(std::string("write: ") + e.what());
     }
     shared.finished++;
 }
@@ -598,8 +637,8 @@ void ReadLanding(const Cluster& cluster, std::vector<Player>& players,
             if (at == std::string::npos || line.size() < tail.size() ||
                 line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
                 continue;
-            const std::string name = line.substr(at + head.size(),
-                                                 line.size() - tail.size() - at - head.size());
+            const std::string name =
+                line.substr(at + head.size(), line.size() - tail.size() - at - head.size());
             auto it = index.find(name);
             if (it != index.end()) players[it->second].process = b.k;
         }
@@ -615,6 +654,7 @@ struct Cell {
     int errors = 0;
     std::vector<double> pushCross, pushSame;
     std::string load;
+    std::string reasons;
 };
 
 struct Load {
@@ -672,8 +712,8 @@ Cell RunCell(Load& load, const Cluster& cluster, std::vector<Player>& players, c
     int running = 0;
     for (auto& c : load.clients) {
         if (!c) continue;
-        // Only clients whose handshake went through: a failed one left its stream closed.
-        if (!c->ws.is_open()) continue;
+        // Only clients that signed in: a failed one is counted among the errors.
+        if (!c->signedIn) continue;
         ++running;
         asio::co_spawn(c->ws.get_executor(), Reader(c, shared), asio::detached);
         asio::co_spawn(c->ws.get_executor(),
@@ -681,7 +721,7 @@ Cell RunCell(Load& load, const Cluster& cluster, std::vector<Player>& players, c
                        asio::detached);
     }
     // Closed loop: a short warm-up. Paced: every client has tapped once and landed once.
-    std::this_thread::sleep_for(std::chrono::milliseconds(paced ? 8000 : 1000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(paced ? 6000 : 1000));
     shared.measuring = true;
     const auto t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -695,7 +735,8 @@ Cell RunCell(Load& load, const Cluster& cluster, std::vector<Player>& players, c
     const auto until = Clock::now() + std::chrono::seconds(60);
     while (shared.finished.load() < running && Clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (shared.finished.load() < running) shared.errors += running - shared.finished.load();
+    if (shared.finished.load() < running)
+        shared.Fail(std::to_string(running - shared.finished.load()) + " clients did not stop");
     // Answers after the window are committed too; the window's answers are the ones counted.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     cell.committed = CommittedSpins(cluster.databaseUrl) - before;
@@ -711,6 +752,11 @@ Cell RunCell(Load& load, const Cluster& cluster, std::vector<Player>& players, c
         cell.pushSame = shared.book.sameMs;
     }
     cell.errors = shared.errors.load();
+    {
+        std::lock_guard lock(shared.mutex);
+        for (const auto& [what, count] : shared.reasons)
+            cell.reasons += "\n      " + std::to_string(count) + " x " + what;
+    }
     return cell;
 }
 
@@ -743,8 +789,9 @@ bool HaveCommand(const std::string& name) {
 }
 
 bool HavePostgres() {
-    return std::system("test -x \"$(pg_config --bindir 2>/dev/null)/initdb\" || "
-                       "ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1") == 0;
+    return std::system(
+               "test -x \"$(pg_config --bindir 2>/dev/null)/initdb\" || "
+               "ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1") == 0;
 }
 
 // A profile of one back end for `seconds` while the load runs: the top symbols by own time.
@@ -759,7 +806,7 @@ void Profile(pid_t pid, double seconds, const fs::path& dir) {
     }
     const std::string rep = "perf report -q -i '" + data.string() +
                             "' --no-children --sort dso,symbol --stdio -g none 2>/dev/null"
-                            " | grep -v '^$' | head -25";
+                            " | grep -v '^$' | head -25 | cut -c1-150 | sed 's/ *$//'";
     std::printf("profile of back end pid %d, %.0f s, own time:\n", pid, seconds);
     std::fflush(stdout);
     (void)std::system(rep.c_str());
@@ -772,23 +819,35 @@ int main(int argc, char** argv) {
     std::vector<int> processes{1, 2, 4}, capacity{100, 1000}, paced{100, 1000, 10000};
     double seconds = 5, pacedSeconds = 10, perfSeconds = 0;
     int threads = 4;
+    bool keep = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
-        if (a == "--server") server = value();
-        else if (a == "--processes") processes = Numbers(value());
-        else if (a == "--capacity") capacity = Numbers(value());
-        else if (a == "--paced") paced = Numbers(value());
-        else if (a == "--seconds") seconds = std::stod(value());
-        else if (a == "--paced-seconds") pacedSeconds = std::stod(value());
-        else if (a == "--threads") threads = std::max(1, std::stoi(value()));
-        else if (a == "--perf-seconds") perfSeconds = std::stod(value());
+        if (a == "--server")
+            server = value();
+        else if (a == "--processes")
+            processes = Numbers(value());
+        else if (a == "--capacity")
+            capacity = Numbers(value());
+        else if (a == "--paced")
+            paced = Numbers(value());
+        else if (a == "--seconds")
+            seconds = std::stod(value());
+        else if (a == "--paced-seconds")
+            pacedSeconds = std::stod(value());
+        else if (a == "--threads")
+            threads = std::max(1, std::stoi(value()));
+        else if (a == "--perf-seconds")
+            perfSeconds = std::stod(value());
+        else if (a == "--keep")
+            keep = true;
         // Other arguments (the benchmark runner's) are ignored.
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (!HaveCommand("haproxy") || !HavePostgres()) {
-        std::printf("bench_cluster: skipped: the cluster needs haproxy and a PostgreSQL server "
-                    "(scripts/install-deps installs both)\n");
+        std::printf(
+            "bench_cluster: skipped: the cluster needs haproxy and a PostgreSQL server "
+            "(scripts/install-deps installs both)\n");
         return 0;
     }
     signal(SIGPIPE, SIG_IGN);
@@ -806,22 +865,25 @@ int main(int argc, char** argv) {
                     most, static_cast<unsigned long long>(limit.rlim_cur));
         return 1;
     }
-    const int extraBalancers = (most + perBalancer - 1) / perBalancer - 1;
+    const int balancerCount = std::max(1, (most + perBalancer - 1) / perBalancer);
 
     const fs::path base = fs::temp_directory_path() /
                           ("narvo-bench-cluster-" + std::to_string(std::random_device{}()));
     fs::create_directories(base);
-    std::printf("cluster benchmark: scripts/run-cluster on PostgreSQL (synchronous_commit on), "
-                "%d balancer process(es), generator on %d threads, %u cores\n",
-                1 + extraBalancers, threads, std::thread::hardware_concurrency());
-    std::printf("  capacity = closed loop, %.0f s; paced = a spin per reel landing (2.7-3.9 s) and "
-                "a fetch-game-data at each landing, %.0f s\n",
-                seconds, pacedSeconds);
-    std::printf("  push = raid answer at the raider -> raided player's pushed counters, raider "
-                "and raided on different processes, during the cell\n");
+    std::printf(
+        "cluster benchmark: scripts/run-cluster on PostgreSQL (synchronous_commit on), "
+        "%d balancer process(es), generator on %d threads, %u cores\n",
+        balancerCount, threads, std::thread::hardware_concurrency());
+    std::printf(
+        "  capacity = closed loop, %.0f s; paced = a spin per reel landing (2.7-3.9 s) and "
+        "a fetch-game-data at each landing, %.0f s\n",
+        seconds, pacedSeconds);
+    std::printf(
+        "  push = raid answer at the raider -> raided player's pushed counters, raider "
+        "and raided on different processes, during the cell\n");
     std::printf("  %-8s %5s %7s %9s %8s %8s %10s %6s %8s %6s %7s   %s\n", "mode", "procs",
-                "clients", "spins/s", "p50 ms", "p99 ms", "committed", "pushes", "p50 ms",
-                "p99 ms", "errors", "load average");
+                "clients", "spins/s", "p50 ms", "p99 ms", "committed", "pushes", "p50 ms", "p99 ms",
+                "errors", "load average");
 
     std::vector<Cell> cells;
     struct Memory {
@@ -835,10 +897,10 @@ int main(int argc, char** argv) {
         for (int n : processes) {
             Cluster cluster;
             cluster.dir = base / ("cluster-" + std::to_string(n)) / "run";
-            cluster.Start(server, n, extraBalancers,
-                          {"--weak-password-hash", "--start-energy", "100000000",
-                           "--max-connections", "30000", "--auth-attempts-per-minute",
-                           "100000000"});
+            cluster.Start(
+                server, n, balancerCount,
+                {"--weak-password-hash", "--start-energy", "100000000", "--max-connections",
+                 "30000", "--auth-attempts-per-minute", "100000000"});
             std::vector<Player> players(static_cast<size_t>(most));
             std::unordered_map<std::string, size_t> index;
             for (size_t i = 0; i < players.size(); ++i) {
@@ -899,14 +961,14 @@ int main(int argc, char** argv) {
     double worstPer1000 = 0;
     for (const auto& m : memory) {
         for (size_t k = 0; k < m.rss.size(); ++k) {
-            const double per1000 = m.held[k] ? (m.rss[k].second - m.rss[k].first) / 1024.0 /
-                                                   (m.held[k] / 1000.0)
-                                             : 0;
+            const double per1000 =
+                m.held[k] ? (m.rss[k].second - m.rss[k].first) / 1024.0 / (m.held[k] / 1000.0) : 0;
             if (m.processes == processes.front()) worstPer1000 = std::max(worstPer1000, per1000);
-            std::printf("  %d process(es), process %zu: %6d sockets, RSS %7.1f -> %7.1f MB, "
-                        "%5.1f MB per 1,000 sockets\n",
-                        m.processes, k + 1, m.held[k], m.rss[k].first / 1024.0,
-                        m.rss[k].second / 1024.0, per1000);
+            std::printf(
+                "  %d process(es), process %zu: %6d sockets, RSS %7.1f -> %7.1f MB, "
+                "%5.1f MB per 1,000 sockets\n",
+                m.processes, k + 1, m.held[k], m.rss[k].first / 1024.0, m.rss[k].second / 1024.0,
+                per1000);
         }
     }
 
@@ -927,7 +989,7 @@ int main(int argc, char** argv) {
                                std::to_string(c.clients) + ": " + std::to_string(c.errors) +
                                " errors, " + std::to_string(c.connected) + " signed in, " +
                                std::to_string(c.committed) + " committed of " +
-                               std::to_string(c.answered) + " answered");
+                               std::to_string(c.answered) + " answered" + c.reasons);
         }
     }
     char line[256];
@@ -970,6 +1032,9 @@ int main(int argc, char** argv) {
         verdict(worstPer1000 <= 30, line);
     }
     std::error_code ec;
-    fs::remove_all(base, ec);
+    if (keep)
+        std::printf("run directories kept in %s\n", base.c_str());
+    else
+        fs::remove_all(base, ec);
     return status;
 }
