@@ -225,7 +225,7 @@ struct Cluster {
     std::vector<Backend> backends;
     std::string databaseUrl;
 
-    void Start(const std::string& server, int processes, int balancerCount,
+    void Start(const std::string& server, int processes, int balancerCount, int maxconn,
                const std::vector<std::string>& serverArgs) {
         fs::create_directories(dir);
         int out[2];
@@ -271,6 +271,8 @@ struct Cluster {
                 if (body == "bind 127.0.0.1:" + ownPort) {
                     copy << "    bind 127.0.0.1:" << port << "\n";
                     bound = true;
+                } else if (body.rfind("maxconn ", 0) == 0) {
+                    copy << "    maxconn " << maxconn << "\n";
                 } else if (body.rfind("stats socket ", 0) == 0) {
                     copy << "    stats socket " << sock.string() << " mode 600 level admin\n";
                 } else if (body.rfind("server backend-", 0) == 0) {
@@ -804,12 +806,16 @@ void Profile(pid_t pid, double seconds, const fs::path& dir) {
         std::printf("  (perf record failed; no profile)\n");
         return;
     }
-    const std::string rep = "perf report -q -i '" + data.string() +
-                            "' --no-children --sort dso,symbol --stdio -g none 2>/dev/null"
-                            " | grep -v '^$' | head -25 | cut -c1-150 | sed 's/ *$//'";
-    std::printf("profile of back end pid %d, %.0f s, own time:\n", pid, seconds);
-    std::fflush(stdout);
-    (void)std::system(rep.c_str());
+    std::printf("profile of back end pid %d, %.0f s: own time by binary, then by symbol\n", pid,
+                seconds);
+    for (const char* sort : {"dso", "dso,symbol"}) {
+        const std::string rep = "perf report -q -i '" + data.string() + "' --no-children --sort " +
+                                sort + " --stdio -g none 2>/dev/null | grep -v '^$' | head -" +
+                                (std::string(sort) == "dso" ? "8" : "25") +
+                                " | cut -c1-150 | sed 's/ *$//'";
+        (void)std::system(rep.c_str());
+        std::fflush(stdout);
+    }
 }
 
 }  // namespace
@@ -856,7 +862,8 @@ int main(int argc, char** argv) {
     limit.rlim_cur = limit.rlim_max;
     setrlimit(RLIMIT_NOFILE, &limit);
     // The generator holds one descriptor per client; a balancer two, plus its own few.
-    const int perBalancer = static_cast<int>((limit.rlim_cur - 200) / 2);
+    // (HAProxy also counts a few descriptors per server line and its own.)
+    const int perBalancer = static_cast<int>((limit.rlim_cur - 600) / 2);
     int most = 0;
     for (int n : capacity) most = std::max(most, n);
     for (int n : paced) most = std::max(most, n);
@@ -898,7 +905,7 @@ int main(int argc, char** argv) {
             Cluster cluster;
             cluster.dir = base / ("cluster-" + std::to_string(n)) / "run";
             cluster.Start(
-                server, n, balancerCount,
+                server, n, balancerCount, perBalancer,
                 {"--weak-password-hash", "--start-energy", "100000000", "--max-connections",
                  "30000", "--auth-attempts-per-minute", "100000000"});
             std::vector<Player> players(static_cast<size_t>(most));
