@@ -33,6 +33,7 @@
 #include <utility>  // before asio: its awaitable header needs std::exchange
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -120,6 +121,42 @@ long RssKb(pid_t pid) {
         }
     }
     return -1;
+}
+
+// CPU time (user + system) a process has used so far, in seconds.
+double CpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string f;
+    double utime = 0, stime = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int i = 3; i <= 15 && fields >> f; ++i) {
+        if (i == 14) utime = std::stod(f);
+        if (i == 15) stime = std::stod(f);
+    }
+    return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// `parent` and the processes whose parent it is.
+std::vector<pid_t> WithChildren(pid_t parent) {
+    std::vector<pid_t> pids{parent};
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(text.substr(close + 2));
+        std::string state;
+        long ppid = 0;
+        if (fields >> state >> ppid && ppid == parent) pids.push_back(std::stoi(name));
+    }
+    return pids;
 }
 
 std::string ReadFile(const fs::path& p) {
@@ -224,6 +261,18 @@ struct Cluster {
     };
     std::vector<Backend> backends;
     std::string databaseUrl;
+    pid_t postmaster = -1;
+    fs::path databaseLog;
+
+    // Deadlocks the database server has reported so far (its log says each one).
+    int Deadlocks() const {
+        std::ifstream in(databaseLog);
+        std::string line;
+        int n = 0;
+        while (std::getline(in, line))
+            if (line.find("deadlock detected") != std::string::npos) ++n;
+        return n;
+    }
 
     void Start(const std::string& server, int processes, int balancerCount, int maxconn,
                const std::vector<std::string>& serverArgs) {
@@ -255,6 +304,10 @@ struct Cluster {
         std::string host = ReadFile(dir / "pg" / "host");
         while (!host.empty() && (host.back() == '\n' || host.back() == ' ')) host.pop_back();
         databaseUrl = "postgresql:///narvo?host=" + host + "&user=narvo";
+        std::string pgCluster = ReadFile(dir / "pg" / "cluster");
+        while (!pgCluster.empty() && pgCluster.back() == '\n') pgCluster.pop_back();
+        std::istringstream(ReadFile(fs::path(pgCluster) / "data" / "postmaster.pid")) >> postmaster;
+        databaseLog = fs::path(pgCluster) / "server.log";
 
         const std::string config = ReadFile(dir / "haproxy.cfg");
         for (int i = 0; i < balancerCount; ++i) {
@@ -647,7 +700,23 @@ void ReadLanding(const Cluster& cluster, std::vector<Player>& players,
     }
 }
 
+// CPU seconds used so far by the back ends, the database server, the balancers, this generator.
+std::array<double, 4> CpuNow(const Cluster& cluster) {
+    std::array<double, 4> cpu{};
+    for (const auto& b : cluster.backends) cpu[0] += CpuSeconds(b.pid);
+    if (cluster.postmaster > 0)
+        for (pid_t p : WithChildren(cluster.postmaster)) cpu[1] += CpuSeconds(p);
+    for (pid_t p : cluster.balancerPids) cpu[2] += CpuSeconds(p);
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    cpu[3] = self.ru_utime.tv_sec + self.ru_utime.tv_usec / 1e6 + self.ru_stime.tv_sec +
+             self.ru_stime.tv_usec / 1e6;
+    return cpu;
+}
+
 struct Cell {
+    std::array<double, 4> cores{};  // CPU cores busy in the window, as CpuNow orders them
+    int deadlocks = 0;              // reported by the database in the window
     std::string mode;
     int processes = 0, clients = 0, connected = 0;
     double spinsPerSecond = 0, p50 = 0, p99 = 0;
@@ -724,11 +793,17 @@ Cell RunCell(Load& load, const Cluster& cluster, std::vector<Player>& players, c
     }
     // Closed loop: a short warm-up. Paced: every client has tapped once and landed once.
     std::this_thread::sleep_for(std::chrono::milliseconds(paced ? 6000 : 1000));
+    const auto cpu0 = CpuNow(cluster);
+    const int deadlocks0 = cluster.Deadlocks();
     shared.measuring = true;
     const auto t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     shared.measuring = false;
     const auto t1 = Clock::now();
+    const auto cpu1 = CpuNow(cluster);
+    cell.deadlocks = cluster.Deadlocks() - deadlocks0;
+    for (size_t i = 0; i < cpu0.size(); ++i)
+        cell.cores[i] = (cpu1[i] - cpu0[i]) / std::chrono::duration<double>(t1 - t0).count();
     cell.answered = shared.answers.load();
     cell.load = LoadAverage();
     shared.stop = true;
@@ -770,10 +845,10 @@ void PrintCell(const Cell& c) {
                       Percentile(v, 99));
         return std::string(buf);
     };
-    std::printf("  %-8s %5d %7d %9.0f %8.1f %8.1f %10lld %s %7d   %s\n", c.mode.c_str(),
-                c.processes, c.clients, c.spinsPerSecond, c.p50, c.p99,
+    std::printf("  %-8s %5d %7d %9.0f %8.1f %8.1f %10lld %s %7d %9d  %4.1f %4.1f %4.1f %4.1f  %s\n",
+                c.mode.c_str(), c.processes, c.clients, c.spinsPerSecond, c.p50, c.p99,
                 static_cast<long long>(c.committed), push(c.pushCross).c_str(), c.errors,
-                c.load.c_str());
+                c.deadlocks, c.cores[0], c.cores[1], c.cores[2], c.cores[3], c.load.c_str());
     std::fflush(stdout);
 }
 
@@ -888,9 +963,14 @@ int main(int argc, char** argv) {
     std::printf(
         "  push = raid answer at the raider -> raided player's pushed counters, raider "
         "and raided on different processes, during the cell\n");
-    std::printf("  %-8s %5s %7s %9s %8s %8s %10s %6s %8s %6s %7s   %s\n", "mode", "procs",
-                "clients", "spins/s", "p50 ms", "p99 ms", "committed", "pushes", "p50 ms", "p99 ms",
-                "errors", "load average");
+    std::printf(
+        "  deadlocks = reported by PostgreSQL in the window (each costs its jobs 100 ms)\n");
+    std::printf(
+        "  cores = CPU cores busy in the window: back ends (be), PostgreSQL (pg), "
+        "balancers (lb), this generator (gen)\n");
+    std::printf("  %-8s %5s %7s %9s %8s %8s %10s %6s %8s %6s %7s %9s  %4s %4s %4s %4s  %s\n",
+                "mode", "procs", "clients", "spins/s", "p50 ms", "p99 ms", "committed", "pushes",
+                "p50 ms", "p99 ms", "errors", "deadlocks", "be", "pg", "lb", "gen", "load average");
 
     std::vector<Cell> cells;
     struct Memory {
