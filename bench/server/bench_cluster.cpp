@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -218,6 +219,9 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     pid_t pid = fork();
     if (pid == 0) {
         if (newSession) setsid();
+        // The cluster goes when the generator goes, however it ends (run-cluster then stops
+        // its processes and database).
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (outFd >= 0) dup2(outFd, 1);
         int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         if (err >= 0) dup2(err, 2);
@@ -667,7 +671,14 @@ asio::awaitable<void> Writer(std::shared_ptr<Client> c, bool paced, uint32_t see
             c->awaitingSpin = true;
             c->sentAt = Clock::now();
             co_await c->ws.async_write(asio::buffer(std::string_view(kSpin)), use_awaitable);
-            while (c->awaitingSpin && !c->readerDone) co_await waitFor(std::chrono::seconds(60));
+            while (c->awaitingSpin && !c->readerDone) {
+                if (Clock::now() - c->sentAt > std::chrono::seconds(30)) {
+                    shared.Fail("a spin without an answer after 30 s");
+                    break;
+                }
+                co_await waitFor(std::chrono::seconds(5));
+            }
+            if (c->awaitingSpin) break;
             if (paced && !shared.stop.load())
                 co_await waitFor(std::chrono::duration_cast<Clock::duration>(
                     std::chrono::duration<double>(ReelSeconds(rng))));
