@@ -169,22 +169,30 @@ asio::awaitable<void> LoadClient(tcp::endpoint at, std::string user, std::string
         buffer.consume(buffer.size());
         shared.connected++;
         std::vector<uint32_t> latencies;
+        // The answer is the frame of the command's own tag; the frames beside it (a spin's
+        // energy countdown, a raided player's pushed counters and notice) are read past.
+        auto answer = [&]() -> asio::awaitable<void> {
+            for (;;) {
+                co_await ws.async_read(buffer, use_awaitable);
+                const int32_t tag = Tag(buffer);
+                buffer.consume(buffer.size());
+                if (tag == expectedTag) co_return;
+            }
+        };
         auto sent = std::chrono::steady_clock::now();
         co_await ws.async_write(asio::buffer(command), use_awaitable);
         while (!shared.stop.load(std::memory_order_relaxed)) {
-            co_await ws.async_read(buffer, use_awaitable);
+            co_await answer();
             const auto now = std::chrono::steady_clock::now();
             if (shared.measuring.load(std::memory_order_relaxed)) {
                 latencies.push_back(static_cast<uint32_t>(
                     std::chrono::duration_cast<std::chrono::microseconds>(now - sent).count()));
             }
-            if (Tag(buffer) != expectedTag) shared.errors++;
-            buffer.consume(buffer.size());
             shared.answers.fetch_add(1, std::memory_order_relaxed);
             sent = std::chrono::steady_clock::now();
             co_await ws.async_write(asio::buffer(command), use_awaitable);
         }
-        co_await ws.async_read(buffer, use_awaitable);  // the answer still in flight
+        co_await answer();  // the one still in flight
         shared.answers.fetch_add(1, std::memory_order_relaxed);
         {
             std::lock_guard lock(shared.mutex);
