@@ -116,6 +116,13 @@ public:
     void Commit() { Control("COMMIT"); }
     void Rollback() { Control("ROLLBACK"); }
     virtual bool InTransaction() = 0;
+    // The running job holds a row that jobs of other connections want too (another player's,
+    // a pool every player shares): its transaction is committed as soon as the job is done
+    // rather than held to the end of the batch. Only where other connections write the same
+    // database (PostgreSQL); SQLite writes one transaction at a time anyway.
+    virtual void CommitAfterJob() {}
+    // The worker's question after each job: true once after CommitAfterJob.
+    virtual bool TakeCommitAfterJob() { return false; }
 
     // Table text in the one portable form, with the column types that differ between the
     // engines named by markers:

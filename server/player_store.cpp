@@ -103,15 +103,21 @@ std::optional<Player> PlayerStore::FindRaidTarget(int64_t excludeId, int64_t fro
         "WHERE id >= ?1 AND id <> ?2 AND coin > 0 ORDER BY id LIMIT 1 {row lock skip}");
     static const std::string fromStart =
         SelectPlayer("WHERE id <> ?1 AND coin > 0 ORDER BY id LIMIT 1 {row lock skip}");
+    // Another player's row, which their own back end waits for: held only to the end of this
+    // job, whose transaction is committed then.
     {
         auto q = db_.Prepare(atOrAfter);
         q->Bind(1, fromId).Bind(2, excludeId);
-        if (q->Step()) return ReadPlayer(*q);
+        if (q->Step()) {
+            db_.CommitAfterJob();
+            return ReadPlayer(*q);
+        }
     }
     auto q = db_.Prepare(fromStart);
     q->Bind(1, excludeId);
-    if (q->Step()) return ReadPlayer(*q);
-    return std::nullopt;
+    if (!q->Step()) return std::nullopt;
+    db_.CommitAfterJob();
+    return ReadPlayer(*q);
 }
 
 int64_t PlayerStore::MaxPlayerId() {

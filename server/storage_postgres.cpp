@@ -211,6 +211,8 @@ public:
         controls_.emplace_back(sql);
     }
     void Begin() override { Control("BEGIN"); }
+    void CommitAfterJob() override { commitAfterJob_ = true; }
+    bool TakeCommitAfterJob() override { return std::exchange(commitAfterJob_, false); }
     std::vector<std::string> TakeControls() { return std::exchange(controls_, {}); }
     bool InTransaction() override {
         if (!controls_.empty()) return true;
@@ -368,6 +370,7 @@ private:
     uint64_t statements_ = 0;
     int64_t changes_ = 0;
     bool lostReported_ = false;
+    bool commitAfterJob_ = false;
     std::chrono::milliseconds backoff_{0};
     std::chrono::steady_clock::time_point nextAttempt_{};
 };
