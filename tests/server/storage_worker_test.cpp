@@ -1,11 +1,16 @@
 // The storage worker's promises: a failing job is rolled back alone, and completions run only
-// once their batch is committed (a second connection already sees the change).
+// once their batch is committed (a second connection already sees the change). With several
+// workers, a player's jobs keep their order, and a job holding a row that others want is
+// committed before the rest of its batch runs.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
 #include <future>
+#include <map>
+#include <mutex>
 #include <random>
+#include <vector>
 
 #include "server/storage_context.h"
 #include "tests/server/test_database.h"
@@ -104,6 +109,91 @@ TEST_F(StorageWorkerTest, ManyWritersAreGroupedIntoFewerBatches) {
         return q->Int(0);
     }),
               kJobs);
+}
+
+// Read-then-write jobs of several players, all posted at once to four workers: each player's
+// jobs run and are answered in the order they were posted, and none loses another's write.
+TEST_F(StorageWorkerTest, APlayersJobsKeepTheirOrderOnSeveralWorkers) {
+    if (!OnPostgres()) GTEST_SKIP() << "an SQLite file has one storage connection";
+    storage_.reset();
+    storage_ = std::make_unique<Storage>(
+        [this] {
+            return std::make_unique<StorageContext>(file_, GameSettings{}, 1,
+                                                    [] { return int64_t{0}; });
+        },
+        4);
+    ASSERT_EQ(storage_->Size(), 4u);
+    constexpr int kPlayers = 7;  // not a multiple of the workers: taking turns would scatter them
+    constexpr int kJobs = 150;
+    std::mutex mutex;
+    std::map<int64_t, std::vector<int64_t>> answered;
+    std::atomic<int> done{0};
+    std::promise<void> all;
+    for (int i = 0; i < kJobs; ++i) {
+        for (int64_t player = 1; player <= kPlayers; ++player) {
+            storage_->Post(player, [&, player](StorageContext& ctx) -> Storage::Completion {
+                const std::string key = "count-" + std::to_string(player);
+                const auto before = ctx.Store().Setting(key);
+                const int64_t next = before ? std::stoll(*before) + 1 : 1;
+                ctx.Store().SetSetting(key, std::to_string(next));
+                return [&, player, next] {
+                    {
+                        std::lock_guard lock(mutex);
+                        answered[player].push_back(next);
+                    }
+                    if (++done == kPlayers * kJobs) all.set_value();
+                };
+            });
+        }
+    }
+    all.get_future().get();
+    std::vector<int64_t> inOrder(kJobs);
+    for (int i = 0; i < kJobs; ++i) inOrder[i] = i + 1;
+    for (int64_t player = 1; player <= kPlayers; ++player) {
+        EXPECT_EQ(answered[player], inOrder) << "player " << player;
+        EXPECT_EQ(storage_->Call(player,
+                                 [player](StorageContext& ctx) {
+                                     return ctx.Store().Setting("count-" + std::to_string(player));
+                                 }),
+                  std::to_string(kJobs));
+    }
+}
+
+// A job that takes a row other connections want commits at once: the next job of the same
+// batch already sees it from a second connection. (SQLite writes one transaction at a time
+// and has nothing to hand over early.)
+TEST_F(StorageWorkerTest, AJobHoldingASharedRowIsCommittedBeforeTheRestOfItsBatch) {
+    if (!OnPostgres()) GTEST_SKIP() << "one writer at a time on SQLite";
+    std::promise<void> gate;
+    auto opened = gate.get_future().share();
+    // Holds the worker, so that the next jobs queue up and run as one batch.
+    storage_->Post([opened](StorageContext&) -> Storage::Completion {
+        opened.wait();
+        return {};
+    });
+    storage_->Post([](StorageContext& ctx) -> Storage::Completion {
+        ctx.Store().SetSetting("shared", "taken");
+        ctx.Db().CommitAfterJob();
+        return {};
+    });
+    auto seenEarly = std::make_shared<std::promise<std::pair<bool, bool>>>();
+    storage_->Post([this, seenEarly](StorageContext& ctx) -> Storage::Completion {
+        ctx.Store().SetSetting("later", "1");
+        auto reader = OpenDatabase(file_);
+        auto visible = [&](const char* key) {
+            auto q = reader->Prepare("SELECT COUNT(*) FROM settings WHERE key = ?1");
+            q->Bind(1, key);
+            q->Step();
+            return q->Int(0) == 1;
+        };
+        const std::pair<bool, bool> seen{visible("shared"), visible("later")};
+        return [seenEarly, seen] { seenEarly->set_value(seen); };
+    });
+    gate.set_value();
+    const auto [shared, later] = seenEarly->get_future().get();
+    EXPECT_TRUE(shared);
+    EXPECT_FALSE(later);
+    EXPECT_EQ(storage_->EarlyCommitCount(), 1u);
 }
 
 }  // namespace
