@@ -22,6 +22,7 @@ enum class StorageFault {
     kFull,         // no room left: nothing was written
     kRetry,        // a serialization failure or deadlock: the whole job may run again
     kUnavailable,  // the database cannot be reached now
+    kLockWait,     // a row stayed locked by another transaction past the statement's wait
 };
 
 class DatabaseError : public std::runtime_error {
@@ -104,7 +105,12 @@ public:
     //   {row lock}       the rows stay locked until the commit (PostgreSQL FOR UPDATE; SQLite
     //                    writes one transaction at a time and needs none)
     //   {row lock skip}  the same, passing over rows another transaction holds (SKIP LOCKED)
+    //   {row lock wait}  the same, waiting a moment (kRowLockWaitMs) for a row another
+    //                    transaction holds; still held then, the statement answers no row and
+    //                    the job goes on
     virtual Query Prepare(std::string_view sql) = 0;
+    // True where the row lock markers lock (PostgreSQL).
+    virtual bool HasRowLocks() const { return false; }
     // Rows changed by the last statement.
     virtual int64_t Changes() const = 0;
 
@@ -148,6 +154,11 @@ public:
     // throws a kUnavailable DatabaseError while it cannot be.
     virtual void EnsureOpen() {}
 };
+
+// How long a `{row lock wait}` statement waits: below the database's deadlock check (100 ms in
+// the servers scripts/pg-test-server starts, 1 s by default), so that such a wait never becomes
+// a deadlock.
+inline constexpr int kRowLockWaitMs = 50;
 
 // True for a PostgreSQL connection URL ("postgresql://" or "postgres://").
 bool IsDatabaseUrl(std::string_view location);
