@@ -129,6 +129,10 @@ public:
     virtual void CommitAfterJob() {}
     // The worker's question after each job: true once after CommitAfterJob.
     virtual bool TakeCommitAfterJob() { return false; }
+    // Commits without waiting for the disk: the rows are free for other connections at once.
+    // The next Commit on this connection waits for the disk for both (the database's log is
+    // written in order); until that one succeeds, nothing of this one may be announced.
+    virtual void CommitUnflushed() { Commit(); }
 
     // Table text in the one portable form, with the column types that differ between the
     // engines named by markers:

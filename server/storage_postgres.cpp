@@ -205,6 +205,11 @@ public:
     // round trip each.
     void Control(std::string_view sql) override {
         if (sql == "COMMIT") {
+            // After a commit that did not wait for the disk, this one must write a log record
+            // of its own to wait for (a transaction that wrote nothing writes none): a
+            // transaction number gives it one.
+            if (std::exchange(unflushed_, false))
+                controls_.emplace_back("SELECT pg_current_xact_id()");
             Exec(sql);
             return;
         }
@@ -218,6 +223,11 @@ public:
     }
     void Begin() override { Control("BEGIN"); }
     void CommitAfterJob() override { commitAfterJob_ = true; }
+    void CommitUnflushed() override {
+        controls_.emplace_back("SET LOCAL synchronous_commit = off");
+        Exec("COMMIT");
+        unflushed_ = true;
+    }
     bool TakeCommitAfterJob() override { return std::exchange(commitAfterJob_, false); }
     std::vector<std::string> TakeControls() { return std::exchange(controls_, {}); }
     bool InTransaction() override {
@@ -322,6 +332,7 @@ public:
         }
         cache_.clear();
         controls_.clear();
+        unflushed_ = false;
         PQreset(conn_);
         if (PQstatus(conn_) == CONNECTION_OK) {
             if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) PQexitPipelineMode(conn_);
@@ -377,6 +388,7 @@ private:
     int64_t changes_ = 0;
     bool lostReported_ = false;
     bool commitAfterJob_ = false;
+    bool unflushed_ = false;  // a commit since the last one that waited for the disk
     std::chrono::milliseconds backoff_{0};
     std::chrono::steady_clock::time_point nextAttempt_{};
 };

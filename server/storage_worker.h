@@ -148,8 +148,10 @@ private:
         std::vector<Outcome> done;
         done.reserve(batch.size());
         bool committed = false;
-        // Jobs already committed by an early commit (below): they keep their completions
-        // whatever becomes of the rest of the batch.
+        // Jobs already committed, and on disk, by an early commit (below): they keep their
+        // completions whatever becomes of the rest of the batch. (Those of a commit that did
+        // not wait for the disk are not counted: should the batch then fail, they may not
+        // have reached it, and are not announced.)
         size_t committedJobs = 0;
         std::exception_ptr batchFailure;
         std::exception_ptr firstDatabaseFailure;
@@ -163,10 +165,11 @@ private:
                         done.push_back({entry.job(*context_), nullptr});
                         db.Control("RELEASE job");
                         // The job holds a row that jobs elsewhere want (another player's, a
-                        // shared pool's): committed now, not at the end of the batch.
+                        // shared pool's): committed now, not at the end of the batch. Without
+                        // waiting for the disk: the batch's own commit waits for both, and
+                        // only then are its jobs announced.
                         if (db.TakeCommitAfterJob()) {
-                            db.Commit();
-                            committedJobs = done.size();
+                            db.CommitUnflushed();
                             ++earlyCommits_;
                             db.Begin();
                         }
@@ -213,8 +216,8 @@ private:
         }
         ++batches_;
         if (!committed) {
-            // Nothing of this batch after its early commits is on disk: those jobs fail, with
-            // the first storage fault of the batch as their reason (a full disk, rather than
+            // Nothing of this batch after its last commit known on disk counts: those jobs fail,
+            // with the first storage fault of the batch as their reason (a full disk, rather than
             // the savepoint it took away).
             const auto reason = firstDatabaseFailure ? firstDatabaseFailure : batchFailure;
             done.resize(committedJobs);

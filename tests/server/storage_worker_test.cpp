@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "server/storage_context.h"
@@ -194,6 +197,56 @@ TEST_F(StorageWorkerTest, AJobHoldingASharedRowIsCommittedBeforeTheRestOfItsBatc
     EXPECT_TRUE(shared);
     EXPECT_FALSE(later);
     EXPECT_EQ(storage_->EarlyCommitCount(), 1u);
+}
+
+// The early commit does not wait for the disk, so its job is announced only with the batch's
+// own commit: when the batch then fails (its connection ends), the early job is not announced
+// as done, though what it wrote is kept.
+TEST_F(StorageWorkerTest, AnEarlyCommitIsAnnouncedOnlyWithItsBatchsCommit) {
+    if (!OnPostgres()) GTEST_SKIP() << "a connection to a PostgreSQL server";
+    const int64_t pid = storage_->Call([](StorageContext& ctx) {
+        auto q = ctx.Db().Prepare("SELECT pg_backend_pid()");
+        q->Step();
+        return q->Int(0);
+    });
+    std::promise<void> gate;
+    auto opened = gate.get_future().share();
+    storage_->Post([opened](StorageContext&) -> Storage::Completion {
+        opened.wait();
+        return {};
+    });
+    auto early = std::make_shared<std::promise<bool>>();
+    storage_->Post(
+        [early](StorageContext& ctx) -> Storage::Completion {
+            ctx.Store().SetSetting("awal", "ada");
+            ctx.Db().CommitAfterJob();
+            return [early] { early->set_value(true); };
+        },
+        [early] { early->set_value(false); });
+    storage_->Post(
+        [this, pid](StorageContext& ctx) -> Storage::Completion {
+            // The server ends this connection, as a restart would.
+            auto admin = OpenDatabase(file_);
+            auto q = admin->Prepare("SELECT pg_terminate_backend(CAST(?1 AS INTEGER))");
+            q->Bind(1, pid);
+            q->Run();
+            ctx.Store().SetSetting("akhir", "x");
+            return {};
+        },
+        [] {});
+    gate.set_value();
+    EXPECT_FALSE(early->get_future().get());
+    // Made again, the connection finds the early job's row: it was committed, only not
+    // announced.
+    std::optional<std::string> kept;
+    for (int attempt = 0; attempt < 50 && !kept; ++attempt) {
+        try {
+            kept = storage_->Call([](StorageContext& ctx) { return ctx.Store().Setting("awal"); });
+        } catch (const DatabaseError&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    EXPECT_EQ(kept, "ada");
 }
 
 }  // namespace
