@@ -46,7 +46,9 @@ async def push_times(cluster, tokens, raids):
         answered = time.monotonic()
         if fields["raid"] is None or fields["raid"]["target"] != "dorong1":
             continue
-        await b.expect(h.TAG_PLAYER_GAME_DATA, timeout=10)
+        # The raided player's counters; the notice of the raid may come first.
+        while (await b.frame(timeout=10))[0] != h.TAG_PLAYER_GAME_DATA:
+            pass
         times.append(time.monotonic() - answered)
     await a.ws.close()
     await b.ws.close()
