@@ -35,8 +35,9 @@ using namespace narvo::server;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-// Measured on one machine (server/SCALING.md): past this, more connections per process add lock
-// waits more than commits.
+// Measured on one machine (server/SCALING.md): 4 give one process about 4.5 times the spins of
+// one connection, and four processes 16 connections in all, about what the database there takes
+// before more of them cost more than they add.
 constexpr int kDefaultStorageConnections = 4;
 
 void RaiseFileLimit() {
