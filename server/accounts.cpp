@@ -147,7 +147,7 @@ RestResponse Register(const RestCall& call) {
     std::string hash = call.hasher.Hash(*body->password);
     std::string token = NewSessionToken();
     std::string digest = TokenDigest(token);
-    auto id = call.storage.Call([&](StorageContext& ctx) {
+    auto id = call.storage.Call(call.playerId, [&](StorageContext& ctx) {
         return ctx.Store().Insert(username, hash, digest, ctx.GameRules().StartCounters(),
                                   ctx.GameRules().Now());
     });
@@ -178,7 +178,8 @@ RestResponse Login(const RestCall& call) {
     if (!call.hasher.Verify(creds->passwordHash, password)) return refuse(kWrongCredentials);
     std::string token = NewSessionToken();
     std::string digest = TokenDigest(token);
-    call.storage.Call([&](StorageContext& ctx) { ctx.Store().SetTokenDigest(creds->id, digest); });
+    call.storage.Call(creds->id,
+                      [&](StorageContext& ctx) { ctx.Store().SetTokenDigest(creds->id, digest); });
     if (call.loginSucceeded) call.loginSucceeded(username);
     return JsonResponse(200, {{"success", true}, {"message", ""}, {"token", token}});
 }

@@ -182,7 +182,7 @@ RestResponse ChangeAvatar(const RestCall& call) {
         case AvatarCheck::Ok:
             break;
     }
-    call.storage.Call([&](StorageContext& ctx) {
+    call.storage.Call(call.playerId, [&](StorageContext& ctx) {
         ctx.Store().SaveAvatar(playerId, jpeg, ctx.GameRules().Now());
     });
     spdlog::info("avatar changed: {}", username);
@@ -192,8 +192,8 @@ RestResponse ChangeAvatar(const RestCall& call) {
 // GET "/avatars/<username>": the stored picture, the default one, or 404 for nobody.
 RestResponse Avatar(const RestCall& call) {
     std::string username = NormalizeUsername(call.tail);
-    auto picture =
-        call.storage.Call([&](StorageContext& ctx) -> std::optional<std::vector<uint8_t>> {
+    auto picture = call.storage.Call(
+        call.playerId, [&](StorageContext& ctx) -> std::optional<std::vector<uint8_t>> {
             auto creds = ctx.Store().FindCredentials(username);
             if (!creds) return std::nullopt;
             auto avatar = ctx.Store().FindAvatar(creds->id);

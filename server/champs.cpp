@@ -98,7 +98,12 @@ int64_t Champs::Advance(StorageContext& ctx) {
 
 void Champs::Settle(StorageContext& ctx, int64_t periodId) {
     const auto& heroes = ChampHeroes();
-    const ChampHeroInfo& winner = heroes[rng_.Below(static_cast<uint32_t>(heroes.size()))];
+    uint32_t drawn;
+    {
+        std::lock_guard lock(rngMutex_);  // the storage threads share the draws
+        drawn = rng_.Below(static_cast<uint32_t>(heroes.size()));
+    }
+    const ChampHeroInfo& winner = heroes[drawn];
     Database& db = ctx.Db();
     {
         // Another back end may be settling the same period at this moment: the first to
@@ -250,7 +255,7 @@ RestResponse OutOfRange(std::string_view key) {
 // The champs endpoints, called with credentials. Every change of coins or stars runs in the one
 // storage job of its request, so it is one transaction.
 RestResponse Current(const RestCall& call) {
-    return JsonResponse(200, call.storage.Call([&](StorageContext& ctx) {
+    return JsonResponse(200, call.storage.Call(call.playerId, [&](StorageContext& ctx) {
         return ServerChamps().Current(ctx, call.playerId);
     }));
 }
@@ -261,7 +266,7 @@ RestResponse Choose(const RestCall& call) {
     auto heroId = ReadIntegerMember(body, "heroId");
     if (heroId.state == JsonInteger::State::OutOfRange) return OutOfRange("heroId");
     if (!heroId.Ok()) return RefusalResponse(200, kChampsHeroMissing);
-    return JsonResponse(200, call.storage.Call([&](StorageContext& ctx) {
+    return JsonResponse(200, call.storage.Call(call.playerId, [&](StorageContext& ctx) {
         return ServerChamps().Choose(ctx, call.playerId, heroId.value);
     }));
 }
@@ -271,7 +276,7 @@ RestResponse CheckHistory(const RestCall& call) {
     if (body.is_discarded() || !body.is_object()) return RefusalResponse(400, kBadRequest);
     auto prev = ReadIntegerMember(body, "prevCheckedId");
     if (prev.state == JsonInteger::State::OutOfRange) return OutOfRange("prevCheckedId");
-    return JsonResponse(200, call.storage.Call([&](StorageContext& ctx) {
+    return JsonResponse(200, call.storage.Call(call.playerId, [&](StorageContext& ctx) {
         return ServerChamps().CheckHistory(ctx, call.playerId, prev.Ok() ? prev.value : 0);
     }));
 }
@@ -282,7 +287,7 @@ RestResponse ClaimReward(const RestCall& call) {
     auto rewardId = ReadIntegerMember(body, "rewardId");
     if (rewardId.state == JsonInteger::State::OutOfRange) return OutOfRange("rewardId");
     if (!rewardId.Ok()) return RefusalResponse(200, kChampsRewardMissing);
-    json answer = call.storage.Call([&](StorageContext& ctx) {
+    json answer = call.storage.Call(call.playerId, [&](StorageContext& ctx) {
         return ServerChamps().ClaimReward(ctx, call.playerId, rewardId.value);
     });
     if (answer.value("success", false)) spdlog::info("champs reward claimed: {}", call.username);

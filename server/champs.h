@@ -5,6 +5,7 @@
 // opened and settled lazily, whenever a champs request arrives. Runs on the storage thread
 // only, inside the transaction the storage worker opens around each job.
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,7 @@ private:
     void Settle(StorageContext& ctx, int64_t periodId);
 
     ChampsSettings settings_;
+    std::mutex rngMutex_;
     Rng rng_;
 };
 

@@ -45,7 +45,9 @@ std::unique_ptr<Database> OpenDatabase(const std::string& location) {
 std::string WithRowLocks(std::string_view sql, bool locks) {
     std::string out(sql);
     const std::pair<std::string_view, std::string_view> markers[] = {
-        {"{row lock skip}", "FOR UPDATE SKIP LOCKED"}, {"{row lock}", "FOR UPDATE"}};
+        {"{row lock skip}", "FOR UPDATE SKIP LOCKED"},
+        {"{row lock wait}", "FOR UPDATE"},
+        {"{row lock}", "FOR UPDATE"}};
     for (const auto& [marker, text] : markers) {
         for (size_t at = out.find(marker); at != std::string::npos; at = out.find(marker, at))
             out.replace(at, marker.size(), locks ? text : std::string_view());

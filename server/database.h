@@ -22,6 +22,7 @@ enum class StorageFault {
     kFull,         // no room left: nothing was written
     kRetry,        // a serialization failure or deadlock: the whole job may run again
     kUnavailable,  // the database cannot be reached now
+    kLockWait,     // a row stayed locked by another transaction past the statement's wait
 };
 
 class DatabaseError : public std::runtime_error {
@@ -104,7 +105,12 @@ public:
     //   {row lock}       the rows stay locked until the commit (PostgreSQL FOR UPDATE; SQLite
     //                    writes one transaction at a time and needs none)
     //   {row lock skip}  the same, passing over rows another transaction holds (SKIP LOCKED)
+    //   {row lock wait}  the same, waiting a moment (kRowLockWaitMs) for a row another
+    //                    transaction holds; still held then, the statement answers no row and
+    //                    the job goes on
     virtual Query Prepare(std::string_view sql) = 0;
+    // True where the row lock markers lock (PostgreSQL).
+    virtual bool HasRowLocks() const { return false; }
     // Rows changed by the last statement.
     virtual int64_t Changes() const = 0;
 
@@ -116,6 +122,17 @@ public:
     void Commit() { Control("COMMIT"); }
     void Rollback() { Control("ROLLBACK"); }
     virtual bool InTransaction() = 0;
+    // The running job holds a row that jobs of other connections want too (another player's,
+    // a pool every player shares): its transaction is committed as soon as the job is done
+    // rather than held to the end of the batch. Only where other connections write the same
+    // database (PostgreSQL); SQLite writes one transaction at a time anyway.
+    virtual void CommitAfterJob() {}
+    // The worker's question after each job: true once after CommitAfterJob.
+    virtual bool TakeCommitAfterJob() { return false; }
+    // Commits without waiting for the disk: the rows are free for other connections at once.
+    // The next Commit on this connection waits for the disk for both (the database's log is
+    // written in order); until that one succeeds, nothing of this one may be announced.
+    virtual void CommitUnflushed() { Commit(); }
 
     // Table text in the one portable form, with the column types that differ between the
     // engines named by markers:
@@ -141,6 +158,11 @@ public:
     // throws a kUnavailable DatabaseError while it cannot be.
     virtual void EnsureOpen() {}
 };
+
+// How long a `{row lock wait}` statement waits: below the database's deadlock check (100 ms in
+// the servers scripts/pg-test-server starts, 1 s by default), so that such a wait never becomes
+// a deadlock.
+inline constexpr int kRowLockWaitMs = 50;
 
 // True for a PostgreSQL connection URL ("postgresql://" or "postgres://").
 bool IsDatabaseUrl(std::string_view location);

@@ -160,8 +160,9 @@ RestResponse ValidateIap(const RestCall& call) {
         return JsonResponse(200,
                             {{"success", false}, {"message", check.refusal}, {"itemName", ""}});
     }
-    IapResult result = call.storage.Call(
-        [&](StorageContext& ctx) { return CreditPurchase(ctx, playerId, *check.purchase); });
+    IapResult result = call.storage.Call(call.playerId, [&](StorageContext& ctx) {
+        return CreditPurchase(ctx, playerId, *check.purchase);
+    });
     spdlog::info("iap {} for player {}: {} ({})", result.success ? "validated" : "refused",
                  playerId, check.purchase->productId, result.message);
     return JsonResponse(

@@ -168,7 +168,7 @@ EventLeaderboard& ServerEvents() {
 // picture when tips are served.
 RestResponse EventBoard(const RestCall& call, size_t limit) {
     const std::string imageUrl = StarTipUrl(call.request.host);
-    return JsonResponse(200, call.storage.Call([&](StorageContext& ctx) {
+    return JsonResponse(200, call.storage.Call(call.playerId, [&](StorageContext& ctx) {
         return ServerEvents().Board(ctx, ServerChamps(), limit, imageUrl);
     }));
 }
@@ -177,7 +177,7 @@ RestResponse Board(const RestCall& call) { return EventBoard(call, kChampsBoardR
 RestResponse WholeBoard(const RestCall& call) { return EventBoard(call, 0); }
 
 RestResponse Winner(const RestCall& call) {
-    nlohmann::json answer = call.storage.Call([&](StorageContext& ctx) {
+    nlohmann::json answer = call.storage.Call(call.playerId, [&](StorageContext& ctx) {
         return ServerEvents().Winner(ctx, ServerChamps(), call.playerId, call.username);
     });
     return JsonResponse(200, answer);

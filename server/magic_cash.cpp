@@ -8,6 +8,7 @@
 #include <array>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 
@@ -51,6 +52,8 @@ constexpr int kCodeLength = 8;
 
 struct State {
     MagicCashRules rules;
+    // The storage threads share the draws.
+    std::mutex mutex;
     std::optional<Rng> rng;
     bool potMagicCashPending = false;
     bool configured = false;
@@ -76,8 +79,10 @@ std::string NewClaimCode() {
 
 int64_t Pool(Database& db) {
     // Written back by the same job: locked against the other back ends (after the player's
-    // row, the order every job takes them in).
+    // row, the order every job takes them in). Every pot opening wants this row, so the job's
+    // transaction is committed as soon as the job is done.
     auto q = db.Prepare("SELECT amount FROM magic_cash_pool WHERE id = 1 {row lock}");
+    db.CommitAfterJob();
     return q->Step() ? q->Int(0) : kMagicCashStartPool;
 }
 
@@ -204,12 +209,21 @@ std::vector<Frame> OpenMagicPot(StorageContext& ctx, int64_t playerId) {
     const int64_t now = ctx.GameRules().Now();
 
     int64_t pool = Pool(db) + kMagicCashPoolPerPot;
-    PotPrize prize = DrawPrize(*s.rng);
-    const bool forced = s.potMagicCashPending;
-    if (forced) prize = PotPrize::MagicCash;
+    PotPrize prize;
+    bool forced;
+    int64_t magicAmount;
+    {
+        std::lock_guard lock(s.mutex);
+        prize = DrawPrize(*s.rng);
+        forced = s.potMagicCashPending;
+        if (forced) prize = PotPrize::MagicCash;
+        magicAmount = prize == PotPrize::MagicCash
+                          ? kMagicCashAmounts[s.rng->Below(kMagicCashAmounts.size())]
+                          : 0;
+    }
     Paid paid;
     if (prize == PotPrize::MagicCash) {
-        const int64_t amount = kMagicCashAmounts[s.rng->Below(kMagicCashAmounts.size())];
+        const int64_t amount = magicAmount;
         if (amount > pool)
             prize = PotPrize::Coin1000;  // the pool cannot pay it
         else {
@@ -235,7 +249,10 @@ std::vector<Frame> OpenMagicPot(StorageContext& ctx, int64_t playerId) {
         q->Run();
     }
     // Spent only once the pot's writes have all been made.
-    if (forced) s.potMagicCashPending = false;
+    if (forced) {
+        std::lock_guard lock(s.mutex);
+        s.potMagicCashPending = false;
+    }
     const std::string detail = "Selamat! Kamu mendapatkan " + paid.words;
     return {OpenMagicPotResultFrame(paid, detail), PlayerGameDataFrame(player->counters)};
 }

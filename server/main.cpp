@@ -35,6 +35,11 @@ using namespace narvo::server;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+// Measured on one machine (server/SCALING.md): 4 give one process about 4.5 times the spins of
+// one connection, and four processes 16 connections in all, about what the database there takes
+// before more of them cost more than they add.
+constexpr int kDefaultStorageConnections = 4;
+
 void RaiseFileLimit() {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
@@ -101,8 +106,19 @@ int Run(const Options& options) {
     for (const Feature* feature : Features())
         if (feature->configure) feature->configure(start);
     const auto clock = MakeGameClock(options.clockOffsetSeconds, options.clockOffsetFile);
+    // On PostgreSQL a few connections, each with its storage thread, so that one batch's commit
+    // does not hold up every other player's; an SQLite file takes one writer at a time.
+    const int connections = !databaseName.empty()            ? 1
+                            : options.storageConnections > 0 ? options.storageConnections
+                                                             : kDefaultStorageConnections;
+    uint64_t contexts = 0;
     Storage storage(
-        [&] { return std::make_unique<StorageContext>(database, settings, start.seed, clock); });
+        [&] {
+            // The first worker's game draws from the seed itself, the others from their own.
+            const uint64_t seed = start.seed ^ (contexts++ * 0x9E3779B97F4A7C15ull);
+            return std::make_unique<StorageContext>(database, settings, seed, clock);
+        },
+        connections);
     start.storage = &storage;
     for (const Feature* feature : Features())
         if (feature->start) feature->start(start);
@@ -152,7 +168,7 @@ int Run(const Options& options) {
     PushRouter pushes(
         *sockets, databaseName.empty() ? database : std::string(),
         [&storage, sockets](int64_t player, const std::string& kind) {
-            storage.Post([player, kind, sockets](StorageContext& ctx) {
+            storage.Post(player, [player, kind, sockets](StorageContext& ctx) {
                 auto frames = std::make_shared<std::vector<Frame>>(PushFrames(ctx, player, kind));
                 return Storage::Completion([player, frames, sockets] {
                     for (auto& f : *frames)
@@ -167,8 +183,9 @@ int Run(const Options& options) {
 
     std::printf("listening on %s:%u\n", hostText.c_str(), static_cast<unsigned>(bound.port()));
     std::fflush(stdout);
-    spdlog::info("listening on {}:{} (data in {}, {} io threads)", hostText, bound.port(),
-                 databaseName.empty() ? MaskDatabaseUrl(database) : options.dataDir, threads);
+    spdlog::info("listening on {}:{} (data in {}, {} io threads, {} storage connections)", hostText,
+                 bound.port(), databaseName.empty() ? MaskDatabaseUrl(database) : options.dataDir,
+                 threads, storage.Size());
 
     // A stop drains: /healthz answers 503 and the WebSockets close with 1001 (going away) so
     // that their players reconnect through the balancer to another process; after
@@ -220,7 +237,10 @@ int Run(const Options& options) {
     // tell it anything.
     sockets->SetWatcher(nullptr);
     server.Shared().push = nullptr;
-    spdlog::info("stopped");
+    spdlog::info(
+        "stopped ({} storage batches, {} jobs rerun after a deadlock or conflict, {} early "
+        "commits)",
+        storage.BatchCount(), storage.RetryCount(), storage.EarlyCommitCount());
     return 0;
 }
 }  // namespace

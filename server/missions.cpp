@@ -84,10 +84,17 @@ void ConfigureMissions(const MissionRules& rules) { Rules() = rules; }
 const MissionRules& CurrentMissionRules() { return Rules(); }
 
 void CountMissionSpin(StorageContext& ctx, int64_t playerId, bool raided) {
-    MissionDay d = Load(ctx, playerId);
-    d.spin += 1;
-    if (raided) d.bajak += 1;
-    Save(ctx, playerId, d);
+    // One statement on every spin: a row of an earlier day starts again from this spin.
+    auto q = ctx.Db().Prepare(
+        "INSERT INTO mission_days (player_id, day, spin, bajak, claimed) "
+        "VALUES (?1, ?2, 1, ?3, 0) ON CONFLICT(player_id) DO UPDATE SET "
+        "spin = CASE WHEN mission_days.day = excluded.day THEN mission_days.spin + 1 ELSE 1 END, "
+        "bajak = CASE WHEN mission_days.day = excluded.day "
+        "THEN mission_days.bajak + excluded.bajak ELSE excluded.bajak END, "
+        "claimed = CASE WHEN mission_days.day = excluded.day THEN mission_days.claimed ELSE 0 END, "
+        "day = excluded.day");
+    q->Bind(1, playerId).Bind(2, Today(ctx)).Bind(3, int64_t{raided ? 1 : 0});
+    q->Run();
 }
 
 std::vector<Frame> FetchMission(StorageContext& ctx, int64_t playerId) {

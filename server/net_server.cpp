@@ -219,7 +219,9 @@ private:
         ++pending_;
         auto self = shared_from_this();
         auto cmd = std::make_shared<Command>(std::move(*command));
+        // On the player's own storage worker: their commands run and are answered in order.
         shared_.storage.Post(
+            connection_.playerId,
             [self, cmd](StorageContext& ctx) -> Storage::Completion {
                 ctx.TakePushes();  // those of a job that failed before taking them
                 auto frames =

@@ -62,6 +62,14 @@ constexpr OptionDecl kServerOptions[] = {
          if (!ParseNumber<int>(v, o.threads, 1, 64)) return "--threads needs 1 to 64";
          return std::nullopt;
      }},
+    {"storage-connections", "N",
+     "database connections, each with its own storage thread (PostgreSQL only; default 4;\n"
+     "an SQLite file always has one)",
+     [](Options& o, const std::string& v) -> Error {
+         if (!ParseNumber<int>(v, o.storageConnections, 1, 64))
+             return "--storage-connections needs 1 to 64";
+         return std::nullopt;
+     }},
     {"clock-offset", "SECONDS", "seconds added to the game's clock (tests; may be negative)",
      [](Options& o, const std::string& v) -> Error {
          constexpr int64_t kCentury = int64_t(100) * 366 * 86400;

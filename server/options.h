@@ -43,6 +43,7 @@ struct Options {
     std::string claimCodeKeyFile;
     std::optional<uint64_t> seed;
     int threads = 0;                 // 0: chosen from the machine
+    int storageConnections = 0;      // 0: chosen by the database engine
     int64_t clockOffsetSeconds = 0;  // added to the system clock
     std::string clockOffsetFile;     // more seconds to add, read from this file when it changes
     size_t maxConnectionsPerAddress = 256;

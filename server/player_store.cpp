@@ -103,14 +103,32 @@ std::optional<Player> PlayerStore::FindRaidTarget(int64_t excludeId, int64_t fro
         "WHERE id >= ?1 AND id <> ?2 AND coin > 0 ORDER BY id LIMIT 1 {row lock skip}");
     static const std::string fromStart =
         SelectPlayer("WHERE id <> ?1 AND coin > 0 ORDER BY id LIMIT 1 {row lock skip}");
-    {
-        auto q = db_.Prepare(atOrAfter);
-        q->Bind(1, fromId).Bind(2, excludeId);
-        if (q->Step()) return ReadPlayer(*q);
+    // When every other player is in a transaction (few players, all playing), a moment's wait
+    // for one of them rather than no raid at all.
+    static const std::string waitAtOrAfter = SelectPlayer(
+        "WHERE id >= ?1 AND id <> ?2 AND coin > 0 ORDER BY id LIMIT 1 {row lock wait}");
+    static const std::string waitFromStart =
+        SelectPlayer("WHERE id <> ?1 AND coin > 0 ORDER BY id LIMIT 1 {row lock wait}");
+    // Another player's row, which their own back end waits for: held only to the end of this
+    // job, whose transaction is committed then.
+    for (const std::string* from : {&atOrAfter, &waitAtOrAfter}) {
+        {
+            auto q = db_.Prepare(*from);
+            q->Bind(1, fromId).Bind(2, excludeId);
+            if (q->Step()) {
+                db_.CommitAfterJob();
+                return ReadPlayer(*q);
+            }
+        }
+        auto q = db_.Prepare(from == &atOrAfter ? fromStart : waitFromStart);
+        q->Bind(1, excludeId);
+        if (q->Step()) {
+            db_.CommitAfterJob();
+            return ReadPlayer(*q);
+        }
+        // Without row locks (one writer at a time) nothing was passed over.
+        if (!db_.HasRowLocks()) break;
     }
-    auto q = db_.Prepare(fromStart);
-    q->Bind(1, excludeId);
-    if (q->Step()) return ReadPlayer(*q);
     return std::nullopt;
 }
 

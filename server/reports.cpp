@@ -28,7 +28,7 @@ RestResponse Report(const RestCall& call) {
         reasonText.size() > kMaxReportReasonBytes || targetName == username) {
         return RefusalResponse(200, kReportInvalid);
     }
-    bool stored = call.storage.Call([&](StorageContext& ctx) {
+    bool stored = call.storage.Call(call.playerId, [&](StorageContext& ctx) {
         if (!ctx.Store().FindCredentials(targetName)) return false;
         ctx.Store().AddReport(playerId, targetName, reasonText, ctx.GameRules().Now());
         return true;

@@ -54,6 +54,6 @@ private:
     std::vector<PlayerPush> pushes_;
 };
 
-using Storage = StorageWorker<StorageContext>;
+using Storage = StoragePool<StorageContext>;
 
 }  // namespace narvo::server

@@ -25,6 +25,7 @@ StorageFault FaultOf(const char* state, bool connectionBad) {
     std::string_view s(state);
     if (s.substr(0, 2) == "23") return StorageFault::kConstraint;
     if (s == "40001" || s == "40P01") return StorageFault::kRetry;
+    if (s == "55P03") return StorageFault::kLockWait;
     if (s == "53100" || s == "53200" || s == "54000") return StorageFault::kFull;
     if (s.substr(0, 2) == "08" || s == "57P01" || s == "57P02" || s == "57P03")
         return StorageFault::kUnavailable;
@@ -54,8 +55,8 @@ class PostgresDatabase;
 
 class PostgresStatement final : public Statement {
 public:
-    PostgresStatement(PostgresDatabase& db, std::string name, std::string sql)
-        : db_(db), name_(std::move(name)), sql_(std::move(sql)) {}
+    PostgresStatement(PostgresDatabase& db, std::string name, std::string sql, bool waitBriefly)
+        : db_(db), name_(std::move(name)), sql_(std::move(sql)), waitBriefly_(waitBriefly) {}
     ~PostgresStatement() override { Clear(); }
 
     Statement& Bind(int index, int64_t value) override {
@@ -80,6 +81,7 @@ public:
     }
 
     bool Step() override;
+    void Execute();
 
     int64_t Int(int column) const override {
         if (!Ready(column)) return 0;
@@ -146,6 +148,7 @@ private:
     int rows_ = 0;
     int row_ = -1;
     bool executed_ = false;
+    bool waitBriefly_ = false;  // {row lock wait}
 };
 
 class PostgresDatabase final : public Database {
@@ -167,6 +170,7 @@ public:
     }
 
     Engine Kind() const override { return Engine::kPostgres; }
+    bool HasRowLocks() const override { return true; }
 
     void Exec(std::string_view sql) override {
         std::string text;
@@ -184,9 +188,11 @@ public:
         if (it == cache_.end()) {
             std::string name = "s" + std::to_string(++statements_);
             it = cache_
-                     .emplace(std::string(sql), std::make_unique<PostgresStatement>(
-                                                    *this, std::move(name),
-                                                    PostgresParameters(WithRowLocks(sql, true))))
+                     .emplace(
+                         std::string(sql),
+                         std::make_unique<PostgresStatement>(
+                             *this, std::move(name), PostgresParameters(WithRowLocks(sql, true)),
+                             sql.find("{row lock wait}") != std::string_view::npos))
                      .first;
         }
         return Query(*it->second);
@@ -199,6 +205,11 @@ public:
     // round trip each.
     void Control(std::string_view sql) override {
         if (sql == "COMMIT") {
+            // After a commit that did not wait for the disk, this one must write a log record
+            // of its own to wait for (a transaction that wrote nothing writes none): a
+            // transaction number gives it one.
+            if (std::exchange(unflushed_, false))
+                controls_.emplace_back("SELECT pg_current_xact_id()");
             Exec(sql);
             return;
         }
@@ -211,6 +222,13 @@ public:
         controls_.emplace_back(sql);
     }
     void Begin() override { Control("BEGIN"); }
+    void CommitAfterJob() override { commitAfterJob_ = true; }
+    void CommitUnflushed() override {
+        controls_.emplace_back("SET LOCAL synchronous_commit = off");
+        Exec("COMMIT");
+        unflushed_ = true;
+    }
+    bool TakeCommitAfterJob() override { return std::exchange(commitAfterJob_, false); }
     std::vector<std::string> TakeControls() { return std::exchange(controls_, {}); }
     bool InTransaction() override {
         if (!controls_.empty()) return true;
@@ -314,6 +332,7 @@ public:
         }
         cache_.clear();
         controls_.clear();
+        unflushed_ = false;
         PQreset(conn_);
         if (PQstatus(conn_) == CONNECTION_OK) {
             if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) PQexitPipelineMode(conn_);
@@ -368,12 +387,44 @@ private:
     uint64_t statements_ = 0;
     int64_t changes_ = 0;
     bool lostReported_ = false;
+    bool commitAfterJob_ = false;
+    bool unflushed_ = false;  // a commit since the last one that waited for the disk
     std::chrono::milliseconds backoff_{0};
     std::chrono::steady_clock::time_point nextAttempt_{};
 };
 
 bool PostgresStatement::Step() {
     if (!executed_) {
+        // Outside a transaction the lock ends with the statement: nothing to limit.
+        if (!waitBriefly_ || !db_.InTransaction()) {
+            Execute();
+        } else {
+            // In a savepoint of its own, so that a wait that runs out undoes only this
+            // statement; the wait's limit goes with the savepoint.
+            db_.Control("SAVEPOINT row_lock_wait");
+            db_.Control("SET LOCAL lock_timeout = '" + std::to_string(kRowLockWaitMs) + "ms'");
+            try {
+                Execute();
+            } catch (const DatabaseError& e) {
+                if (e.Fault() != StorageFault::kLockWait) throw;
+                db_.Control("ROLLBACK TO row_lock_wait");
+                db_.Control("RELEASE row_lock_wait");
+                Clear();
+                executed_ = true;
+                db_.SetChanges(0);
+            }
+            if (result_) {
+                db_.Control("SET LOCAL lock_timeout = DEFAULT");
+                db_.Control("RELEASE row_lock_wait");
+            }
+        }
+    }
+    ++row_;
+    return row_ < rows_;
+}
+
+void PostgresStatement::Execute() {
+    {
         PGconn* conn = db_.Conn();
         const int n = static_cast<int>(slots_.size());
         std::vector<const char*> values(slots_.size());
@@ -414,8 +465,6 @@ bool PostgresStatement::Step() {
         row_ = -1;
         db_.SetChanges(std::strtoll(PQcmdTuples(r), nullptr, 10));
     }
-    ++row_;
-    return row_ < rows_;
 }
 
 }  // namespace

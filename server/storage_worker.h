@@ -1,8 +1,10 @@
 #pragma once
-// The one thread that owns the database. Jobs queue up while a batch is being written; the
-// worker takes the whole queue, runs each job in its own savepoint inside one transaction, and
-// commits. Only after the commit does it run the jobs' completions, so nothing is announced
-// to a player before it is on disk (group commit).
+// A thread that owns one database connection. Jobs queue up while a batch is being written;
+// the worker takes the whole queue, runs each job in its own savepoint inside one transaction,
+// and commits. Only after the commit does it run the jobs' completions, so nothing is announced
+// to a player before it is on disk (group commit). A StoragePool runs several such workers, each
+// with its own connection, and gives each player's jobs to one of them.
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <optional>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #include "server/database.h"
 
@@ -107,7 +110,12 @@ public:
 
     // Inside an `onFailure` (on the storage thread): why the job failed, its own exception or
     // the one that kept its batch from committing.
-    std::exception_ptr CurrentFailure() const { return current_; }
+    static std::exception_ptr CurrentFailure() { return current_; }
+
+    // Deadlocks and serialization failures met (each reran its job) and early commits made so
+    // that a row other back ends wait for is not held to the end of a batch.
+    uint64_t RetryCount() const { return retries_.load(); }
+    uint64_t EarlyCommitCount() const { return earlyCommits_.load(); }
 
 private:
     static constexpr int kJobAttempts = 5;
@@ -140,8 +148,10 @@ private:
         std::vector<Outcome> done;
         done.reserve(batch.size());
         bool committed = false;
-        // Jobs already committed by an early commit (below): they keep their completions
-        // whatever becomes of the rest of the batch.
+        // Jobs already committed, and on disk, by an early commit (below): they keep their
+        // completions whatever becomes of the rest of the batch. (Those of a commit that did
+        // not wait for the disk are not counted: should the batch then fail, they may not
+        // have reached it, and are not announced.)
         size_t committedJobs = 0;
         std::exception_ptr batchFailure;
         std::exception_ptr firstDatabaseFailure;
@@ -154,6 +164,15 @@ private:
                     try {
                         done.push_back({entry.job(*context_), nullptr});
                         db.Control("RELEASE job");
+                        // The job holds a row that jobs elsewhere want (another player's, a
+                        // shared pool's): committed now, not at the end of the batch. Without
+                        // waiting for the disk: the batch's own commit waits for both, and
+                        // only then are its jobs announced.
+                        if (db.TakeCommitAfterJob()) {
+                            db.CommitUnflushed();
+                            ++earlyCommits_;
+                            db.Begin();
+                        }
                         break;
                     } catch (...) {
                         auto failure = std::current_exception();
@@ -164,11 +183,13 @@ private:
                         // is gone, this throws, and the batch fails as one.
                         db.Control("ROLLBACK TO job");
                         db.Control("RELEASE job");
+                        db.TakeCommitAfterJob();
                         // A serialization failure or deadlock: the job runs again, whole,
                         // in a transaction of its own after the jobs before it are committed,
                         // so that the row locks they hold no longer keep the other side of the
                         // conflict (another back end on the same database) waiting.
                         if (retry) {
+                            ++retries_;
                             if (done.size() > committedJobs) {
                                 db.Commit();
                                 committedJobs = done.size();
@@ -195,8 +216,8 @@ private:
         }
         ++batches_;
         if (!committed) {
-            // Nothing of this batch after its early commits is on disk: those jobs fail, with
-            // the first storage fault of the batch as their reason (a full disk, rather than
+            // Nothing of this batch after its last commit known on disk counts: those jobs fail,
+            // with the first storage fault of the batch as their reason (a full disk, rather than
             // the savepoint it took away).
             const auto reason = firstDatabaseFailure ? firstDatabaseFailure : batchFailure;
             done.resize(committedJobs);
@@ -255,7 +276,78 @@ private:
     std::unique_ptr<Context> context_;
     std::thread thread_;
     std::atomic<uint64_t> batches_{0};
-    std::exception_ptr current_;
+    std::atomic<uint64_t> retries_{0};
+    std::atomic<uint64_t> earlyCommits_{0};
+    // Set on a storage thread while it runs an `onFailure`.
+    static inline thread_local std::exception_ptr current_;
+};
+
+// Several storage workers, each with a connection of its own. A player's jobs all go to one
+// worker (chosen by the player's id), so they run and are answered in the order they were
+// posted; jobs of no player go to the workers in turn. Workers commit on their own (group
+// commit per worker); completions still run only after their own batch's commit.
+template <typename Context>
+class StoragePool {
+public:
+    using Worker = StorageWorker<Context>;
+    using Completion = typename Worker::Completion;
+    using Job = typename Worker::Job;
+
+    // `makeContext` runs once on each worker's thread, one worker after the other.
+    explicit StoragePool(std::function<std::unique_ptr<Context>()> makeContext,
+                         int connections = 1) {
+        const int n = std::max(1, connections);
+        workers_.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) workers_.push_back(std::make_unique<Worker>(makeContext));
+    }
+
+    size_t Size() const { return workers_.size(); }
+
+    // Finishes every worker's queued jobs, then ends the threads.
+    void Stop() {
+        for (auto& w : workers_) w->Stop();
+    }
+
+    void Post(Job job, Completion onFailure = {}) {
+        Any().Post(std::move(job), std::move(onFailure));
+    }
+    // A job of `player` (0: of no player).
+    void Post(int64_t player, Job job, Completion onFailure = {}) {
+        Of(player).Post(std::move(job), std::move(onFailure));
+    }
+
+    template <typename Fn>
+    auto Call(Fn fn) -> std::invoke_result_t<Fn, Context&> {
+        return Any().Call(std::move(fn));
+    }
+    template <typename Fn>
+    auto Call(int64_t player, Fn fn) -> std::invoke_result_t<Fn, Context&> {
+        return Of(player).Call(std::move(fn));
+    }
+
+    uint64_t BatchCount() const { return Sum(&Worker::BatchCount); }
+    uint64_t RetryCount() const { return Sum(&Worker::RetryCount); }
+    uint64_t EarlyCommitCount() const { return Sum(&Worker::EarlyCommitCount); }
+
+    static std::exception_ptr CurrentFailure() { return Worker::CurrentFailure(); }
+
+private:
+    Worker& Of(int64_t player) {
+        if (player <= 0) return Any();
+        return *workers_[static_cast<uint64_t>(player) % workers_.size()];
+    }
+    Worker& Any() {
+        if (workers_.size() == 1) return *workers_.front();
+        return *workers_[next_.fetch_add(1, std::memory_order_relaxed) % workers_.size()];
+    }
+    uint64_t Sum(uint64_t (Worker::*count)() const) const {
+        uint64_t total = 0;
+        for (const auto& w : workers_) total += ((*w).*count)();
+        return total;
+    }
+
+    std::vector<std::unique_ptr<Worker>> workers_;
+    std::atomic<uint64_t> next_{0};
 };
 
 }  // namespace narvo::server

@@ -139,7 +139,7 @@ std::vector<std::vector<uint8_t>> tipPictures;
 RestResponse Tips(const RestCall& call) {
     if (tipPictures.empty()) return JsonResponse(200, {{"imageUrl", ""}});
     const int64_t now =
-        call.storage.Call([](StorageContext& ctx) { return ctx.GameRules().Now(); });
+        call.storage.Call(call.playerId, [](StorageContext& ctx) { return ctx.GameRules().Now(); });
     const size_t index = TipOfDay(now, tipPictures.size());
     return JsonResponse(200, {{"imageUrl", TipsBase(call.request.host, "127.0.0.1") +
                                                std::to_string(index) + ".jpg"}});

@@ -239,6 +239,13 @@ TEST_F(MagicCashTest, MissionsCountTheDayAndPayOnce) {
     EXPECT_FALSE(mission().Claimed);
     EXPECT_EQ(mission().SpinCount, 0);
     EXPECT_EQ(mission().BajakCount, 0);
+    // Its first spin counts from one, and the day's prize is there to claim again.
+    CountMissionSpin(*ctx_, id, true);
+    CountMissionSpin(*ctx_, id, false);
+    EXPECT_EQ(mission().SpinCount, 2);
+    EXPECT_EQ(mission().BajakCount, 1);
+    EXPECT_FALSE(mission().Claimed);
+    EXPECT_EQ(TagOf(claim()[0]), static_cast<int32_t>(NM::MessageTag::GlobalReward));
 }
 
 }  // namespace

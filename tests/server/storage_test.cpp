@@ -3,6 +3,8 @@
 // the retry of a job that lost a serialization race, and a lost connection made again.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <atomic>
 #include <filesystem>
 #include <random>
@@ -153,6 +155,42 @@ TEST_F(StorageTest, AJobThatLostASerializationRaceRunsAgainWhole) {
     EXPECT_GT(runs.load(), 1);
     EXPECT_EQ(storage_->Call([](StorageContext& ctx) { return ctx.Store().Setting("tidak"); }),
               std::nullopt);
+}
+
+// A raid target in every other player's transaction: the wait for one is short, a row still
+// held then is passed over, and the job goes on and commits; a row free again is taken.
+TEST_F(StorageTest, ARowLockWaitGivesUpAfterAMomentAndTheJobGoesOn) {
+    if (!OnPostgres()) GTEST_SKIP() << "row locks of a PostgreSQL server";
+    const int64_t target = storage_->Call([](StorageContext& ctx) {
+        ctx.Store().Insert("penyerang", "hash", "", ctx.GameRules().StartCounters(), 1);
+        return *ctx.Store().Insert("sasaran", "hash", "", ctx.GameRules().StartCounters(), 1);
+    });
+    // Another back end's transaction holds the target's row.
+    auto other = OpenDatabase(location_);
+    other->Begin();
+    {
+        auto q = other->Prepare("SELECT coin FROM players WHERE id = ?1 {row lock}");
+        q->Bind(1, target);
+        ASSERT_TRUE(q->Step());
+    }
+    const auto started = std::chrono::steady_clock::now();
+    auto found = storage_->Call([&](StorageContext& ctx) {
+        auto player = ctx.Store().FindRaidTarget(target - 1, 1);
+        ctx.Store().SetSetting("sesudah", "ada");
+        return player ? player->id : int64_t{0};
+    });
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(found, 0);
+    EXPECT_GE(waited, std::chrono::milliseconds(kRowLockWaitMs));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_EQ(storage_->Call([](StorageContext& ctx) { return ctx.Store().Setting("sesudah"); }),
+              "ada");
+    other->Commit();
+    EXPECT_EQ(storage_->Call([&](StorageContext& ctx) {
+        auto player = ctx.Store().FindRaidTarget(target - 1, 1);
+        return player ? player->id : int64_t{0};
+    }),
+              target);
 }
 
 TEST_F(StorageTest, ALostConnectionFailsItsJobsCleanlyAndIsMadeAgain) {
