@@ -218,6 +218,7 @@ void HashNode(DrawHash& frame, std::vector<DrawnItem>* items, Node* node, float 
             if (items) {
                 DrawnItem item;
                 item.hash = h.Value();
+                item.source = g;
                 RectF painted;
                 item.bounded = g->PaintedArea(x.rect, &painted);
                 if (!item.bounded || painted == x.rect) {
@@ -252,6 +253,7 @@ void HashNode(DrawHash& frame, std::vector<DrawnItem>* items, Node* node, float 
         if (items) {
             DrawnItem item;
             item.hash = h.Value();
+            item.source = node;
             item.area = inner;
             items->push_back(item);
         }
@@ -277,7 +279,8 @@ std::uint64_t DrawSignature() { return DrawSignature(nullptr); }
 
 void ChangedAreas(const std::vector<DrawnItem>& before, const std::vector<DrawnItem>& after,
                   std::vector<RectF>* out) {
-    constexpr std::size_t kMaxAreas = 4;
+    // Each part costs a walk over the drawn tree: past this many, the whole canvas is drawn.
+    constexpr std::size_t kMaxAreas = 12;
     const RectF canvas{0, 0, float(kCanvasWidth), float(kCanvasHeight)};
     std::vector<RectF>& areas = *out;
     areas.clear();
@@ -285,7 +288,37 @@ void ChangedAreas(const std::vector<DrawnItem>& before, const std::vector<DrawnI
         areas.clear();
         areas.push_back(canvas);
     };
-    if (before.size() != after.size()) return all();
+    // The two frames' items paired: the same sources at the start and at the end; what lies
+    // between came (after) or went (before).
+    const std::size_t nb = before.size(), na = after.size();
+    std::size_t head = 0;
+    while (head < nb && head < na && before[head].source == after[head].source) ++head;
+    std::size_t tail = 0;
+    while (tail < nb - head && tail < na - head &&
+           before[nb - 1 - tail].source == after[na - 1 - tail].source)
+        ++tail;
+    // A changed area, and the first item of `after` that is drawn over it (what that one and
+    // the items after it cover opaquely need not be drawn again).
+    struct Change {
+        std::size_t coversFrom;
+        const DrawnItem* item;
+    };
+    std::vector<Change> changes;
+    auto changedPair = [&](std::size_t ib, std::size_t ia) {
+        if (before[ib].hash == after[ia].hash) return;
+        changes.push_back(Change{ia + 1, &before[ib]});
+        changes.push_back(Change{ia + 1, &after[ia]});
+    };
+    for (std::size_t i = 0; i < head; ++i) changedPair(i, i);
+    for (std::size_t i = head; i < nb - tail; ++i) changes.push_back(Change{head, &before[i]});
+    for (std::size_t i = head; i < na - tail; ++i) changes.push_back(Change{i + 1, &after[i]});
+    for (std::size_t t = 0; t < tail; ++t) changedPair(nb - tail + t, na - tail + t);
+    if (changes.empty()) return;
+    std::size_t first = na;
+    for (const Change& c : changes) {
+        if (!c.item->bounded) return all();
+        first = std::min(first, c.coversFrom);
+    }
     const auto overlap = Overlap;
     auto addArea = [&](const RectF& in) {
         RectF r = in.Intersect(canvas);
@@ -310,19 +343,12 @@ void ChangedAreas(const std::vector<DrawnItem>& before, const std::vector<DrawnI
         areas.push_back(RectF{x0, y0, x1 - x0, y1 - y0});
     };
     // The opaque covers of the graphics drawn after the first change, asked for once.
-    std::size_t first = after.size();
-    for (std::size_t i = 0; i < after.size(); ++i)
-        if (before[i].hash != after[i].hash) {
-            first = i;
-            break;
-        }
-    if (first == after.size()) return;
     struct Cover {
         std::size_t index;
         RectF rect;
     };
     std::vector<Cover> covers;
-    for (std::size_t j = first + 1; j < after.size(); ++j) {
+    for (std::size_t j = first; j < na; ++j) {
         const DrawnItem& it = after[j];
         if (!it.graphic) continue;
         RectF c = it.graphic->OpaqueArea(it.rect, it.alpha).Intersect(it.clip).Intersect(canvas);
@@ -336,13 +362,13 @@ void ChangedAreas(const std::vector<DrawnItem>& before, const std::vector<DrawnI
     // the area hides it all; one that spans it across cuts off the rows (or columns) it holds;
     // one that spans it across the middle splits it in two.
     std::vector<RectF> pieces, next;
-    auto addUncovered = [&](std::size_t index, const RectF& in) {
+    auto addUncovered = [&](std::size_t coversFrom, const RectF& in) {
         RectF r = in.Intersect(canvas);
         if (r.Empty()) return;
         const float x0 = std::floor(r.x), y0 = std::floor(r.y);
         pieces.assign(1, RectF{x0, y0, std::ceil(r.x + r.w) - x0, std::ceil(r.y + r.h) - y0});
         for (const Cover& cover : covers) {
-            if (cover.index <= index) continue;
+            if (cover.index < coversFrom) continue;
             const RectF& c = cover.rect;
             next.clear();
             for (const RectF& p : pieces) {
@@ -369,12 +395,7 @@ void ChangedAreas(const std::vector<DrawnItem>& before, const std::vector<DrawnI
         }
         for (const RectF& p : pieces) addArea(p);
     };
-    for (std::size_t i = first; i < after.size(); ++i) {
-        if (before[i].hash == after[i].hash) continue;
-        if (!before[i].bounded || !after[i].bounded) return all();
-        addUncovered(i, before[i].area);
-        addUncovered(i, after[i].area);
-    }
+    for (const Change& c : changes) addUncovered(c.coversFrom, c.item->area);
     float total = 0;
     for (const RectF& r : areas) total += r.w * r.h;
     if (areas.size() > kMaxAreas || total > 0.5f * canvas.w * canvas.h) all();

@@ -438,6 +438,67 @@ TEST_F(IdleFramesTest, AChangedTextDrawsOnlyWhereItPaintsAndGivesTheFullFrame) {
     }
 }
 
+// Images that come and go (a particle made or destroyed, a row shown or hidden, in the middle
+// of the tree) and many small changes at once are drawn as parts of the canvas, and the parts
+// give the frame of a full drawing.
+TEST_F(IdleFramesTest, ImagesThatComeAndGoAndManySmallChangesDrawOnlyTheirParts) {
+    Open(true);
+    Node& root = engine_->Root();
+    Node& back = root.AddChild("Back");
+    back.Stretch();
+    back.AddComponent<Image>()->sprite = "panel";
+    Node& group = Place(root.AddChild("Group"), 0, 0, 720, 1280);
+    std::vector<Image*> lamps;
+    for (int i = 0; i < 10; ++i) {
+        Node& lamp = Place(group.AddChild("Lamp" + std::to_string(i)), 20 + 70 * i, 900, 40, 40);
+        lamps.push_back(lamp.AddComponent<Image>());
+        lamps.back()->sprite = "circle";
+    }
+    Node& row = Place(group.AddChild("Row"), 100, 600, 300, 50);
+    row.AddComponent<Image>()->color = Color::Rgb(0x884422, 200);
+    // Over everything: a half-transparent band across the lamps and the particles' place.
+    Node& over = Place(root.AddChild("Over"), 0, 880, 720, 30);
+    over.AddComponent<Image>()->color = Color::Rgb(0x224466, 160);
+    Step(2);
+    Node* particle = nullptr;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a particle made in the middle of the tree",
+         [&] {
+             particle = &Place(group.AddChild("Particle"), 330, 860, 60, 60);
+             particle->SetSiblingIndex(3);
+             particle->AddComponent<Image>()->sprite = "circle";
+         }},
+        {"the particle moves", [&] { particle->anchoredPosition.x += 7; }},
+        {"the particle destroyed", [&] { particle->Destroy(); }},
+        {"a row hidden", [&] { row.SetActive(false); }},
+        {"the row shown again", [&] { row.SetActive(true); }},
+        {"ten lamps change at once",
+         [&] {
+             for (Image* lamp : lamps) lamp->color = Color::Rgb(0xffee00);
+         }},
+        {"every other lamp goes off and the row is hidden",
+         [&] {
+             for (std::size_t i = 0; i < lamps.size(); i += 2) lamps[i]->node()->SetActive(false);
+             row.SetActive(false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const std::size_t partial = Stats().partialFrames, drawn = Stats().framesDrawn;
+        Step();
+        EXPECT_EQ(Stats().framesDrawn, drawn + 1);
+        EXPECT_EQ(Stats().partialFrames, partial + 1) << "the change drew the whole canvas";
+        const std::vector<std::uint32_t> drawnInParts = Canvas(*layer_->GetRenderer());
+        layer_->DrawNow();
+        EXPECT_EQ(drawnInParts, Canvas(*layer_->GetRenderer()));
+    }
+}
+
 // A slowly turning image is drawn again when its farthest painted pixel has moved by a pixel: a
 // round one (transparent corners) less often than a square one of the same size.
 TEST_F(IdleFramesTest, ATurningImageIsDrawnAtTheRateItsRimMoves) {
