@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -94,9 +95,10 @@ Renderer* Renderer::Current() { return g_current; }
 bool Renderer::CreateWindowRenderer(const std::string& driver) {
     const char* hinted = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     std::string chosen = !driver.empty() ? driver : (hinted && *hinted ? hinted : "");
-    auto software = [&] {
+    auto software = [&]() -> SDL_Renderer* {
         // The window's own pixels, not a texture of another (OpenGL) renderer behind them.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (OpenWindowCanvas()) return renderer_;
         return SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     };
     if (chosen.empty() && !HasGraphicsDevice()) {
@@ -132,6 +134,27 @@ bool Renderer::CreateWindowRenderer(const std::string& driver) {
     driverName_ = SDL_GetRendererInfo(renderer_, &info) == 0 && info.name ? info.name : "";
     sampled_ = driverName_ != "software";
     log::Info("Render driver {}", driverName_);
+    return true;
+}
+
+// The canvas of a window drawn in software: a surface of ours that SDL's software renderer draws
+// into, as headless. Needs window pixels of 32 bits in the canvas's order (X11 and Wayland give
+// them); false otherwise, and SDL's software renderer draws the window instead.
+bool Renderer::OpenWindowCanvas() {
+    SDL_Surface* shown = SDL_GetWindowSurface(window_);
+    if (!shown || (shown->format->format != SDL_PIXELFORMAT_RGB888 &&
+                   shown->format->format != SDL_PIXELFORMAT_ARGB8888))
+        return false;
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, kCanvasWidth, kCanvasHeight, 32,
+                                              SDL_PIXELFORMAT_ARGB8888);
+    if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    if (!renderer_) {
+        if (surface_) SDL_FreeSurface(surface_);
+        surface_ = nullptr;
+        return false;
+    }
+    windowCanvas_ = true;
+    shownStale_ = true;
     return true;
 }
 
@@ -194,16 +217,16 @@ bool Renderer::Open(bool headless, const std::string& title, const std::string& 
             return false;
         }
         CreateWindowRenderer(driver);
-        if (renderer_)
+        if (renderer_ && !windowCanvas_)
             target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                         SDL_TEXTUREACCESS_TARGET, kCanvasWidth, kCanvasHeight);
-        if (!renderer_ || !target_) {
+        if (!renderer_ || (!target_ && !windowCanvas_)) {
             log::Error("Renderer creation failed: {}", SDL_GetError());
             Close();
             return false;
         }
         // The canvas is opaque: shown by copying, not blending over the window's black.
-        SDL_SetTextureBlendMode(target_, SDL_BLENDMODE_NONE);
+        if (target_) SDL_SetTextureBlendMode(target_, SDL_BLENDMODE_NONE);
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     sprites_ = std::make_unique<SpriteCache>(renderer_, &stats_);
@@ -232,6 +255,9 @@ void Renderer::Close() {
     renderer_ = nullptr;
     if (surface_) SDL_FreeSurface(surface_);
     surface_ = nullptr;
+    windowCanvas_ = false;
+    shownSurface_ = nullptr;
+    scaledW_ = scaledH_ = 0;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
     clips_.clear();
@@ -288,12 +314,14 @@ void Renderer::EndFrame() {
 
 void Renderer::Present() {
     if (!renderer_) return;
+    if (windowCanvas_) shownStale_ = true;  // the window's pixels may be gone
     ShowCanvas();
     ApplyClip();
 }
 
 void Renderer::ShowCanvas() {
     ++stats_.presents;
+    if (windowCanvas_) return ShowInWindowSurface();
     if (!target_) return;  // headless: the surface is the frame
     // The canvas is drawn at its own size and scaled once into the window.
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -358,6 +386,106 @@ void Renderer::ScaleIntoShown(const SDL_Rect& vp, int ww, int wh) {
     }
     damage_.clear();
     shownStale_ = false;
+}
+
+void Renderer::ShowInWindowSurface() {
+    SDL_Surface* shown = SDL_GetWindowSurface(window_);
+    if (!shown) return;
+    const SDL_Rect vp = Viewport();
+    const bool whole =
+        shownStale_ || shown != shownSurface_ || shown->w != shownW_ || shown->h != shownH_;
+    shownRects_.clear();
+    if (whole) {
+        if (vp.x > 0 || vp.y > 0 || vp.x + vp.w < shown->w || vp.y + vp.h < shown->h)
+            SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, 0, 0, 0));
+        ScaleCanvasInto(shown, vp, vp);
+        SDL_UpdateWindowSurface(window_);
+    } else {
+        // Each drawn part again, with the window pixels around it whose samples reach into it;
+        // every window pixel is computed from its own position, so a part gives the pixels of
+        // the whole.
+        const double kx = double(vp.w) / kCanvasWidth, ky = double(vp.h) / kCanvasHeight;
+        for (const RectF& a : damage_) {
+            const int x0 = std::max(vp.x, vp.x + int(std::floor((a.x - 2) * kx)));
+            const int y0 = std::max(vp.y, vp.y + int(std::floor((a.y - 2) * ky)));
+            const int x1 = std::min(vp.x + vp.w, vp.x + int(std::ceil((a.x + a.w + 2) * kx)));
+            const int y1 = std::min(vp.y + vp.h, vp.y + int(std::ceil((a.y + a.h + 2) * ky)));
+            if (x1 <= x0 || y1 <= y0) continue;
+            const SDL_Rect part{x0, y0, x1 - x0, y1 - y0};
+            ScaleCanvasInto(shown, vp, part);
+            shownRects_.push_back(part);
+        }
+        if (!shownRects_.empty())
+            SDL_UpdateWindowSurfaceRects(window_, shownRects_.data(), int(shownRects_.size()));
+    }
+    damage_.clear();
+    shownStale_ = false;
+    shownSurface_ = shown;
+    shownW_ = shown->w;
+    shownH_ = shown->h;
+}
+
+// The window pixels `part` (inside `vp`, where the whole canvas goes) from the canvas: copied
+// when the canvas fits 1:1, else each pixel bilinear from the canvas pixels around its centre.
+void Renderer::ScaleCanvasInto(SDL_Surface* shown, const SDL_Rect& vp, const SDL_Rect& part) {
+    if (part.w <= 0 || part.h <= 0) return;
+    const auto* src = static_cast<const Uint8*>(surface_->pixels);
+    const int srcPitch = surface_->pitch;
+    auto* dst = static_cast<Uint8*>(shown->pixels);
+    const int dstPitch = shown->pitch;
+    if (vp.w == kCanvasWidth && vp.h == kCanvasHeight) {
+        for (int y = part.y; y < part.y + part.h; ++y)
+            std::memcpy(
+                dst + std::ptrdiff_t(y) * dstPitch + std::ptrdiff_t(part.x) * 4,
+                src + std::ptrdiff_t(y - vp.y) * srcPitch + std::ptrdiff_t(part.x - vp.x) * 4,
+                std::size_t(part.w) * 4);
+        return;
+    }
+    if (scaledW_ != vp.w || scaledH_ != vp.h) {
+        // The sample of window pixel i of n: canvas position (i + 0.5) * size / n - 0.5.
+        const auto table = [](int n, int size, std::vector<int>* at,
+                              std::vector<std::uint16_t>* w) {
+            at->resize(std::size_t(n));
+            w->resize(std::size_t(n));
+            for (int i = 0; i < n; ++i) {
+                const double u = (i + 0.5) * double(size) / n - 0.5;
+                long long f = std::llround(u * 256);
+                if (f < 0) f = 0;
+                if (f > (long long)(size - 1) * 256) f = (long long)(size - 1) * 256;
+                int base = int(f >> 8), weight = int(f & 255);
+                if (base >= size - 1) {
+                    base = size - 2;
+                    weight = 256;
+                }
+                (*at)[std::size_t(i)] = base;
+                (*w)[std::size_t(i)] = std::uint16_t(weight);
+            }
+        };
+        table(vp.w, kCanvasWidth, &scaleCol_, &weightCol_);
+        table(vp.h, kCanvasHeight, &scaleRow_, &weightRow_);
+        scaledW_ = vp.w;
+        scaledH_ = vp.h;
+    }
+    const auto lerp = [](Uint32 a, Uint32 b, Uint32 w) {
+        const Uint32 rb = ((a & 0x00ff00ff) * (256 - w) + (b & 0x00ff00ff) * w + 0x00800080) >> 8;
+        const Uint32 g = ((a & 0x0000ff00) * (256 - w) + (b & 0x0000ff00) * w + 0x00008000) >> 8;
+        return (rb & 0x00ff00ff) | (g & 0x0000ff00);
+    };
+    for (int y = part.y; y < part.y + part.h; ++y) {
+        const std::size_t row = std::size_t(y - vp.y);
+        const auto* r0 =
+            reinterpret_cast<const Uint32*>(src + std::ptrdiff_t(scaleRow_[row]) * srcPitch);
+        const auto* r1 =
+            reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(r0) + srcPitch);
+        const Uint32 wy = weightRow_[row];
+        auto* out = reinterpret_cast<Uint32*>(dst + std::ptrdiff_t(y) * dstPitch);
+        for (int x = part.x; x < part.x + part.w; ++x) {
+            const std::size_t col = std::size_t(x - vp.x);
+            const int c = scaleCol_[col];
+            const Uint32 wx = weightCol_[col];
+            out[x] = 0xff000000u | lerp(lerp(r0[c], r0[c + 1], wx), lerp(r1[c], r1[c + 1], wx), wy);
+        }
+    }
 }
 
 RectF Renderer::CurrentClip() const {
@@ -604,6 +732,11 @@ void Renderer::OutlineRect(const RectF& rect, Color color) {
 }
 
 SDL_Surface* Renderer::ReadWindow() {
+    if (windowCanvas_) {
+        SDL_Surface* shown = SDL_GetWindowSurface(window_);
+        if (!shown || shown != shownSurface_) return nullptr;
+        return SDL_ConvertSurfaceFormat(shown, SDL_PIXELFORMAT_ARGB8888, 0);
+    }
     if (!renderer_ || !shown_) return nullptr;
     SDL_Surface* out =
         SDL_CreateRGBSurfaceWithFormat(0, shownW_, shownH_, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -665,9 +798,19 @@ bool Renderer::SaveScreenshot(const std::string& path) {
     return ok;
 }
 
+void Renderer::OutputSize(int* w, int* h) const {
+    *w = kCanvasWidth;
+    *h = kCanvasHeight;
+    if (!window_ || !renderer_) return;
+    if (windowCanvas_)
+        SDL_GetWindowSizeInPixels(window_, w, h);
+    else
+        SDL_GetRendererOutputSize(renderer_, w, h);
+}
+
 SDL_Rect Renderer::Viewport() const {
     int ww = kCanvasWidth, wh = kCanvasHeight;
-    if (window_ && renderer_) SDL_GetRendererOutputSize(renderer_, &ww, &wh);
+    OutputSize(&ww, &wh);
     float scale = std::min(float(ww) / kCanvasWidth, float(wh) / kCanvasHeight);
     int w = int(std::lround(kCanvasWidth * scale)), h = int(std::lround(kCanvasHeight * scale));
     return SDL_Rect{(ww - w) / 2, (wh - h) / 2, w, h};
@@ -678,7 +821,7 @@ Vec2f Renderer::ScreenToCanvas(float x, float y) const {
     // Window coordinates may differ from output pixels on high-density displays.
     int winW = 1, winH = 1, outW = 1, outH = 1;
     SDL_GetWindowSize(window_, &winW, &winH);
-    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    OutputSize(&outW, &outH);
     float px = x * outW / std::max(1, winW), py = y * outH / std::max(1, winH);
     SDL_Rect vp = Viewport();
     return {(px - vp.x) * kCanvasWidth / std::max(1, vp.w),
@@ -689,7 +832,7 @@ Vec2f Renderer::CanvasToScreen(float x, float y) const {
     if (!window_) return {x, y};
     int winW = 1, winH = 1, outW = 1, outH = 1;
     SDL_GetWindowSize(window_, &winW, &winH);
-    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    OutputSize(&outW, &outH);
     SDL_Rect vp = Viewport();
     float px = vp.x + x * vp.w / kCanvasWidth, py = vp.y + y * vp.h / kCanvasHeight;
     return {px * winW / std::max(1, outW), py * winH / std::max(1, outH)};

@@ -1,8 +1,10 @@
 #pragma once
-// The one drawing path: a portrait canvas of 720 x 1280 units. In a window the canvas is a
-// render-target texture scaled to fit the window (letterboxed, resizable); headless it is an
-// offscreen surface drawn by SDL's software renderer. Everything above this class draws the
-// same way in both cases, and screenshots read the canvas.
+// The one drawing path: a portrait canvas of 720 x 1280 units. Headless it is an offscreen
+// surface drawn by SDL's software renderer. In a window drawn in software it is the same kind
+// of surface, scaled to fit the window (letterboxed, resizable) into the window's own pixels,
+// only the parts drawn since the last frame; with a renderer that samples textures (OpenGL) it
+// is a render-target texture scaled into the window. Everything above this class draws the same
+// way in every case, and screenshots read the canvas.
 #include <SDL.h>
 
 #include <cstddef>
@@ -111,7 +113,8 @@ public:
     // The last frame as a 720 x 1280 RGBA surface (caller frees), or null.
     SDL_Surface* ReadCanvas();
     // The window's picture as last shown (ARGB8888, the window's size) where it is kept between
-    // frames (a renderer that samples textures, such as OpenGL); null otherwise. Caller frees.
+    // frames (the window's own pixels drawn in software, or the kept picture of a renderer that
+    // samples textures, such as OpenGL); null otherwise. Caller frees.
     SDL_Surface* ReadWindow();
     // Writes the last frame as PNG. False, with a log line, on failure.
     bool SaveScreenshot(const std::string& path);
@@ -132,6 +135,10 @@ private:
     bool CreateWindowRenderer(const std::string& driver);
     void ShowCanvas();
     void ScaleIntoShown(const SDL_Rect& viewport, int outW, int outH);
+    bool OpenWindowCanvas();
+    void ShowInWindowSurface();
+    void ScaleCanvasInto(SDL_Surface* window, const SDL_Rect& viewport, const SDL_Rect& part);
+    void OutputSize(int* w, int* h) const;
     bool DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float degrees, Vec2f pivot);
     void RotatePixels(const SDL_Surface* pixels, const RectF& dst, float degrees, Vec2f pivot,
                       int ax, int ay, int aw, int ah, void* locked, int lockedPitch);
@@ -141,8 +148,17 @@ private:
     bool ownsSdlVideo_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Surface* surface_ = nullptr;  // headless canvas
-    SDL_Texture* target_ = nullptr;   // windowed canvas
+    SDL_Surface* surface_ = nullptr;  // the canvas drawn in software (headless or a window)
+    // Drawn in software in a window: the canvas is surface_, scaled into the window's pixels.
+    bool windowCanvas_ = false;
+    const SDL_Surface* shownSurface_ = nullptr;  // the window surface last drawn into
+    // Per window column (row) of the viewport: the canvas column (row) of its left (upper)
+    // sample and the weight of the one after it (0..256), for the viewport's size.
+    std::vector<int> scaleCol_, scaleRow_;
+    std::vector<std::uint16_t> weightCol_, weightRow_;
+    int scaledW_ = 0, scaledH_ = 0;
+    std::vector<SDL_Rect> shownRects_;
+    SDL_Texture* target_ = nullptr;  // windowed canvas
     // With a renderer that samples textures (OpenGL), the canvas scaled to the window, kept
     // between frames: a partial frame scales only its parts into it, and showing it is a 1:1
     // copy. `damage_` holds the canvas parts drawn since it was last brought up to date.
