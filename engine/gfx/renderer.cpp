@@ -621,8 +621,8 @@ bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float d
         void* locked = nullptr;
         int lockedPitch = 0;
         if (SDL_LockTexture(cached->texture, &local, &locked, &lockedPitch) != 0) return false;
-        RotatePixels(pixels, dst, degrees, pivot, need.x, need.y, need.w, need.h, locked,
-                     lockedPitch);
+        RotatePixels(pixels, dst, degrees, pivot, sprites_->Reach(texture), need.x, need.y, need.w,
+                     need.h, locked, lockedPitch);
         SDL_UnlockTexture(cached->texture);
         if (need.w == fw && need.h == fh) cached->done.clear();
         cached->done.push_back(need);
@@ -640,9 +640,12 @@ bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float d
 }
 
 // Bilinear samples of the sprite's pixels turned into the canvas pixels ax.. x ay.. (aw x ah)
-// into `locked` (ARGB8888 rows of `lockedPitch` bytes).
+// into `locked` (ARGB8888 rows of `lockedPitch` bytes). `reach` is how far from the sprite's
+// centre it paints (in its pixels; below 0 when not known): what lies farther out is transparent
+// without sampling.
 void Renderer::RotatePixels(const SDL_Surface* pixels, const RectF& dst, float degrees, Vec2f pivot,
-                            int ax, int ay, int aw, int ah, void* locked, int lockedPitch) {
+                            float reach, int ax, int ay, int aw, int ah, void* locked,
+                            int lockedPitch) {
     const float rad = degrees * 0.017453292519943295f;
     const float px = dst.x + pivot.x, py = dst.y + pivot.y;
     const int tw = pixels->w, th = pixels->h;
@@ -661,9 +664,30 @@ void Renderer::RotatePixels(const SDL_Surface* pixels, const RectF& dst, float d
     const long long stepX = std::llround(dc * sx * kOne), stepY = std::llround(-ds * sy * kOne);
     const long long limitX = (long long)tw << 16, limitY = (long long)th << 16;
     const long long lowest = -(1LL << 16);
+    // The circle outside which every sample reads only transparent pixels: the four pixels a
+    // sample reads lie within 2.2 pixels of it, and a pixel that paints lies within `reach` of
+    // the sprite's centre. In canvas pixels, around the turned centre.
+    const bool bounded = reach >= 0;
+    const double radius = (double(reach) + 3.0) / std::min(sx, sy);
+    const double ccx = double(dst.x) + 0.5 * dst.w - px, ccy = double(dst.y) + 0.5 * dst.h - py;
+    const double centreX = px + ccx * dc - ccy * ds, centreY = py + ccx * ds + ccy * dc;
     for (int y = 0; y < ah; ++y) {
         Uint32* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(locked) +
                                                 std::ptrdiff_t(y) * lockedPitch);
+        int from = 0, to = aw;  // the row's pixels that may paint, relative to ax
+        if (bounded) {
+            const double dy = double(ay + y) + 0.5 - centreY;
+            const double left = radius * radius - dy * dy;
+            if (left <= 0) {
+                from = to = 0;
+            } else {
+                const double half = std::sqrt(left) + 1.0;
+                from = std::clamp(int(std::floor(centreX - half)) - ax, 0, aw);
+                to = std::clamp(int(std::ceil(centreX + half)) - ax, from, aw);
+            }
+            std::fill(out, out + from, Uint32{0});
+            std::fill(out + to, out + aw, Uint32{0});
+        }
         // Back from the screen to the unrotated rect, then to texture pixels (the sample of
         // the canvas pixel at x = 0 of this row).
         const double qy = double(ay + y) + 0.5 - double(py);
@@ -672,8 +696,8 @@ void Renderer::RotatePixels(const SDL_Surface* pixels, const RectF& dst, float d
             std::llround(((qx * dc + qy * ds + double(pivot.x)) * sx - 0.5) * kOne);
         const long long rowY =
             std::llround(((-qx * ds + qy * dc + double(pivot.y)) * sy - 0.5) * kOne);
-        long long tx = rowX + stepX * ax, ty = rowY + stepY * ax;
-        for (int x = 0; x < aw; ++x, tx += stepX, ty += stepY) {
+        long long tx = rowX + stepX * (ax + from), ty = rowY + stepY * (ax + from);
+        for (int x = from; x < to; ++x, tx += stepX, ty += stepY) {
             if (tx <= lowest || ty <= lowest || tx >= limitX || ty >= limitY) {
                 out[x] = 0;
                 continue;

@@ -141,7 +141,7 @@ private:
     void OutputSize(int* w, int* h) const;
     bool DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float degrees, Vec2f pivot);
     void RotatePixels(const SDL_Surface* pixels, const RectF& dst, float degrees, Vec2f pivot,
-                      int ax, int ay, int aw, int ah, void* locked, int lockedPitch);
+                      float reach, int ax, int ay, int aw, int ah, void* locked, int lockedPitch);
 
     bool headless_ = false;
     std::uint64_t id_ = 0;
