@@ -251,6 +251,8 @@ void Renderer::Close() {
     damage_.clear();
     for (Turned& t : turned_) SDL_DestroyTexture(t.texture);
     turned_.clear();
+    for (Kept& k : kept_) SDL_FreeSurface(k.pixels);
+    kept_.clear();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
     if (surface_) SDL_FreeSurface(surface_);
@@ -300,6 +302,16 @@ void Renderer::EndFrame() {
     SDL_RenderSetClipRect(renderer_, nullptr);
     ++stats_.framesDrawn;
     ShowCanvas();
+    // A kept part goes when it was not used for a second of frames.
+    constexpr std::size_t kKeptFrames = 60;
+    for (auto it = kept_.begin(); it != kept_.end();) {
+        if (stats_.framesDrawn - it->used > kKeptFrames) {
+            SDL_FreeSurface(it->pixels);
+            it = kept_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     // A turned image goes when it was not drawn for a few frames (its angle moved on).
     constexpr std::size_t kTurnedFrames = 30;
     for (auto it = turned_.begin(); it != turned_.end();) {
@@ -486,6 +498,67 @@ void Renderer::ScaleCanvasInto(SDL_Surface* shown, const SDL_Rect& vp, const SDL
             out[x] = 0xff000000u | lerp(lerp(r0[c], r0[c + 1], wx), lerp(r1[c], r1[c + 1], wx), wy);
         }
     }
+}
+
+bool Renderer::KeptRect(const RectF& area, SDL_Rect* rect) const {
+    if (!surface_ || !renderer_) return false;
+    const int x0 = std::max(0, int(std::lround(area.x))),
+              y0 = std::max(0, int(std::lround(area.y)));
+    const int x1 = std::min(kCanvasWidth, int(std::lround(area.x + area.w)));
+    const int y1 = std::min(kCanvasHeight, int(std::lround(area.y + area.h)));
+    if (x1 <= x0 || y1 <= y0) return false;
+    *rect = SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+    return true;
+}
+
+void Renderer::KeepArea(const RectF& area, std::uint64_t key) {
+    SDL_Rect rect;
+    if (!KeptRect(area, &rect)) return;
+    Kept* slot = nullptr;
+    for (Kept& k : kept_)
+        if (k.rect.x == rect.x && k.rect.y == rect.y && k.rect.w == rect.w && k.rect.h == rect.h)
+            slot = &k;
+    if (!slot) {
+        constexpr std::size_t kMaxKept = 8;
+        if (kept_.size() >= kMaxKept) {  // the one used longest ago makes room
+            auto oldest =
+                std::min_element(kept_.begin(), kept_.end(),
+                                 [](const Kept& a, const Kept& b) { return a.used < b.used; });
+            SDL_FreeSurface(oldest->pixels);
+            kept_.erase(oldest);
+        }
+        SDL_Surface* pixels =
+            SDL_CreateRGBSurfaceWithFormat(0, rect.w, rect.h, 32, surface_->format->format);
+        if (!pixels) return;
+        SDL_SetSurfaceBlendMode(pixels, SDL_BLENDMODE_NONE);
+        kept_.push_back(Kept{rect, key, pixels, 0});
+        slot = &kept_.back();
+    }
+    SDL_RenderFlush(renderer_);  // the part as drawn so far
+    SDL_SetSurfaceBlendMode(surface_, SDL_BLENDMODE_NONE);
+    SDL_Rect from = rect, to{0, 0, rect.w, rect.h};
+    if (SDL_BlitSurface(surface_, &from, slot->pixels, &to) != 0) {
+        slot->key = ~key;  // never matches what it was meant to keep
+        return;
+    }
+    slot->key = key;
+    slot->used = stats_.framesDrawn;
+}
+
+bool Renderer::RestoreArea(const RectF& area, std::uint64_t key) {
+    SDL_Rect rect;
+    if (!KeptRect(area, &rect)) return false;
+    for (Kept& k : kept_) {
+        if (k.key != key || k.rect.x != rect.x || k.rect.y != rect.y || k.rect.w != rect.w ||
+            k.rect.h != rect.h)
+            continue;
+        SDL_RenderFlush(renderer_);  // what was queued goes under the copy, not over it
+        SDL_Rect from{0, 0, rect.w, rect.h}, to = rect;
+        if (SDL_BlitSurface(k.pixels, &from, surface_, &to) != 0) return false;
+        k.used = stats_.framesDrawn;
+        return true;
+    }
+    return false;
 }
 
 RectF Renderer::CurrentClip() const {

@@ -97,6 +97,13 @@ public:
     // The render driver in use ("software", "opengl", ...; "offscreen" headless).
     const std::string& DriverName() const { return driverName_; }
 
+    // A part of the canvas as it stands, kept under `key` (drawn in software only; one copy per
+    // part, the few parts kept lately), and copied back into the canvas by RestoreArea when the
+    // part and key are the same again: false when no such copy is kept. `area` is in whole
+    // pixels. A copy not restored or kept for a while is dropped.
+    void KeepArea(const RectF& area, std::uint64_t key);
+    bool RestoreArea(const RectF& area, std::uint64_t key);
+
     // Clip rectangles nest: a pushed rect is intersected with the one around it.
     void PushClip(const RectF& rect);
     void PopClip();
@@ -181,6 +188,15 @@ private:
         std::size_t used = 0;            // framesDrawn when it was last drawn
     };
     std::vector<Turned> turned_;
+    // Parts of the canvas kept by KeepArea.
+    struct Kept {
+        SDL_Rect rect{};
+        std::uint64_t key = 0;
+        SDL_Surface* pixels = nullptr;
+        std::size_t used = 0;  // framesDrawn when it was last kept or restored
+    };
+    std::vector<Kept> kept_;
+    bool KeptRect(const RectF& area, SDL_Rect* rect) const;
     std::vector<RectF> clips_;
     std::string driverName_;
     bool sampled_ = false;  // a renderer that samples textures (not SDL's software renderer)

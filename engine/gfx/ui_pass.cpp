@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "engine/core/scene.h"
 #include "engine/gfx/widgets.h"
@@ -110,9 +111,24 @@ void ApplyLayouts() {
 }
 
 namespace {
-// The drawn items (in DrawSignature's order) still to pass before drawing starts: what a later
-// opaque graphic covers all of in this part of the canvas is not drawn.
-std::size_t g_skipItems = 0;
+// The walk's place in the drawn items (DrawSignature's order): the index of the next one, the
+// first one drawn (what a later opaque graphic covers all of in this part of the canvas, or what
+// the renderer copies back, is not drawn), and where `g_pause` runs before the walk goes on.
+constexpr std::size_t kNoItem = std::size_t(-1);
+std::size_t g_item = 0;
+std::size_t g_drawFrom = 0;
+std::size_t g_pauseAt = kNoItem;
+std::function<void()>* g_pause = nullptr;
+
+// Counts the next item and answers its index, pausing there when asked to.
+std::size_t NextItem() {
+    const std::size_t index = g_item++;
+    if (index == g_pauseAt && g_pause) {
+        g_pauseAt = kNoItem;
+        (*g_pause)();
+    }
+    return index;
+}
 }  // namespace
 
 void DrawNode(Renderer& renderer, Node* node, float parentAlpha) {
@@ -123,10 +139,7 @@ void DrawNode(Renderer& renderer, Node* node, float parentAlpha) {
     for (const auto& c : node->Components()) {
         if (!PassRuns(c.get())) continue;
         if (auto* g = PassAccess::AsGraphic(c.get())) {
-            if (g_skipItems > 0) {
-                --g_skipItems;
-                continue;
-            }
+            if (NextItem() < g_drawFrom) continue;
             DrawXform x = DrawTransform(node);
             // What paints only inside its rect and lies wholly outside the clip (a partial
             // frame draws a small part of the canvas) is not handed to the renderer at all.
@@ -139,18 +152,20 @@ void DrawNode(Renderer& renderer, Node* node, float parentAlpha) {
             clip = true;
         }
     }
-    if (clip && g_skipItems > 0) --g_skipItems;  // the clip's own item
+    if (clip) NextItem();  // the clip's own item
     if (clip) renderer.PushClip(ToRectF(node->WorldRect()));
     for (const auto& child : node->Children()) DrawNode(renderer, child.get(), alpha);
     if (clip) renderer.PopClip();
 }
 
 void DrawRoots(Renderer& renderer) {
-    g_skipItems = 0;
+    g_item = g_drawFrom = 0;
+    g_pauseAt = kNoItem;
     SceneManager::ForEachRoot([&](Node* root) { DrawNode(renderer, root, 1.0f); });
 }
 
-void DrawRootsIn(Renderer& renderer, const std::vector<DrawnItem>& items, const RectF& area) {
+void DrawRootsIn(Renderer& renderer, const std::vector<DrawnItem>& items, const RectF& area,
+                 const std::vector<std::uint8_t>* changed) {
     // The last graphic that paints all of the area opaquely: nothing before it shows there.
     std::size_t from = 0;
     for (std::size_t i = items.size(); i-- > 0;) {
@@ -163,9 +178,42 @@ void DrawRootsIn(Renderer& renderer, const std::vector<DrawnItem>& items, const 
             break;
         }
     }
-    g_skipItems = from;
+    // The graphics from there up to the first changed one that paints here: when there are a
+    // few, what they paint here is kept, under a fingerprint of them and of the area.
+    std::size_t until = from, under = 0;
+    DrawHash key;
+    key.Add(area);
+    if (changed && changed->size() == items.size()) {
+        const auto paintsHere = [&](const DrawnItem& it) {
+            return !it.bounded || Overlap(it.area, area);
+        };
+        until = items.size();
+        for (std::size_t i = from; i < items.size(); ++i) {
+            if (!paintsHere(items[i])) continue;
+            if ((*changed)[i]) {
+                until = i;
+                break;
+            }
+            key.Add(items[i].hash);
+            ++under;
+        }
+    }
+    constexpr std::size_t kKeptFrom = 2;  // one graphic is drawn as fast as it is copied back
+    const bool keep = under >= kKeptFrom;
+    if (keep && renderer.RestoreArea(area, key.Value())) {
+        if (until == items.size()) return;  // nothing here changed: the copy is the part
+        from = until;
+    }
+    std::function<void()> pause = [&] { renderer.KeepArea(area, key.Value()); };
+    g_item = 0;
+    g_drawFrom = from;
+    g_pauseAt = keep && from < until ? until : kNoItem;
+    g_pause = &pause;
     SceneManager::ForEachRoot([&](Node* root) { DrawNode(renderer, root, 1.0f); });
-    g_skipItems = 0;
+    if (g_pauseAt != kNoItem && g_pauseAt >= g_item) pause();  // the walk ended before it
+    g_item = g_drawFrom = 0;
+    g_pauseAt = kNoItem;
+    g_pause = nullptr;
 }
 
 void DrawTree(Renderer& renderer) {
@@ -278,7 +326,7 @@ std::uint64_t DrawSignature(std::vector<DrawnItem>* items) {
 std::uint64_t DrawSignature() { return DrawSignature(nullptr); }
 
 void ChangedAreas(const std::vector<DrawnItem>& before, const std::vector<DrawnItem>& after,
-                  std::vector<RectF>* out) {
+                  std::vector<RectF>* out, std::vector<std::uint8_t>* changed) {
     // Each part costs a walk over the drawn tree: past this many, the whole canvas is drawn.
     constexpr std::size_t kMaxAreas = 12;
     const RectF canvas{0, 0, float(kCanvasWidth), float(kCanvasHeight)};
@@ -304,14 +352,19 @@ void ChangedAreas(const std::vector<DrawnItem>& before, const std::vector<DrawnI
         const DrawnItem* item;
     };
     std::vector<Change> changes;
+    if (changed) changed->assign(na, 0);
     auto changedPair = [&](std::size_t ib, std::size_t ia) {
         if (before[ib].hash == after[ia].hash) return;
         changes.push_back(Change{ia + 1, &before[ib]});
         changes.push_back(Change{ia + 1, &after[ia]});
+        if (changed) (*changed)[ia] = 1;
     };
     for (std::size_t i = 0; i < head; ++i) changedPair(i, i);
     for (std::size_t i = head; i < nb - tail; ++i) changes.push_back(Change{head, &before[i]});
-    for (std::size_t i = head; i < na - tail; ++i) changes.push_back(Change{i + 1, &after[i]});
+    for (std::size_t i = head; i < na - tail; ++i) {
+        changes.push_back(Change{i + 1, &after[i]});
+        if (changed) (*changed)[i] = 1;
+    }
     for (std::size_t t = 0; t < tail; ++t) changedPair(nb - tail + t, na - tail + t);
     if (changes.empty()) return;
     std::size_t first = na;

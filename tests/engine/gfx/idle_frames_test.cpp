@@ -499,6 +499,46 @@ TEST_F(IdleFramesTest, ImagesThatComeAndGoAndManySmallChangesDrawOnlyTheirParts)
     }
 }
 
+// A strip that scrolls in every frame inside a clip, over a few still images and under a shade
+// (a reel): what the still images under it paint there is drawn once and copied back in the
+// frames after, until one of them changes; every frame gives the frame of a full drawing.
+TEST_F(IdleFramesTest, WhatIsUnderAScrollingStripIsCopiedBackInsteadOfDrawnAgain) {
+    Open(true);
+    Node& root = engine_->Root();
+    Node& back = root.AddChild("Back");
+    back.Stretch();
+    back.AddComponent<Image>()->sprite = "panel";
+    Node& frame = Place(root.AddChild("Frame"), 60, 260, 400, 260);
+    Image* frameImage = frame.AddComponent<Image>();
+    frameImage->sprite = "circle";
+    Node& window = Place(root.AddChild("Window"), 100, 300, 200, 180);
+    window.AddComponent<Image>()->color = Color::Rgb(0x224466, 180);
+    Node& reel = Place(root.AddChild("Reel"), 110, 310, 180, 160);
+    reel.AddComponent<RectMask>();
+    Node& strip = Place(reel.AddChild("Strip"), 20, 0, 140, 600);
+    strip.AddComponent<Image>()->sprite = "game/wheel";
+    Node& shade = Place(reel.AddChild("Shade"), 0, 0, 180, 160);
+    shade.AddComponent<Image>()->color = Color::Rgb(0x000000, 90);
+    Step(2);
+    for (int i = 0; i < 12; ++i) {
+        strip.anchoredPosition.y += 13;
+        if (i == 6) frameImage->color = Color::Rgb(0xffcc88);  // the copy is of the old frame
+        const std::size_t partial = Stats().partialFrames;
+        Step();
+        ASSERT_EQ(Stats().partialFrames, partial + 1) << "frame " << i;
+        // The frame covers the reel opaquely: the first frame draws it, the window, the strip
+        // and the shade; the frames after copy the frame and the window back and draw the
+        // strip and the shade. The frame's change draws all of its part (the back too), and
+        // the frame after it keeps the reel's part anew.
+        const std::size_t calls = Stats().drawCalls;
+        const std::size_t expected = i == 0 || i == 7 ? 4 : i == 6 ? 5 : 2;
+        EXPECT_EQ(calls, expected) << "frame " << i;
+        const std::vector<std::uint32_t> drawnInParts = Canvas(*layer_->GetRenderer());
+        layer_->DrawNow();
+        EXPECT_EQ(drawnInParts, Canvas(*layer_->GetRenderer())) << "frame " << i;
+    }
+}
+
 // A slowly turning image is drawn again when its farthest painted pixel has moved by a pixel: a
 // round one (transparent corners) less often than a square one of the same size.
 TEST_F(IdleFramesTest, ATurningImageIsDrawnAtTheRateItsRimMoves) {
