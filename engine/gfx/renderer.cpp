@@ -668,14 +668,29 @@ bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float d
             SDL_DestroyTexture(oldest->texture);
             turned_.erase(oldest);
         }
-        SDL_Texture* made = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                              SDL_TEXTUREACCESS_STREAMING, fw, fh);
-        if (!made) return false;
-        SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(made, SDL_ScaleModeNearest);
-        turned_.push_back(
-            Turned{texture, generation, dst, degrees, pivot, made, fx, fy, fw, fh, {}, 0});
-        cached = &turned_.back();
+        // Textures come in steps of kTurnedStep pixels a side: the image at the next angle
+        // (about as large) takes over the texture of one not drawn in this frame.
+        constexpr int kTurnedStep = 64;
+        const int texW = (fw + kTurnedStep - 1) / kTurnedStep * kTurnedStep;
+        const int texH = (fh + kTurnedStep - 1) / kTurnedStep * kTurnedStep;
+        for (Turned& t : turned_)
+            if (t.texW == texW && t.texH == texH && t.used < stats_.framesDrawn &&
+                (!cached || t.used < cached->used))
+                cached = &t;
+        if (cached) {
+            SDL_Texture* reused = cached->texture;
+            *cached = Turned{texture, generation, dst, degrees, pivot, reused, fx,
+                             fy,      fw,         fh,  {},      0,     texW,   texH};
+        } else {
+            SDL_Texture* made = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                                  SDL_TEXTUREACCESS_STREAMING, texW, texH);
+            if (!made) return false;
+            SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(made, SDL_ScaleModeNearest);
+            turned_.push_back(Turned{
+                texture, generation, dst, degrees, pivot, made, fx, fy, fw, fh, {}, 0, texW, texH});
+            cached = &turned_.back();
+        }
         ++stats_.turnedImages;
     }
     // The part this draw needs, computed unless a part computed before holds it. Past a few

@@ -186,6 +186,7 @@ private:
         int x = 0, y = 0, w = 0, h = 0;  // its canvas pixels
         std::vector<SDL_Rect> done;      // the parts computed so far (canvas pixels)
         std::size_t used = 0;            // framesDrawn when it was last drawn
+        int texW = 0, texH = 0;          // the texture's size (at least w x h)
     };
     std::vector<Turned> turned_;
     // Parts of the canvas kept by KeepArea.
