@@ -649,27 +649,28 @@ bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float d
     const int fx = int(std::floor(whole.x)), fy = int(std::floor(whole.y));
     const int fw = int(std::ceil(whole.x + whole.w)) - fx,
               fh = int(std::ceil(whole.y + whole.h)) - fy;
-    const std::size_t generation = sprites_->Generation();
+    // The sprite's serial, kept by SDL with the texture: a new texture at the address of a freed
+    // one has none yet, so it is never taken for the one turned before.
+    void* tag = SDL_GetTextureUserData(texture);
+    if (!tag) {
+        static std::uintptr_t lastSerial = 0;
+        tag = reinterpret_cast<void*>(++lastSerial);
+        SDL_SetTextureUserData(texture, tag);
+    }
+    const std::uintptr_t serial = reinterpret_cast<std::uintptr_t>(tag);
     Turned* cached = nullptr;
     for (Turned& t : turned_)
-        if (t.source == texture && t.generation == generation && t.dst == dst &&
-            t.degrees == degrees && t.pivot.x == pivot.x && t.pivot.y == pivot.y && t.x == fx &&
-            t.y == fy && t.w == fw && t.h == fh) {
+        if (t.source == texture && t.serial == serial && t.dst == dst && t.degrees == degrees &&
+            t.pivot.x == pivot.x && t.pivot.y == pivot.y && t.x == fx && t.y == fy && t.w == fw &&
+            t.h == fh) {
             cached = &t;
             break;
         }
     if (!cached) {
         if (!sprites_->Pixels(texture)) return false;  // not a sprite: SDL rotates it
-        constexpr std::size_t kMaxTurned = 8;
-        if (turned_.size() >= kMaxTurned) {  // the one drawn longest ago makes room
-            auto oldest =
-                std::min_element(turned_.begin(), turned_.end(),
-                                 [](const Turned& a, const Turned& b) { return a.used < b.used; });
-            SDL_DestroyTexture(oldest->texture);
-            turned_.erase(oldest);
-        }
         // Textures come in steps of kTurnedStep pixels a side: the image at the next angle
-        // (about as large) takes over the texture of one not drawn in this frame.
+        // (about as large) takes over the texture of one not drawn in this frame, the one drawn
+        // longest ago (particles that spin in every frame take over each other's).
         constexpr int kTurnedStep = 64;
         const int texW = (fw + kTurnedStep - 1) / kTurnedStep * kTurnedStep;
         const int texH = (fh + kTurnedStep - 1) / kTurnedStep * kTurnedStep;
@@ -677,10 +678,18 @@ bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float d
             if (t.texW == texW && t.texH == texH && t.used < stats_.framesDrawn &&
                 (!cached || t.used < cached->used))
                 cached = &t;
+        constexpr std::size_t kMaxTurned = 8;
+        if (!cached && turned_.size() >= kMaxTurned) {  // the one drawn longest ago makes room
+            auto oldest =
+                std::min_element(turned_.begin(), turned_.end(),
+                                 [](const Turned& a, const Turned& b) { return a.used < b.used; });
+            SDL_DestroyTexture(oldest->texture);
+            turned_.erase(oldest);
+        }
         if (cached) {
             SDL_Texture* reused = cached->texture;
-            *cached = Turned{texture, generation, dst, degrees, pivot, reused, fx,
-                             fy,      fw,         fh,  {},      0,     texW,   texH};
+            *cached = Turned{texture, serial, dst, degrees, pivot, reused, fx,
+                             fy,      fw,     fh,  {},      0,     texW,   texH};
         } else {
             SDL_Texture* made = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                                   SDL_TEXTUREACCESS_STREAMING, texW, texH);
@@ -688,7 +697,7 @@ bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float d
             SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(made, SDL_ScaleModeNearest);
             turned_.push_back(Turned{
-                texture, generation, dst, degrees, pivot, made, fx, fy, fw, fh, {}, 0, texW, texH});
+                texture, serial, dst, degrees, pivot, made, fx, fy, fw, fh, {}, 0, texW, texH});
             cached = &turned_.back();
         }
         ++stats_.turnedImages;

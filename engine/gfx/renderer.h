@@ -178,7 +178,7 @@ private:
     // computed before copies it.
     struct Turned {
         SDL_Texture* source = nullptr;
-        std::size_t generation = 0;  // SpriteCache::Generation() when it was made
+        std::uintptr_t serial = 0;  // the source's serial (its texture's user data)
         RectF dst;
         float degrees = 0;
         Vec2f pivot;
