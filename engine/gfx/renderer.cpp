@@ -736,6 +736,45 @@ bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float d
     return true;
 }
 
+namespace {
+
+// The x of [from, to) where lo <= v0 + step * (x - from) < hi, as [*a, *b) (empty at from when
+// there is none): an interval, found roughly and then trimmed exactly at both ends.
+void SpanWhere(long long v0, long long step, long long lo, long long hi, int from, int to, int* a,
+               int* b) {
+    const auto in = [&](long long x) {
+        const long long v = v0 + step * (x - from);
+        return v >= lo && v < hi;
+    };
+    long long x0 = from, x1 = to;
+    if (step != 0) {
+        double d0 = (double(lo) - double(v0)) / double(step);
+        double d1 = (double(hi) - double(v0)) / double(step);
+        if (step < 0) std::swap(d0, d1);
+        x0 = std::clamp<long long>(from + (long long)std::floor(std::max(d0, -1e9)) - 1, from, to);
+        x1 = std::clamp<long long>(from + (long long)std::ceil(std::min(d1, 1e9)) + 1, x0, to);
+    }
+    while (x0 < x1 && !in(x0)) ++x0;
+    while (x1 > x0 && !in(x1 - 1)) --x1;
+    *a = int(x0);
+    *b = int(x0 < x1 ? x1 : x0);
+}
+
+// Bilinear with 8-bit weights (the fractions of the 16.16 sample), two channels at a time (red
+// and blue, alpha and green), rounded at each step.
+inline Uint32 Bilinear(Uint32 p00, Uint32 p10, Uint32 p01, Uint32 p11, long long tx, long long ty) {
+    const Uint32 wx = Uint32(tx >> 8) & 0xff, wy = Uint32(ty >> 8) & 0xff;
+    const auto lerp = [](Uint32 a, Uint32 b, Uint32 w) {
+        const Uint32 rb = ((a & 0x00ff00ff) * (256 - w) + (b & 0x00ff00ff) * w + 0x00800080) >> 8;
+        const Uint32 ag =
+            (((a >> 8) & 0x00ff00ff) * (256 - w) + ((b >> 8) & 0x00ff00ff) * w + 0x00800080) >> 8;
+        return (rb & 0x00ff00ff) | ((ag & 0x00ff00ff) << 8);
+    };
+    return lerp(lerp(p00, p10, wx), lerp(p01, p11, wx), wy);
+}
+
+}  // namespace
+
 // Bilinear samples of the sprite's pixels turned into the canvas pixels ax.. x ay.. (aw x ah)
 // into `locked` (ARGB8888 rows of `lockedPitch` bytes). `reach` is how far from the sprite's
 // centre it paints (in its pixels; below 0 when not known): what lies farther out is transparent
@@ -793,46 +832,40 @@ void Renderer::RotatePixels(const SDL_Surface* pixels, const RectF& dst, float d
             std::llround(((qx * dc + qy * ds + double(pivot.x)) * sx - 0.5) * kOne);
         const long long rowY =
             std::llround(((-qx * ds + qy * dc + double(pivot.y)) * sy - 0.5) * kOne);
-        long long tx = rowX + stepX * (ax + from), ty = rowY + stepY * (ax + from);
-        for (int x = from; x < to; ++x, tx += stepX, ty += stepY) {
-            if (tx <= lowest || ty <= lowest || tx >= limitX || ty >= limitY) {
-                out[x] = 0;
-                continue;
+        // Within the row's part whose samples read four pixels inside the sprite, no edge is
+        // looked for; the rest (and the samples outside it) the general way.
+        int inFrom = from, inTo = from, yFrom = from, yTo = from;
+        SpanWhere(rowX + stepX * (ax + from), stepX, 0, (long long)(tw - 1) << 16, from, to,
+                  &inFrom, &inTo);
+        SpanWhere(rowY + stepY * (ax + from), stepY, 0, (long long)(th - 1) << 16, from, to, &yFrom,
+                  &yTo);
+        inFrom = std::max(inFrom, yFrom);
+        inTo = std::max(inFrom, std::min(inTo, yTo));
+        const auto general = [&](int x0, int x1) {
+            long long tx = rowX + stepX * (ax + x0), ty = rowY + stepY * (ax + x0);
+            for (int x = x0; x < x1; ++x, tx += stepX, ty += stepY) {
+                if (tx <= lowest || ty <= lowest || tx >= limitX || ty >= limitY) {
+                    out[x] = 0;
+                    continue;
+                }
+                const long long ix = tx >> 16, iy = ty >> 16;  // floor
+                const Uint32 p00 = at(ix, iy), p10 = at(ix + 1, iy), p01 = at(ix, iy + 1),
+                             p11 = at(ix + 1, iy + 1);
+                out[x] = (p00 | p10 | p01 | p11) == 0 ? 0 : Bilinear(p00, p10, p01, p11, tx, ty);
             }
-            const long long ix = tx >> 16, iy = ty >> 16;  // floor
-            Uint32 p00, p10, p01, p11;
-            if (ix >= 0 && iy >= 0 && ix + 1 < tw && iy + 1 < th) {
-                const auto* row0 =
-                    reinterpret_cast<const Uint32*>(base + std::ptrdiff_t(iy) * pitch) + ix;
-                const auto* row1 =
-                    reinterpret_cast<const Uint32*>(base + std::ptrdiff_t(iy + 1) * pitch) + ix;
-                p00 = row0[0];
-                p10 = row0[1];
-                p01 = row1[0];
-                p11 = row1[1];
-            } else {
-                p00 = at(ix, iy);
-                p10 = at(ix + 1, iy);
-                p01 = at(ix, iy + 1);
-                p11 = at(ix + 1, iy + 1);
-            }
-            if ((p00 | p10 | p01 | p11) == 0) {
-                out[x] = 0;
-                continue;
-            }
-            // Bilinear with 8-bit weights, two channels at a time (red and blue, alpha and
-            // green), rounded at each step.
-            const Uint32 wx = Uint32(tx >> 8) & 0xff, wy = Uint32(ty >> 8) & 0xff;
-            const auto lerp = [](Uint32 a, Uint32 b, Uint32 w) {
-                const Uint32 rb =
-                    ((a & 0x00ff00ff) * (256 - w) + (b & 0x00ff00ff) * w + 0x00800080) >> 8;
-                const Uint32 ag = (((a >> 8) & 0x00ff00ff) * (256 - w) +
-                                   ((b >> 8) & 0x00ff00ff) * w + 0x00800080) >>
-                                  8;
-                return (rb & 0x00ff00ff) | ((ag & 0x00ff00ff) << 8);
-            };
-            out[x] = lerp(lerp(p00, p10, wx), lerp(p01, p11, wx), wy);
+        };
+        general(from, inFrom);
+        long long tx = rowX + stepX * (ax + inFrom), ty = rowY + stepY * (ax + inFrom);
+        for (int x = inFrom; x < inTo; ++x, tx += stepX, ty += stepY) {
+            const auto* row0 =
+                reinterpret_cast<const Uint32*>(base + std::ptrdiff_t(ty >> 16) * pitch) +
+                (tx >> 16);
+            const auto* row1 =
+                reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(row0) + pitch);
+            const Uint32 p00 = row0[0], p10 = row0[1], p01 = row1[0], p11 = row1[1];
+            out[x] = (p00 | p10 | p01 | p11) == 0 ? 0 : Bilinear(p00, p10, p01, p11, tx, ty);
         }
+        general(inTo, to);
     }
 }
 
