@@ -483,6 +483,12 @@ void Renderer::ScaleCanvasInto(SDL_Surface* shown, const SDL_Rect& vp, const SDL
         const Uint32 g = ((a & 0x0000ff00) * (256 - w) + (b & 0x0000ff00) * w + 0x00008000) >> 8;
         return (rb & 0x00ff00ff) | (g & 0x0000ff00);
     };
+    // Each window row blends its two canvas rows first, over the canvas columns the part
+    // samples, then each of its pixels the two blended columns around its centre.
+    const int c0 = scaleCol_[std::size_t(part.x - vp.x)];
+    const int c1 = scaleCol_[std::size_t(part.x + part.w - 1 - vp.x)] + 1;
+    scaleBuffer_.resize(std::size_t(c1 - c0 + 1));
+    Uint32* blended = scaleBuffer_.data();
     for (int y = part.y; y < part.y + part.h; ++y) {
         const std::size_t row = std::size_t(y - vp.y);
         const auto* r0 =
@@ -490,12 +496,12 @@ void Renderer::ScaleCanvasInto(SDL_Surface* shown, const SDL_Rect& vp, const SDL
         const auto* r1 =
             reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(r0) + srcPitch);
         const Uint32 wy = weightRow_[row];
+        for (int c = c0; c <= c1; ++c) blended[c - c0] = lerp(r0[c], r1[c], wy);
         auto* out = reinterpret_cast<Uint32*>(dst + std::ptrdiff_t(y) * dstPitch);
         for (int x = part.x; x < part.x + part.w; ++x) {
             const std::size_t col = std::size_t(x - vp.x);
-            const int c = scaleCol_[col];
-            const Uint32 wx = weightCol_[col];
-            out[x] = 0xff000000u | lerp(lerp(r0[c], r0[c + 1], wx), lerp(r1[c], r1[c + 1], wx), wy);
+            const int c = scaleCol_[col] - c0;
+            out[x] = 0xff000000u | lerp(blended[c], blended[c + 1], weightCol_[col]);
         }
     }
 }

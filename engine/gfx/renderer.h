@@ -164,6 +164,7 @@ private:
     std::vector<int> scaleCol_, scaleRow_;
     std::vector<std::uint16_t> weightCol_, weightRow_;
     int scaledW_ = 0, scaledH_ = 0;
+    std::vector<Uint32> scaleBuffer_;  // a window row's two canvas rows, blended
     std::vector<SDL_Rect> shownRects_;
     SDL_Texture* target_ = nullptr;  // windowed canvas
     // With a renderer that samples textures (OpenGL), the canvas scaled to the window, kept
