@@ -328,7 +328,7 @@ std::uint64_t DrawSignature() { return DrawSignature(nullptr); }
 void ChangedAreas(const std::vector<DrawnItem>& before, const std::vector<DrawnItem>& after,
                   std::vector<RectF>* out, std::vector<std::uint8_t>* changed) {
     // Each part costs a walk over the drawn tree: past this many, the whole canvas is drawn.
-    constexpr std::size_t kMaxAreas = 12;
+    constexpr std::size_t kMaxAreas = 48;
     const RectF canvas{0, 0, float(kCanvasWidth), float(kCanvasHeight)};
     std::vector<RectF>& areas = *out;
     areas.clear();
