@@ -2,6 +2,10 @@
 
 #include <SDL_image.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -868,8 +872,32 @@ void Renderer::RotatePixels(const SDL_Surface* pixels, const RectF& dst, float d
                 (tx >> 16);
             const auto* row1 =
                 reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(row0) + pitch);
+#if defined(__SSE2__)
+            // The same sums as Bilinear, the four channels side by side in 16-bit lanes.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0));
+            const __m128i bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(top, bottom), zero)) == 0xffff) {
+                out[x] = 0;
+                continue;
+            }
+            const short wx = short((tx >> 8) & 0xff), wy = short((ty >> 8) & 0xff);
+            const __m128i half = _mm_set1_epi16(128);
+            const __m128i across = _mm_set_epi16(wx, wx, wx, wx, short(256 - wx), short(256 - wx),
+                                                 short(256 - wx), short(256 - wx));
+            const __m128i down = _mm_set_epi16(wy, wy, wy, wy, short(256 - wy), short(256 - wy),
+                                               short(256 - wy), short(256 - wy));
+            __m128i t = _mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), across);
+            __m128i b = _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), across);
+            t = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_si128(t, 8)), half), 8);
+            b = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(b, _mm_srli_si128(b, 8)), half), 8);
+            __m128i v = _mm_mullo_epi16(_mm_unpacklo_epi64(t, b), down);
+            v = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_si128(v, 8)), half), 8);
+            out[x] = Uint32(_mm_cvtsi128_si32(_mm_packus_epi16(v, zero)));
+#else
             const Uint32 p00 = row0[0], p10 = row0[1], p01 = row1[0], p11 = row1[1];
             out[x] = (p00 | p10 | p01 | p11) == 0 ? 0 : Bilinear(p00, p10, p01, p11, tx, ty);
+#endif
         }
         general(inTo, to);
     }
