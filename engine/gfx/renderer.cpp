@@ -500,12 +500,49 @@ void Renderer::ScaleCanvasInto(SDL_Surface* shown, const SDL_Rect& vp, const SDL
         const auto* r1 =
             reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(r0) + srcPitch);
         const Uint32 wy = weightRow_[row];
-        for (int c = c0; c <= c1; ++c) blended[c - c0] = lerp(r0[c], r1[c], wy);
+        int c = c0;
         auto* out = reinterpret_cast<Uint32*>(dst + std::ptrdiff_t(y) * dstPitch);
-        for (int x = part.x; x < part.x + part.w; ++x) {
+#if defined(__SSE2__)
+        // The same sums as `lerp`, side by side in 16-bit lanes (alpha too, which the window
+        // does not show).
+        const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+        const __m128i upper = _mm_set1_epi16(short(256 - wy)), lower = _mm_set1_epi16(short(wy));
+        for (; c + 4 <= c1 + 1; c += 4) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + c));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + c));
+            const auto mix = [&](__m128i pa, __m128i pb) {
+                return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(pa, upper),
+                                                                  _mm_mullo_epi16(pb, lower)),
+                                                    half),
+                                      8);
+            };
+            const __m128i low = mix(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+            const __m128i high = mix(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(blended + (c - c0)),
+                             _mm_packus_epi16(low, high));
+        }
+#endif
+        for (; c <= c1; ++c) blended[c - c0] = lerp(r0[c], r1[c], wy);
+        int x = part.x;
+#if defined(__SSE2__)
+        for (; x < part.x + part.w; ++x) {
             const std::size_t col = std::size_t(x - vp.x);
-            const int c = scaleCol_[col] - c0;
-            out[x] = 0xff000000u | lerp(blended[c], blended[c + 1], weightCol_[col]);
+            const int at = scaleCol_[col] - c0;
+            const short wx = short(weightCol_[col]);
+            const __m128i across = _mm_set_epi16(wx, wx, wx, wx, short(256 - wx), short(256 - wx),
+                                                 short(256 - wx), short(256 - wx));
+            __m128i v = _mm_mullo_epi16(
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(blended + at)),
+                                  zero),
+                across);
+            v = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_si128(v, 8)), half), 8);
+            out[x] = 0xff000000u | Uint32(_mm_cvtsi128_si32(_mm_packus_epi16(v, zero)));
+        }
+#endif
+        for (; x < part.x + part.w; ++x) {
+            const std::size_t col = std::size_t(x - vp.x);
+            const int at = scaleCol_[col] - c0;
+            out[x] = 0xff000000u | lerp(blended[at], blended[at + 1], weightCol_[col]);
         }
     }
 }
