@@ -17,7 +17,9 @@ client's automation command memory): the heap, other anonymous mappings, pages o
 (the shared libraries, how many), and of those the sprite textures, sound samples and the heap
 blocks in use.
 
-Usage: cost_bench.py NARVO NARVO_SERVER. Prints the figures and a verdict per target; exits 1
+Usage: cost_bench.py [--only cpu] NARVO NARVO_SERVER. `--only cpu` measures and prints the two
+CPU-per-spin figures alone (no start-up runs, no memory figures). Prints the figures and a
+verdict per target; exits 1
 when a target is missed. The window figures are skipped (and said so) without Xvfb.
 """
 import json
@@ -148,7 +150,14 @@ def first_frame_ms(binary, config, data_dir, env):
 def main():
     import narvo_harness as harness
 
-    binary, server_binary = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    import argparse
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--only", choices=["cpu"], help="measure only these figures")
+    parser.add_argument("binary")
+    parser.add_argument("server_binary")
+    args = parser.parse_args()
+    cpu_only = args.only == "cpu"
+    binary, server_binary = os.path.abspath(args.binary), os.path.abspath(args.server_binary)
     base_env = dict(os.environ, SDL_AUDIODRIVER="dummy")
     base_env.setdefault("NARVO_ASSETS_DIR", os.path.join(ROOT, "assets"))
     headless_env = dict(base_env, SDL_VIDEODRIVER="dummy")
@@ -173,8 +182,13 @@ def main():
             finally:
                 c.close()
 
-            starts = sorted(first_frame_ms(binary, config, data_dir, headless_env) for _ in range(STARTS))
-            figures["first_frame_ms"] = statistics.median(starts)
+            if cpu_only:
+                del figures["rss_spins_mb headless"]
+                del where["rss_spins_mb headless"]
+                starts = []
+            else:
+                starts = sorted(first_frame_ms(binary, config, data_dir, headless_env) for _ in range(STARTS))
+                figures["first_frame_ms"] = statistics.median(starts)
 
             xvfb, display = start_xvfb()
             if not xvfb:
@@ -188,8 +202,9 @@ def main():
                     try:
                         wait_ready(c)
                         time.sleep(3.0)
-                        figures["rss_idle_mb window"] = status_mb(c.proc.pid, "VmRSS:")
-                        where["rss_idle_mb window"] = where_it_goes(c)
+                        if not cpu_only:
+                            figures["rss_idle_mb window"] = status_mb(c.proc.pid, "VmRSS:")
+                            where["rss_idle_mb window"] = where_it_goes(c)
                         figures["cpu_per_spin_ms window"], _ = spins(c)
                     finally:
                         c.close()
@@ -206,8 +221,9 @@ def main():
         print("%-28s %10.1f %10.1f" % (name, value, targets[name]))
     for name, text in where.items():
         print("%s, MB: %s" % (name, text))
-    print("first_frame_ms of %d starts: min %.1f median %.1f max %.1f" %
-          (STARTS, starts[0], statistics.median(starts), starts[-1]))
+    if starts:
+        print("first_frame_ms of %d starts: min %.1f median %.1f max %.1f" %
+              (STARTS, starts[0], statistics.median(starts), starts[-1]))
     missed = [n for n, v in figures.items() if v > targets[n]]
     for n in missed:
         print("cost_bench: target missed: %s %.1f > %.1f" % (n, figures[n], targets[n]))

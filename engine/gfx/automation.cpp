@@ -327,6 +327,7 @@ json Automation::Run(const json& cmd) {
             json largest = json::array();
             for (const auto& [sprite, w, h] : u.largest) largest.push_back({sprite, w, h});
             j["sprites"]["largest"] = std::move(largest);
+            j["sprites"]["piecesBySprite"] = u.pieceBytesBySprite;
         }
         const audio::Usage a = audio::CurrentUsage();
         j["sounds"] = {{"samples", a.sampleBytes}, {"device", a.deviceBytes}};

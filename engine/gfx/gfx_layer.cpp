@@ -150,10 +150,11 @@ void GfxLayer::Render() {
         // Where only a few images changed, only their parts of the canvas are drawn again.
         const RectF canvas{0, 0, float(kCanvasWidth), float(kCanvasHeight)};
         if (drawn_) {
-            ChangedAreas(drawnItems_, items_, &areas_);
+            ChangedAreas(drawnItems_, items_, &areas_, &changed_);
         } else {
             areas_.clear();
             areas_.push_back(canvas);
+            changed_.clear();
         }
         drawnSignature_ = signature;
         std::swap(drawnItems_, items_);
@@ -169,7 +170,7 @@ void GfxLayer::Render() {
         } else {
             for (const RectF& area : areas_) {
                 renderer_->BeginPartialFrame(kClear, area);
-                DrawRootsIn(*renderer_, drawnItems_, area);
+                DrawRootsIn(*renderer_, drawnItems_, area, &changed_);
             }
             ++renderer_->Stats().partialFrames;
         }

@@ -64,6 +64,7 @@ private:
     std::uint64_t drawnSignature_ = 0;
     std::vector<DrawnItem> drawnItems_, items_;  // of the canvas's frame, of this frame
     std::vector<RectF> areas_;                   // the parts of the canvas to draw again
+    std::vector<std::uint8_t> changed_;          // per item of this frame: changed since the last
     GfxSettings settings_;
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<Automation> automation_;

@@ -2,10 +2,15 @@
 
 #include <SDL_image.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -94,9 +99,10 @@ Renderer* Renderer::Current() { return g_current; }
 bool Renderer::CreateWindowRenderer(const std::string& driver) {
     const char* hinted = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     std::string chosen = !driver.empty() ? driver : (hinted && *hinted ? hinted : "");
-    auto software = [&] {
+    auto software = [&]() -> SDL_Renderer* {
         // The window's own pixels, not a texture of another (OpenGL) renderer behind them.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (OpenWindowCanvas()) return renderer_;
         return SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     };
     if (chosen.empty() && !HasGraphicsDevice()) {
@@ -132,6 +138,27 @@ bool Renderer::CreateWindowRenderer(const std::string& driver) {
     driverName_ = SDL_GetRendererInfo(renderer_, &info) == 0 && info.name ? info.name : "";
     sampled_ = driverName_ != "software";
     log::Info("Render driver {}", driverName_);
+    return true;
+}
+
+// The canvas of a window drawn in software: a surface of ours that SDL's software renderer draws
+// into, as headless. Needs window pixels of 32 bits in the canvas's order (X11 and Wayland give
+// them); false otherwise, and SDL's software renderer draws the window instead.
+bool Renderer::OpenWindowCanvas() {
+    SDL_Surface* shown = SDL_GetWindowSurface(window_);
+    if (!shown || (shown->format->format != SDL_PIXELFORMAT_RGB888 &&
+                   shown->format->format != SDL_PIXELFORMAT_ARGB8888))
+        return false;
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, kCanvasWidth, kCanvasHeight, 32,
+                                              SDL_PIXELFORMAT_ARGB8888);
+    if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    if (!renderer_) {
+        if (surface_) SDL_FreeSurface(surface_);
+        surface_ = nullptr;
+        return false;
+    }
+    windowCanvas_ = true;
+    shownStale_ = true;
     return true;
 }
 
@@ -194,16 +221,16 @@ bool Renderer::Open(bool headless, const std::string& title, const std::string& 
             return false;
         }
         CreateWindowRenderer(driver);
-        if (renderer_)
+        if (renderer_ && !windowCanvas_)
             target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                         SDL_TEXTUREACCESS_TARGET, kCanvasWidth, kCanvasHeight);
-        if (!renderer_ || !target_) {
+        if (!renderer_ || (!target_ && !windowCanvas_)) {
             log::Error("Renderer creation failed: {}", SDL_GetError());
             Close();
             return false;
         }
         // The canvas is opaque: shown by copying, not blending over the window's black.
-        SDL_SetTextureBlendMode(target_, SDL_BLENDMODE_NONE);
+        if (target_) SDL_SetTextureBlendMode(target_, SDL_BLENDMODE_NONE);
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     sprites_ = std::make_unique<SpriteCache>(renderer_, &stats_);
@@ -228,10 +255,15 @@ void Renderer::Close() {
     damage_.clear();
     for (Turned& t : turned_) SDL_DestroyTexture(t.texture);
     turned_.clear();
+    for (Kept& k : kept_) SDL_FreeSurface(k.pixels);
+    kept_.clear();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
     if (surface_) SDL_FreeSurface(surface_);
     surface_ = nullptr;
+    windowCanvas_ = false;
+    shownSurface_ = nullptr;
+    scaledW_ = scaledH_ = 0;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
     clips_.clear();
@@ -274,6 +306,16 @@ void Renderer::EndFrame() {
     SDL_RenderSetClipRect(renderer_, nullptr);
     ++stats_.framesDrawn;
     ShowCanvas();
+    // A kept part goes when it was not used for a second of frames.
+    constexpr std::size_t kKeptFrames = 60;
+    for (auto it = kept_.begin(); it != kept_.end();) {
+        if (stats_.framesDrawn - it->used > kKeptFrames) {
+            SDL_FreeSurface(it->pixels);
+            it = kept_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     // A turned image goes when it was not drawn for a few frames (its angle moved on).
     constexpr std::size_t kTurnedFrames = 30;
     for (auto it = turned_.begin(); it != turned_.end();) {
@@ -288,12 +330,14 @@ void Renderer::EndFrame() {
 
 void Renderer::Present() {
     if (!renderer_) return;
+    if (windowCanvas_) shownStale_ = true;  // the window's pixels may be gone
     ShowCanvas();
     ApplyClip();
 }
 
 void Renderer::ShowCanvas() {
     ++stats_.presents;
+    if (windowCanvas_) return ShowInWindowSurface();
     if (!target_) return;  // headless: the surface is the frame
     // The canvas is drawn at its own size and scaled once into the window.
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -358,6 +402,210 @@ void Renderer::ScaleIntoShown(const SDL_Rect& vp, int ww, int wh) {
     }
     damage_.clear();
     shownStale_ = false;
+}
+
+void Renderer::ShowInWindowSurface() {
+    SDL_Surface* shown = SDL_GetWindowSurface(window_);
+    if (!shown) return;
+    const SDL_Rect vp = Viewport();
+    const bool whole =
+        shownStale_ || shown != shownSurface_ || shown->w != shownW_ || shown->h != shownH_;
+    shownRects_.clear();
+    if (whole) {
+        if (vp.x > 0 || vp.y > 0 || vp.x + vp.w < shown->w || vp.y + vp.h < shown->h)
+            SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, 0, 0, 0));
+        ScaleCanvasInto(shown, vp, vp);
+        SDL_UpdateWindowSurface(window_);
+    } else {
+        // Each drawn part again, with the window pixels around it whose samples reach into it;
+        // every window pixel is computed from its own position, so a part gives the pixels of
+        // the whole.
+        const double kx = double(vp.w) / kCanvasWidth, ky = double(vp.h) / kCanvasHeight;
+        for (const RectF& a : damage_) {
+            const int x0 = std::max(vp.x, vp.x + int(std::floor((a.x - 2) * kx)));
+            const int y0 = std::max(vp.y, vp.y + int(std::floor((a.y - 2) * ky)));
+            const int x1 = std::min(vp.x + vp.w, vp.x + int(std::ceil((a.x + a.w + 2) * kx)));
+            const int y1 = std::min(vp.y + vp.h, vp.y + int(std::ceil((a.y + a.h + 2) * ky)));
+            if (x1 <= x0 || y1 <= y0) continue;
+            const SDL_Rect part{x0, y0, x1 - x0, y1 - y0};
+            ScaleCanvasInto(shown, vp, part);
+            shownRects_.push_back(part);
+        }
+        if (!shownRects_.empty())
+            SDL_UpdateWindowSurfaceRects(window_, shownRects_.data(), int(shownRects_.size()));
+    }
+    damage_.clear();
+    shownStale_ = false;
+    shownSurface_ = shown;
+    shownW_ = shown->w;
+    shownH_ = shown->h;
+}
+
+// The window pixels `part` (inside `vp`, where the whole canvas goes) from the canvas: copied
+// when the canvas fits 1:1, else each pixel bilinear from the canvas pixels around its centre.
+void Renderer::ScaleCanvasInto(SDL_Surface* shown, const SDL_Rect& vp, const SDL_Rect& part) {
+    if (part.w <= 0 || part.h <= 0) return;
+    const auto* src = static_cast<const Uint8*>(surface_->pixels);
+    const int srcPitch = surface_->pitch;
+    auto* dst = static_cast<Uint8*>(shown->pixels);
+    const int dstPitch = shown->pitch;
+    if (vp.w == kCanvasWidth && vp.h == kCanvasHeight) {
+        for (int y = part.y; y < part.y + part.h; ++y)
+            std::memcpy(
+                dst + std::ptrdiff_t(y) * dstPitch + std::ptrdiff_t(part.x) * 4,
+                src + std::ptrdiff_t(y - vp.y) * srcPitch + std::ptrdiff_t(part.x - vp.x) * 4,
+                std::size_t(part.w) * 4);
+        return;
+    }
+    if (scaledW_ != vp.w || scaledH_ != vp.h) {
+        // The sample of window pixel i of n: canvas position (i + 0.5) * size / n - 0.5.
+        const auto table = [](int n, int size, std::vector<int>* at,
+                              std::vector<std::uint16_t>* w) {
+            at->resize(std::size_t(n));
+            w->resize(std::size_t(n));
+            for (int i = 0; i < n; ++i) {
+                const double u = (i + 0.5) * double(size) / n - 0.5;
+                long long f = std::llround(u * 256);
+                if (f < 0) f = 0;
+                if (f > (long long)(size - 1) * 256) f = (long long)(size - 1) * 256;
+                int base = int(f >> 8), weight = int(f & 255);
+                if (base >= size - 1) {
+                    base = size - 2;
+                    weight = 256;
+                }
+                (*at)[std::size_t(i)] = base;
+                (*w)[std::size_t(i)] = std::uint16_t(weight);
+            }
+        };
+        table(vp.w, kCanvasWidth, &scaleCol_, &weightCol_);
+        table(vp.h, kCanvasHeight, &scaleRow_, &weightRow_);
+        scaledW_ = vp.w;
+        scaledH_ = vp.h;
+    }
+    const auto lerp = [](Uint32 a, Uint32 b, Uint32 w) {
+        const Uint32 rb = ((a & 0x00ff00ff) * (256 - w) + (b & 0x00ff00ff) * w + 0x00800080) >> 8;
+        const Uint32 g = ((a & 0x0000ff00) * (256 - w) + (b & 0x0000ff00) * w + 0x00008000) >> 8;
+        return (rb & 0x00ff00ff) | (g & 0x0000ff00);
+    };
+    // Each window row blends its two canvas rows first, over the canvas columns the part
+    // samples, then each of its pixels the two blended columns around its centre.
+    const int c0 = scaleCol_[std::size_t(part.x - vp.x)];
+    const int c1 = scaleCol_[std::size_t(part.x + part.w - 1 - vp.x)] + 1;
+    scaleBuffer_.resize(std::size_t(c1 - c0 + 1));
+    Uint32* blended = scaleBuffer_.data();
+    for (int y = part.y; y < part.y + part.h; ++y) {
+        const std::size_t row = std::size_t(y - vp.y);
+        const auto* r0 =
+            reinterpret_cast<const Uint32*>(src + std::ptrdiff_t(scaleRow_[row]) * srcPitch);
+        const auto* r1 =
+            reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(r0) + srcPitch);
+        const Uint32 wy = weightRow_[row];
+        int c = c0;
+        auto* out = reinterpret_cast<Uint32*>(dst + std::ptrdiff_t(y) * dstPitch);
+#if defined(__SSE2__)
+        // The same sums as `lerp`, side by side in 16-bit lanes (alpha too, which the window
+        // does not show).
+        const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+        const __m128i upper = _mm_set1_epi16(short(256 - wy)), lower = _mm_set1_epi16(short(wy));
+        for (; c + 4 <= c1 + 1; c += 4) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + c));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + c));
+            const auto mix = [&](__m128i pa, __m128i pb) {
+                return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(pa, upper),
+                                                                  _mm_mullo_epi16(pb, lower)),
+                                                    half),
+                                      8);
+            };
+            const __m128i low = mix(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+            const __m128i high = mix(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(blended + (c - c0)),
+                             _mm_packus_epi16(low, high));
+        }
+#endif
+        for (; c <= c1; ++c) blended[c - c0] = lerp(r0[c], r1[c], wy);
+        int x = part.x;
+#if defined(__SSE2__)
+        for (; x < part.x + part.w; ++x) {
+            const std::size_t col = std::size_t(x - vp.x);
+            const int at = scaleCol_[col] - c0;
+            const short wx = short(weightCol_[col]);
+            const __m128i across = _mm_set_epi16(wx, wx, wx, wx, short(256 - wx), short(256 - wx),
+                                                 short(256 - wx), short(256 - wx));
+            __m128i v = _mm_mullo_epi16(
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(blended + at)),
+                                  zero),
+                across);
+            v = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_si128(v, 8)), half), 8);
+            out[x] = 0xff000000u | Uint32(_mm_cvtsi128_si32(_mm_packus_epi16(v, zero)));
+        }
+#endif
+        for (; x < part.x + part.w; ++x) {
+            const std::size_t col = std::size_t(x - vp.x);
+            const int at = scaleCol_[col] - c0;
+            out[x] = 0xff000000u | lerp(blended[at], blended[at + 1], weightCol_[col]);
+        }
+    }
+}
+
+bool Renderer::KeptRect(const RectF& area, SDL_Rect* rect) const {
+    if (!surface_ || !renderer_) return false;
+    const int x0 = std::max(0, int(std::lround(area.x))),
+              y0 = std::max(0, int(std::lround(area.y)));
+    const int x1 = std::min(kCanvasWidth, int(std::lround(area.x + area.w)));
+    const int y1 = std::min(kCanvasHeight, int(std::lround(area.y + area.h)));
+    if (x1 <= x0 || y1 <= y0) return false;
+    *rect = SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+    return true;
+}
+
+void Renderer::KeepArea(const RectF& area, std::uint64_t key) {
+    SDL_Rect rect;
+    if (!KeptRect(area, &rect)) return;
+    Kept* slot = nullptr;
+    for (Kept& k : kept_)
+        if (k.rect.x == rect.x && k.rect.y == rect.y && k.rect.w == rect.w && k.rect.h == rect.h)
+            slot = &k;
+    if (!slot) {
+        constexpr std::size_t kMaxKept = 8;
+        if (kept_.size() >= kMaxKept) {  // the one used longest ago makes room
+            auto oldest =
+                std::min_element(kept_.begin(), kept_.end(),
+                                 [](const Kept& a, const Kept& b) { return a.used < b.used; });
+            SDL_FreeSurface(oldest->pixels);
+            kept_.erase(oldest);
+        }
+        SDL_Surface* pixels =
+            SDL_CreateRGBSurfaceWithFormat(0, rect.w, rect.h, 32, surface_->format->format);
+        if (!pixels) return;
+        SDL_SetSurfaceBlendMode(pixels, SDL_BLENDMODE_NONE);
+        kept_.push_back(Kept{rect, key, pixels, 0});
+        slot = &kept_.back();
+    }
+    SDL_RenderFlush(renderer_);  // the part as drawn so far
+    SDL_SetSurfaceBlendMode(surface_, SDL_BLENDMODE_NONE);
+    SDL_Rect from = rect, to{0, 0, rect.w, rect.h};
+    if (SDL_BlitSurface(surface_, &from, slot->pixels, &to) != 0) {
+        slot->key = ~key;  // never matches what it was meant to keep
+        return;
+    }
+    slot->key = key;
+    slot->used = stats_.framesDrawn;
+}
+
+bool Renderer::RestoreArea(const RectF& area, std::uint64_t key) {
+    SDL_Rect rect;
+    if (!KeptRect(area, &rect)) return false;
+    for (Kept& k : kept_) {
+        if (k.key != key || k.rect.x != rect.x || k.rect.y != rect.y || k.rect.w != rect.w ||
+            k.rect.h != rect.h)
+            continue;
+        SDL_RenderFlush(renderer_);  // what was queued goes under the copy, not over it
+        SDL_Rect from{0, 0, rect.w, rect.h}, to = rect;
+        if (SDL_BlitSurface(k.pixels, &from, surface_, &to) != 0) return false;
+        k.used = stats_.framesDrawn;
+        return true;
+    }
+    return false;
 }
 
 RectF Renderer::CurrentClip() const {
@@ -448,33 +696,57 @@ bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float d
     const int fx = int(std::floor(whole.x)), fy = int(std::floor(whole.y));
     const int fw = int(std::ceil(whole.x + whole.w)) - fx,
               fh = int(std::ceil(whole.y + whole.h)) - fy;
-    const std::size_t generation = sprites_->Generation();
+    // The sprite's serial, kept by SDL with the texture: a new texture at the address of a freed
+    // one has none yet, so it is never taken for the one turned before.
+    void* tag = SDL_GetTextureUserData(texture);
+    if (!tag) {
+        static std::uintptr_t lastSerial = 0;
+        tag = reinterpret_cast<void*>(++lastSerial);
+        SDL_SetTextureUserData(texture, tag);
+    }
+    const std::uintptr_t serial = reinterpret_cast<std::uintptr_t>(tag);
     Turned* cached = nullptr;
     for (Turned& t : turned_)
-        if (t.source == texture && t.generation == generation && t.dst == dst &&
-            t.degrees == degrees && t.pivot.x == pivot.x && t.pivot.y == pivot.y && t.x == fx &&
-            t.y == fy && t.w == fw && t.h == fh) {
+        if (t.source == texture && t.serial == serial && t.dst == dst && t.degrees == degrees &&
+            t.pivot.x == pivot.x && t.pivot.y == pivot.y && t.x == fx && t.y == fy && t.w == fw &&
+            t.h == fh) {
             cached = &t;
             break;
         }
     if (!cached) {
         if (!sprites_->Pixels(texture)) return false;  // not a sprite: SDL rotates it
+        // Textures come in steps of kTurnedStep pixels a side: the image at the next angle
+        // (about as large) takes over the texture of one not drawn in this frame, the one drawn
+        // longest ago (particles that spin in every frame take over each other's).
+        constexpr int kTurnedStep = 64;
+        const int texW = (fw + kTurnedStep - 1) / kTurnedStep * kTurnedStep;
+        const int texH = (fh + kTurnedStep - 1) / kTurnedStep * kTurnedStep;
+        for (Turned& t : turned_)
+            if (t.texW == texW && t.texH == texH && t.used < stats_.framesDrawn &&
+                (!cached || t.used < cached->used))
+                cached = &t;
         constexpr std::size_t kMaxTurned = 8;
-        if (turned_.size() >= kMaxTurned) {  // the one drawn longest ago makes room
+        if (!cached && turned_.size() >= kMaxTurned) {  // the one drawn longest ago makes room
             auto oldest =
                 std::min_element(turned_.begin(), turned_.end(),
                                  [](const Turned& a, const Turned& b) { return a.used < b.used; });
             SDL_DestroyTexture(oldest->texture);
             turned_.erase(oldest);
         }
-        SDL_Texture* made = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                              SDL_TEXTUREACCESS_STREAMING, fw, fh);
-        if (!made) return false;
-        SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(made, SDL_ScaleModeNearest);
-        turned_.push_back(
-            Turned{texture, generation, dst, degrees, pivot, made, fx, fy, fw, fh, {}, 0});
-        cached = &turned_.back();
+        if (cached) {
+            SDL_Texture* reused = cached->texture;
+            *cached = Turned{texture, serial, dst, degrees, pivot, reused, fx,
+                             fy,      fw,     fh,  {},      0,     texW,   texH};
+        } else {
+            SDL_Texture* made = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                                  SDL_TEXTUREACCESS_STREAMING, texW, texH);
+            if (!made) return false;
+            SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(made, SDL_ScaleModeNearest);
+            turned_.push_back(Turned{
+                texture, serial, dst, degrees, pivot, made, fx, fy, fw, fh, {}, 0, texW, texH});
+            cached = &turned_.back();
+        }
         ++stats_.turnedImages;
     }
     // The part this draw needs, computed unless a part computed before holds it. Past a few
@@ -493,8 +765,8 @@ bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float d
         void* locked = nullptr;
         int lockedPitch = 0;
         if (SDL_LockTexture(cached->texture, &local, &locked, &lockedPitch) != 0) return false;
-        RotatePixels(pixels, dst, degrees, pivot, need.x, need.y, need.w, need.h, locked,
-                     lockedPitch);
+        RotatePixels(pixels, dst, degrees, pivot, sprites_->Reach(texture), need.x, need.y, need.w,
+                     need.h, locked, lockedPitch);
         SDL_UnlockTexture(cached->texture);
         if (need.w == fw && need.h == fh) cached->done.clear();
         cached->done.push_back(need);
@@ -511,10 +783,52 @@ bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float d
     return true;
 }
 
+namespace {
+
+// The x of [from, to) where lo <= v0 + step * (x - from) < hi, as [*a, *b) (empty at from when
+// there is none): an interval, found roughly and then trimmed exactly at both ends.
+void SpanWhere(long long v0, long long step, long long lo, long long hi, int from, int to, int* a,
+               int* b) {
+    const auto in = [&](long long x) {
+        const long long v = v0 + step * (x - from);
+        return v >= lo && v < hi;
+    };
+    long long x0 = from, x1 = to;
+    if (step != 0) {
+        double d0 = (double(lo) - double(v0)) / double(step);
+        double d1 = (double(hi) - double(v0)) / double(step);
+        if (step < 0) std::swap(d0, d1);
+        x0 = std::clamp<long long>(from + (long long)std::floor(std::max(d0, -1e9)) - 1, from, to);
+        x1 = std::clamp<long long>(from + (long long)std::ceil(std::min(d1, 1e9)) + 1, x0, to);
+    }
+    while (x0 < x1 && !in(x0)) ++x0;
+    while (x1 > x0 && !in(x1 - 1)) --x1;
+    *a = int(x0);
+    *b = int(x0 < x1 ? x1 : x0);
+}
+
+// Bilinear with 8-bit weights (the fractions of the 16.16 sample), two channels at a time (red
+// and blue, alpha and green), rounded at each step.
+inline Uint32 Bilinear(Uint32 p00, Uint32 p10, Uint32 p01, Uint32 p11, long long tx, long long ty) {
+    const Uint32 wx = Uint32(tx >> 8) & 0xff, wy = Uint32(ty >> 8) & 0xff;
+    const auto lerp = [](Uint32 a, Uint32 b, Uint32 w) {
+        const Uint32 rb = ((a & 0x00ff00ff) * (256 - w) + (b & 0x00ff00ff) * w + 0x00800080) >> 8;
+        const Uint32 ag =
+            (((a >> 8) & 0x00ff00ff) * (256 - w) + ((b >> 8) & 0x00ff00ff) * w + 0x00800080) >> 8;
+        return (rb & 0x00ff00ff) | ((ag & 0x00ff00ff) << 8);
+    };
+    return lerp(lerp(p00, p10, wx), lerp(p01, p11, wx), wy);
+}
+
+}  // namespace
+
 // Bilinear samples of the sprite's pixels turned into the canvas pixels ax.. x ay.. (aw x ah)
-// into `locked` (ARGB8888 rows of `lockedPitch` bytes).
+// into `locked` (ARGB8888 rows of `lockedPitch` bytes). `reach` is how far from the sprite's
+// centre it paints (in its pixels; below 0 when not known): what lies farther out is transparent
+// without sampling.
 void Renderer::RotatePixels(const SDL_Surface* pixels, const RectF& dst, float degrees, Vec2f pivot,
-                            int ax, int ay, int aw, int ah, void* locked, int lockedPitch) {
+                            float reach, int ax, int ay, int aw, int ah, void* locked,
+                            int lockedPitch) {
     const float rad = degrees * 0.017453292519943295f;
     const float px = dst.x + pivot.x, py = dst.y + pivot.y;
     const int tw = pixels->w, th = pixels->h;
@@ -533,9 +847,30 @@ void Renderer::RotatePixels(const SDL_Surface* pixels, const RectF& dst, float d
     const long long stepX = std::llround(dc * sx * kOne), stepY = std::llround(-ds * sy * kOne);
     const long long limitX = (long long)tw << 16, limitY = (long long)th << 16;
     const long long lowest = -(1LL << 16);
+    // The circle outside which every sample reads only transparent pixels: the four pixels a
+    // sample reads lie within 2.2 pixels of it, and a pixel that paints lies within `reach` of
+    // the sprite's centre. In canvas pixels, around the turned centre.
+    const bool bounded = reach >= 0;
+    const double radius = (double(reach) + 3.0) / std::min(sx, sy);
+    const double ccx = double(dst.x) + 0.5 * dst.w - px, ccy = double(dst.y) + 0.5 * dst.h - py;
+    const double centreX = px + ccx * dc - ccy * ds, centreY = py + ccx * ds + ccy * dc;
     for (int y = 0; y < ah; ++y) {
         Uint32* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(locked) +
                                                 std::ptrdiff_t(y) * lockedPitch);
+        int from = 0, to = aw;  // the row's pixels that may paint, relative to ax
+        if (bounded) {
+            const double dy = double(ay + y) + 0.5 - centreY;
+            const double left = radius * radius - dy * dy;
+            if (left <= 0) {
+                from = to = 0;
+            } else {
+                const double half = std::sqrt(left) + 1.0;
+                from = std::clamp(int(std::floor(centreX - half)) - ax, 0, aw);
+                to = std::clamp(int(std::ceil(centreX + half)) - ax, from, aw);
+            }
+            std::fill(out, out + from, Uint32{0});
+            std::fill(out + to, out + aw, Uint32{0});
+        }
         // Back from the screen to the unrotated rect, then to texture pixels (the sample of
         // the canvas pixel at x = 0 of this row).
         const double qy = double(ay + y) + 0.5 - double(py);
@@ -544,46 +879,64 @@ void Renderer::RotatePixels(const SDL_Surface* pixels, const RectF& dst, float d
             std::llround(((qx * dc + qy * ds + double(pivot.x)) * sx - 0.5) * kOne);
         const long long rowY =
             std::llround(((-qx * ds + qy * dc + double(pivot.y)) * sy - 0.5) * kOne);
-        long long tx = rowX + stepX * ax, ty = rowY + stepY * ax;
-        for (int x = 0; x < aw; ++x, tx += stepX, ty += stepY) {
-            if (tx <= lowest || ty <= lowest || tx >= limitX || ty >= limitY) {
+        // Within the row's part whose samples read four pixels inside the sprite, no edge is
+        // looked for; the rest (and the samples outside it) the general way.
+        int inFrom = from, inTo = from, yFrom = from, yTo = from;
+        SpanWhere(rowX + stepX * (ax + from), stepX, 0, (long long)(tw - 1) << 16, from, to,
+                  &inFrom, &inTo);
+        SpanWhere(rowY + stepY * (ax + from), stepY, 0, (long long)(th - 1) << 16, from, to, &yFrom,
+                  &yTo);
+        inFrom = std::max(inFrom, yFrom);
+        inTo = std::max(inFrom, std::min(inTo, yTo));
+        const auto general = [&](int x0, int x1) {
+            long long tx = rowX + stepX * (ax + x0), ty = rowY + stepY * (ax + x0);
+            for (int x = x0; x < x1; ++x, tx += stepX, ty += stepY) {
+                if (tx <= lowest || ty <= lowest || tx >= limitX || ty >= limitY) {
+                    out[x] = 0;
+                    continue;
+                }
+                const long long ix = tx >> 16, iy = ty >> 16;  // floor
+                const Uint32 p00 = at(ix, iy), p10 = at(ix + 1, iy), p01 = at(ix, iy + 1),
+                             p11 = at(ix + 1, iy + 1);
+                out[x] = (p00 | p10 | p01 | p11) == 0 ? 0 : Bilinear(p00, p10, p01, p11, tx, ty);
+            }
+        };
+        general(from, inFrom);
+        long long tx = rowX + stepX * (ax + inFrom), ty = rowY + stepY * (ax + inFrom);
+        for (int x = inFrom; x < inTo; ++x, tx += stepX, ty += stepY) {
+            const auto* row0 =
+                reinterpret_cast<const Uint32*>(base + std::ptrdiff_t(ty >> 16) * pitch) +
+                (tx >> 16);
+            const auto* row1 =
+                reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(row0) + pitch);
+#if defined(__SSE2__)
+            // The same sums as Bilinear, the four channels side by side in 16-bit lanes.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0));
+            const __m128i bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(top, bottom), zero)) == 0xffff) {
                 out[x] = 0;
                 continue;
             }
-            const long long ix = tx >> 16, iy = ty >> 16;  // floor
-            Uint32 p00, p10, p01, p11;
-            if (ix >= 0 && iy >= 0 && ix + 1 < tw && iy + 1 < th) {
-                const auto* row0 =
-                    reinterpret_cast<const Uint32*>(base + std::ptrdiff_t(iy) * pitch) + ix;
-                const auto* row1 =
-                    reinterpret_cast<const Uint32*>(base + std::ptrdiff_t(iy + 1) * pitch) + ix;
-                p00 = row0[0];
-                p10 = row0[1];
-                p01 = row1[0];
-                p11 = row1[1];
-            } else {
-                p00 = at(ix, iy);
-                p10 = at(ix + 1, iy);
-                p01 = at(ix, iy + 1);
-                p11 = at(ix + 1, iy + 1);
-            }
-            if ((p00 | p10 | p01 | p11) == 0) {
-                out[x] = 0;
-                continue;
-            }
-            // Bilinear with 8-bit weights, two channels at a time (red and blue, alpha and
-            // green), rounded at each step.
-            const Uint32 wx = Uint32(tx >> 8) & 0xff, wy = Uint32(ty >> 8) & 0xff;
-            const auto lerp = [](Uint32 a, Uint32 b, Uint32 w) {
-                const Uint32 rb =
-                    ((a & 0x00ff00ff) * (256 - w) + (b & 0x00ff00ff) * w + 0x00800080) >> 8;
-                const Uint32 ag = (((a >> 8) & 0x00ff00ff) * (256 - w) +
-                                   ((b >> 8) & 0x00ff00ff) * w + 0x00800080) >>
-                                  8;
-                return (rb & 0x00ff00ff) | ((ag & 0x00ff00ff) << 8);
-            };
-            out[x] = lerp(lerp(p00, p10, wx), lerp(p01, p11, wx), wy);
+            const short wx = short((tx >> 8) & 0xff), wy = short((ty >> 8) & 0xff);
+            const __m128i half = _mm_set1_epi16(128);
+            const __m128i across = _mm_set_epi16(wx, wx, wx, wx, short(256 - wx), short(256 - wx),
+                                                 short(256 - wx), short(256 - wx));
+            const __m128i down = _mm_set_epi16(wy, wy, wy, wy, short(256 - wy), short(256 - wy),
+                                               short(256 - wy), short(256 - wy));
+            __m128i t = _mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), across);
+            __m128i b = _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), across);
+            t = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_si128(t, 8)), half), 8);
+            b = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(b, _mm_srli_si128(b, 8)), half), 8);
+            __m128i v = _mm_mullo_epi16(_mm_unpacklo_epi64(t, b), down);
+            v = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_si128(v, 8)), half), 8);
+            out[x] = Uint32(_mm_cvtsi128_si32(_mm_packus_epi16(v, zero)));
+#else
+            const Uint32 p00 = row0[0], p10 = row0[1], p01 = row1[0], p11 = row1[1];
+            out[x] = (p00 | p10 | p01 | p11) == 0 ? 0 : Bilinear(p00, p10, p01, p11, tx, ty);
+#endif
         }
+        general(inTo, to);
     }
 }
 
@@ -604,6 +957,11 @@ void Renderer::OutlineRect(const RectF& rect, Color color) {
 }
 
 SDL_Surface* Renderer::ReadWindow() {
+    if (windowCanvas_) {
+        SDL_Surface* shown = SDL_GetWindowSurface(window_);
+        if (!shown || shown != shownSurface_) return nullptr;
+        return SDL_ConvertSurfaceFormat(shown, SDL_PIXELFORMAT_ARGB8888, 0);
+    }
     if (!renderer_ || !shown_) return nullptr;
     SDL_Surface* out =
         SDL_CreateRGBSurfaceWithFormat(0, shownW_, shownH_, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -665,9 +1023,19 @@ bool Renderer::SaveScreenshot(const std::string& path) {
     return ok;
 }
 
+void Renderer::OutputSize(int* w, int* h) const {
+    *w = kCanvasWidth;
+    *h = kCanvasHeight;
+    if (!window_ || !renderer_) return;
+    if (windowCanvas_)
+        SDL_GetWindowSizeInPixels(window_, w, h);
+    else
+        SDL_GetRendererOutputSize(renderer_, w, h);
+}
+
 SDL_Rect Renderer::Viewport() const {
     int ww = kCanvasWidth, wh = kCanvasHeight;
-    if (window_ && renderer_) SDL_GetRendererOutputSize(renderer_, &ww, &wh);
+    OutputSize(&ww, &wh);
     float scale = std::min(float(ww) / kCanvasWidth, float(wh) / kCanvasHeight);
     int w = int(std::lround(kCanvasWidth * scale)), h = int(std::lround(kCanvasHeight * scale));
     return SDL_Rect{(ww - w) / 2, (wh - h) / 2, w, h};
@@ -678,7 +1046,7 @@ Vec2f Renderer::ScreenToCanvas(float x, float y) const {
     // Window coordinates may differ from output pixels on high-density displays.
     int winW = 1, winH = 1, outW = 1, outH = 1;
     SDL_GetWindowSize(window_, &winW, &winH);
-    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    OutputSize(&outW, &outH);
     float px = x * outW / std::max(1, winW), py = y * outH / std::max(1, winH);
     SDL_Rect vp = Viewport();
     return {(px - vp.x) * kCanvasWidth / std::max(1, vp.w),
@@ -689,7 +1057,7 @@ Vec2f Renderer::CanvasToScreen(float x, float y) const {
     if (!window_) return {x, y};
     int winW = 1, winH = 1, outW = 1, outH = 1;
     SDL_GetWindowSize(window_, &winW, &winH);
-    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    OutputSize(&outW, &outH);
     SDL_Rect vp = Viewport();
     float px = vp.x + x * vp.w / kCanvasWidth, py = vp.y + y * vp.h / kCanvasHeight;
     return {px * winW / std::max(1, outW), py * winH / std::max(1, outH)};

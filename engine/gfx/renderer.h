@@ -1,8 +1,10 @@
 #pragma once
-// The one drawing path: a portrait canvas of 720 x 1280 units. In a window the canvas is a
-// render-target texture scaled to fit the window (letterboxed, resizable); headless it is an
-// offscreen surface drawn by SDL's software renderer. Everything above this class draws the
-// same way in both cases, and screenshots read the canvas.
+// The one drawing path: a portrait canvas of 720 x 1280 units. Headless it is an offscreen
+// surface drawn by SDL's software renderer. In a window drawn in software it is the same kind
+// of surface, scaled to fit the window (letterboxed, resizable) into the window's own pixels,
+// only the parts drawn since the last frame; with a renderer that samples textures (OpenGL) it
+// is a render-target texture scaled into the window. Everything above this class draws the same
+// way in every case, and screenshots read the canvas.
 #include <SDL.h>
 
 #include <cstddef>
@@ -95,6 +97,13 @@ public:
     // The render driver in use ("software", "opengl", ...; "offscreen" headless).
     const std::string& DriverName() const { return driverName_; }
 
+    // A part of the canvas as it stands, kept under `key` (drawn in software only; one copy per
+    // part, the few parts kept lately), and copied back into the canvas by RestoreArea when the
+    // part and key are the same again: false when no such copy is kept. `area` is in whole
+    // pixels. A copy not restored or kept for a while is dropped.
+    void KeepArea(const RectF& area, std::uint64_t key);
+    bool RestoreArea(const RectF& area, std::uint64_t key);
+
     // Clip rectangles nest: a pushed rect is intersected with the one around it.
     void PushClip(const RectF& rect);
     void PopClip();
@@ -111,7 +120,8 @@ public:
     // The last frame as a 720 x 1280 RGBA surface (caller frees), or null.
     SDL_Surface* ReadCanvas();
     // The window's picture as last shown (ARGB8888, the window's size) where it is kept between
-    // frames (a renderer that samples textures, such as OpenGL); null otherwise. Caller frees.
+    // frames (the window's own pixels drawn in software, or the kept picture of a renderer that
+    // samples textures, such as OpenGL); null otherwise. Caller frees.
     SDL_Surface* ReadWindow();
     // Writes the last frame as PNG. False, with a log line, on failure.
     bool SaveScreenshot(const std::string& path);
@@ -132,17 +142,31 @@ private:
     bool CreateWindowRenderer(const std::string& driver);
     void ShowCanvas();
     void ScaleIntoShown(const SDL_Rect& viewport, int outW, int outH);
+    bool OpenWindowCanvas();
+    void ShowInWindowSurface();
+    void ScaleCanvasInto(SDL_Surface* window, const SDL_Rect& viewport, const SDL_Rect& part);
+    void OutputSize(int* w, int* h) const;
     bool DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float degrees, Vec2f pivot);
     void RotatePixels(const SDL_Surface* pixels, const RectF& dst, float degrees, Vec2f pivot,
-                      int ax, int ay, int aw, int ah, void* locked, int lockedPitch);
+                      float reach, int ax, int ay, int aw, int ah, void* locked, int lockedPitch);
 
     bool headless_ = false;
     std::uint64_t id_ = 0;
     bool ownsSdlVideo_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Surface* surface_ = nullptr;  // headless canvas
-    SDL_Texture* target_ = nullptr;   // windowed canvas
+    SDL_Surface* surface_ = nullptr;  // the canvas drawn in software (headless or a window)
+    // Drawn in software in a window: the canvas is surface_, scaled into the window's pixels.
+    bool windowCanvas_ = false;
+    const SDL_Surface* shownSurface_ = nullptr;  // the window surface last drawn into
+    // Per window column (row) of the viewport: the canvas column (row) of its left (upper)
+    // sample and the weight of the one after it (0..256), for the viewport's size.
+    std::vector<int> scaleCol_, scaleRow_;
+    std::vector<std::uint16_t> weightCol_, weightRow_;
+    int scaledW_ = 0, scaledH_ = 0;
+    std::vector<Uint32> scaleBuffer_;  // a window row's two canvas rows, blended
+    std::vector<SDL_Rect> shownRects_;
+    SDL_Texture* target_ = nullptr;  // windowed canvas
     // With a renderer that samples textures (OpenGL), the canvas scaled to the window, kept
     // between frames: a partial frame scales only its parts into it, and showing it is a 1:1
     // copy. `damage_` holds the canvas parts drawn since it was last brought up to date.
@@ -155,7 +179,7 @@ private:
     // computed before copies it.
     struct Turned {
         SDL_Texture* source = nullptr;
-        std::size_t generation = 0;  // SpriteCache::Generation() when it was made
+        std::uintptr_t serial = 0;  // the source's serial (its texture's user data)
         RectF dst;
         float degrees = 0;
         Vec2f pivot;
@@ -163,8 +187,18 @@ private:
         int x = 0, y = 0, w = 0, h = 0;  // its canvas pixels
         std::vector<SDL_Rect> done;      // the parts computed so far (canvas pixels)
         std::size_t used = 0;            // framesDrawn when it was last drawn
+        int texW = 0, texH = 0;          // the texture's size (at least w x h)
     };
     std::vector<Turned> turned_;
+    // Parts of the canvas kept by KeepArea.
+    struct Kept {
+        SDL_Rect rect{};
+        std::uint64_t key = 0;
+        SDL_Surface* pixels = nullptr;
+        std::size_t used = 0;  // framesDrawn when it was last kept or restored
+    };
+    std::vector<Kept> kept_;
+    bool KeptRect(const RectF& area, SDL_Rect* rect) const;
     std::vector<RectF> clips_;
     std::string driverName_;
     bool sampled_ = false;  // a renderer that samples textures (not SDL's software renderer)

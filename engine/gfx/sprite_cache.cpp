@@ -505,9 +505,10 @@ SpriteCache::Usage SpriteCache::CurrentUsage() const {
         const std::size_t bytes = std::size_t(w) * std::size_t(h) * 4;
         ++u.textures;
         u.textureBytes += bytes;
-        if (std::get<0>(key).find(kPieceMark) != std::string::npos) {
+        if (const std::size_t mark = std::get<0>(key).find(kPieceMark); mark != std::string::npos) {
             ++u.pieces;
             u.pieceBytes += bytes;
+            u.pieceBytesBySprite[std::get<0>(key).substr(0, mark)] += bytes;
         }
     }
     for (const auto& [key, entry] : textures_) {
@@ -826,11 +827,16 @@ void SpriteCache::EndFrame(bool wholeCanvas) {
         copies_.erase(copies_.begin());
     }
     // Sizes that animate (a growing bar) and images shown for a while leave textures behind:
-    // those off screen and not drawn for a while go.
+    // those off screen and not drawn for a while go. Frames drawn in parts say nothing of what
+    // is off screen, and a scene may draw nothing whole for minutes: a texture not drawn for
+    // ten seconds goes in any case (one still on screen is made again when a part over it is
+    // drawn, with the same pixels).
     if (frame_ % 60 != 0) return;
     Drop([](std::size_t lastUsed, std::size_t lastWhole, std::size_t frame) {
         constexpr std::size_t kAgeFrames = 120;
-        return lastUsed < lastWhole && frame - lastUsed > kAgeFrames;
+        constexpr std::size_t kStaleFrames = 600;
+        const std::size_t age = frame - lastUsed;
+        return age > kAgeFrames && (lastUsed < lastWhole || age > kStaleFrames);
     });
 }
 

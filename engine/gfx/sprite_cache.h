@@ -85,6 +85,8 @@ public:
         std::size_t textures = 0, textureBytes = 0;
         std::size_t pieces = 0, pieceBytes = 0;
         std::size_t copies = 0, copyBytes = 0;
+        // The bytes of the nine-slice pieces of each sliced sprite (by its name).
+        std::map<std::string, std::size_t> pieceBytesBySprite;
         // The largest textures: sprite name (with its kind and tint), width, height.
         std::vector<std::tuple<std::string, int, int>> largest;
     };

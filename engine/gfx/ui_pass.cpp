@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "engine/core/scene.h"
 #include "engine/gfx/widgets.h"
@@ -110,9 +111,24 @@ void ApplyLayouts() {
 }
 
 namespace {
-// The drawn items (in DrawSignature's order) still to pass before drawing starts: what a later
-// opaque graphic covers all of in this part of the canvas is not drawn.
-std::size_t g_skipItems = 0;
+// The walk's place in the drawn items (DrawSignature's order): the index of the next one, the
+// first one drawn (what a later opaque graphic covers all of in this part of the canvas, or what
+// the renderer copies back, is not drawn), and where `g_pause` runs before the walk goes on.
+constexpr std::size_t kNoItem = std::size_t(-1);
+std::size_t g_item = 0;
+std::size_t g_drawFrom = 0;
+std::size_t g_pauseAt = kNoItem;
+std::function<void()>* g_pause = nullptr;
+
+// Counts the next item and answers its index, pausing there when asked to.
+std::size_t NextItem() {
+    const std::size_t index = g_item++;
+    if (index == g_pauseAt && g_pause) {
+        g_pauseAt = kNoItem;
+        (*g_pause)();
+    }
+    return index;
+}
 }  // namespace
 
 void DrawNode(Renderer& renderer, Node* node, float parentAlpha) {
@@ -123,10 +139,7 @@ void DrawNode(Renderer& renderer, Node* node, float parentAlpha) {
     for (const auto& c : node->Components()) {
         if (!PassRuns(c.get())) continue;
         if (auto* g = PassAccess::AsGraphic(c.get())) {
-            if (g_skipItems > 0) {
-                --g_skipItems;
-                continue;
-            }
+            if (NextItem() < g_drawFrom) continue;
             DrawXform x = DrawTransform(node);
             // What paints only inside its rect and lies wholly outside the clip (a partial
             // frame draws a small part of the canvas) is not handed to the renderer at all.
@@ -139,18 +152,20 @@ void DrawNode(Renderer& renderer, Node* node, float parentAlpha) {
             clip = true;
         }
     }
-    if (clip && g_skipItems > 0) --g_skipItems;  // the clip's own item
+    if (clip) NextItem();  // the clip's own item
     if (clip) renderer.PushClip(ToRectF(node->WorldRect()));
     for (const auto& child : node->Children()) DrawNode(renderer, child.get(), alpha);
     if (clip) renderer.PopClip();
 }
 
 void DrawRoots(Renderer& renderer) {
-    g_skipItems = 0;
+    g_item = g_drawFrom = 0;
+    g_pauseAt = kNoItem;
     SceneManager::ForEachRoot([&](Node* root) { DrawNode(renderer, root, 1.0f); });
 }
 
-void DrawRootsIn(Renderer& renderer, const std::vector<DrawnItem>& items, const RectF& area) {
+void DrawRootsIn(Renderer& renderer, const std::vector<DrawnItem>& items, const RectF& area,
+                 const std::vector<std::uint8_t>* changed) {
     // The last graphic that paints all of the area opaquely: nothing before it shows there.
     std::size_t from = 0;
     for (std::size_t i = items.size(); i-- > 0;) {
@@ -163,9 +178,42 @@ void DrawRootsIn(Renderer& renderer, const std::vector<DrawnItem>& items, const 
             break;
         }
     }
-    g_skipItems = from;
+    // The graphics from there up to the first changed one that paints here: when there are a
+    // few, what they paint here is kept, under a fingerprint of them and of the area.
+    std::size_t until = from, under = 0;
+    DrawHash key;
+    key.Add(area);
+    if (changed && changed->size() == items.size()) {
+        const auto paintsHere = [&](const DrawnItem& it) {
+            return !it.bounded || Overlap(it.area, area);
+        };
+        until = items.size();
+        for (std::size_t i = from; i < items.size(); ++i) {
+            if (!paintsHere(items[i])) continue;
+            if ((*changed)[i]) {
+                until = i;
+                break;
+            }
+            key.Add(items[i].hash);
+            ++under;
+        }
+    }
+    constexpr std::size_t kKeptFrom = 2;  // one graphic is drawn as fast as it is copied back
+    const bool keep = under >= kKeptFrom;
+    if (keep && renderer.RestoreArea(area, key.Value())) {
+        if (until == items.size()) return;  // nothing here changed: the copy is the part
+        from = until;
+    }
+    std::function<void()> pause = [&] { renderer.KeepArea(area, key.Value()); };
+    g_item = 0;
+    g_drawFrom = from;
+    g_pauseAt = keep && from < until ? until : kNoItem;
+    g_pause = &pause;
     SceneManager::ForEachRoot([&](Node* root) { DrawNode(renderer, root, 1.0f); });
-    g_skipItems = 0;
+    if (g_pauseAt != kNoItem && g_pauseAt >= g_item) pause();  // the walk ended before it
+    g_item = g_drawFrom = 0;
+    g_pauseAt = kNoItem;
+    g_pause = nullptr;
 }
 
 void DrawTree(Renderer& renderer) {
@@ -218,6 +266,7 @@ void HashNode(DrawHash& frame, std::vector<DrawnItem>* items, Node* node, float 
             if (items) {
                 DrawnItem item;
                 item.hash = h.Value();
+                item.source = g;
                 RectF painted;
                 item.bounded = g->PaintedArea(x.rect, &painted);
                 if (!item.bounded || painted == x.rect) {
@@ -252,6 +301,7 @@ void HashNode(DrawHash& frame, std::vector<DrawnItem>* items, Node* node, float 
         if (items) {
             DrawnItem item;
             item.hash = h.Value();
+            item.source = node;
             item.area = inner;
             items->push_back(item);
         }
@@ -276,8 +326,9 @@ std::uint64_t DrawSignature(std::vector<DrawnItem>* items) {
 std::uint64_t DrawSignature() { return DrawSignature(nullptr); }
 
 void ChangedAreas(const std::vector<DrawnItem>& before, const std::vector<DrawnItem>& after,
-                  std::vector<RectF>* out) {
-    constexpr std::size_t kMaxAreas = 4;
+                  std::vector<RectF>* out, std::vector<std::uint8_t>* changed) {
+    // Each part costs a walk over the drawn tree: past this many, the whole canvas is drawn.
+    constexpr std::size_t kMaxAreas = 48;
     const RectF canvas{0, 0, float(kCanvasWidth), float(kCanvasHeight)};
     std::vector<RectF>& areas = *out;
     areas.clear();
@@ -285,7 +336,42 @@ void ChangedAreas(const std::vector<DrawnItem>& before, const std::vector<DrawnI
         areas.clear();
         areas.push_back(canvas);
     };
-    if (before.size() != after.size()) return all();
+    // The two frames' items paired: the same sources at the start and at the end; what lies
+    // between came (after) or went (before).
+    const std::size_t nb = before.size(), na = after.size();
+    std::size_t head = 0;
+    while (head < nb && head < na && before[head].source == after[head].source) ++head;
+    std::size_t tail = 0;
+    while (tail < nb - head && tail < na - head &&
+           before[nb - 1 - tail].source == after[na - 1 - tail].source)
+        ++tail;
+    // A changed area, and the first item of `after` that is drawn over it (what that one and
+    // the items after it cover opaquely need not be drawn again).
+    struct Change {
+        std::size_t coversFrom;
+        const DrawnItem* item;
+    };
+    std::vector<Change> changes;
+    if (changed) changed->assign(na, 0);
+    auto changedPair = [&](std::size_t ib, std::size_t ia) {
+        if (before[ib].hash == after[ia].hash) return;
+        changes.push_back(Change{ia + 1, &before[ib]});
+        changes.push_back(Change{ia + 1, &after[ia]});
+        if (changed) (*changed)[ia] = 1;
+    };
+    for (std::size_t i = 0; i < head; ++i) changedPair(i, i);
+    for (std::size_t i = head; i < nb - tail; ++i) changes.push_back(Change{head, &before[i]});
+    for (std::size_t i = head; i < na - tail; ++i) {
+        changes.push_back(Change{i + 1, &after[i]});
+        if (changed) (*changed)[i] = 1;
+    }
+    for (std::size_t t = 0; t < tail; ++t) changedPair(nb - tail + t, na - tail + t);
+    if (changes.empty()) return;
+    std::size_t first = na;
+    for (const Change& c : changes) {
+        if (!c.item->bounded) return all();
+        first = std::min(first, c.coversFrom);
+    }
     const auto overlap = Overlap;
     auto addArea = [&](const RectF& in) {
         RectF r = in.Intersect(canvas);
@@ -310,19 +396,12 @@ void ChangedAreas(const std::vector<DrawnItem>& before, const std::vector<DrawnI
         areas.push_back(RectF{x0, y0, x1 - x0, y1 - y0});
     };
     // The opaque covers of the graphics drawn after the first change, asked for once.
-    std::size_t first = after.size();
-    for (std::size_t i = 0; i < after.size(); ++i)
-        if (before[i].hash != after[i].hash) {
-            first = i;
-            break;
-        }
-    if (first == after.size()) return;
     struct Cover {
         std::size_t index;
         RectF rect;
     };
     std::vector<Cover> covers;
-    for (std::size_t j = first + 1; j < after.size(); ++j) {
+    for (std::size_t j = first; j < na; ++j) {
         const DrawnItem& it = after[j];
         if (!it.graphic) continue;
         RectF c = it.graphic->OpaqueArea(it.rect, it.alpha).Intersect(it.clip).Intersect(canvas);
@@ -336,13 +415,13 @@ void ChangedAreas(const std::vector<DrawnItem>& before, const std::vector<DrawnI
     // the area hides it all; one that spans it across cuts off the rows (or columns) it holds;
     // one that spans it across the middle splits it in two.
     std::vector<RectF> pieces, next;
-    auto addUncovered = [&](std::size_t index, const RectF& in) {
+    auto addUncovered = [&](std::size_t coversFrom, const RectF& in) {
         RectF r = in.Intersect(canvas);
         if (r.Empty()) return;
         const float x0 = std::floor(r.x), y0 = std::floor(r.y);
         pieces.assign(1, RectF{x0, y0, std::ceil(r.x + r.w) - x0, std::ceil(r.y + r.h) - y0});
         for (const Cover& cover : covers) {
-            if (cover.index <= index) continue;
+            if (cover.index < coversFrom) continue;
             const RectF& c = cover.rect;
             next.clear();
             for (const RectF& p : pieces) {
@@ -369,12 +448,7 @@ void ChangedAreas(const std::vector<DrawnItem>& before, const std::vector<DrawnI
         }
         for (const RectF& p : pieces) addArea(p);
     };
-    for (std::size_t i = first; i < after.size(); ++i) {
-        if (before[i].hash == after[i].hash) continue;
-        if (!before[i].bounded || !after[i].bounded) return all();
-        addUncovered(i, before[i].area);
-        addUncovered(i, after[i].area);
-    }
+    for (const Change& c : changes) addUncovered(c.coversFrom, c.item->area);
     float total = 0;
     for (const RectF& r : areas) total += r.w * r.h;
     if (areas.size() > kMaxAreas || total > 0.5f * canvas.w * canvas.h) all();

@@ -2,8 +2,8 @@
 """What the game scene holds, end to end: the reference back end and the real client, read
 through the automation command memory. After sign-in and a spin every nine-sliced image (frames,
 buttons, plates) is drawn from its pieces and none from one picture of its whole size; opening
-the settings panel, a framed window of most of the screen, adds pieces that hold a small part of
-its area; and the heap answers what it holds.
+the settings panel, a framed window of most of the screen, draws it from pieces that hold a
+small part of its area (other images' pieces come and go as the scene animates); and the heap answers what it holds.
 
 usage: python3 -m game_e2e.memory_e2e NARVO_BINARY NARVO_SERVER ARTIFACT_DIR
 """
@@ -49,11 +49,12 @@ def play(binary, server, tmp, artifacts):
         check(window is not None and window["active"], "the settings panel's window is shown")
         w, h = window["rect"][2], window["rect"][3]
         opened = c.ok(cmd="memory")
-        added = opened["sprites"]["pieceBytes"] - scene["sprites"]["pieceBytes"]
-        print("settings window %.0f x %.0f: pieces %d bytes more" % (w, h, added))
-        check(opened["sprites"]["pieces"] > scene["sprites"]["pieces"], "its window adds pieces")
-        check(0 < added < w * h, "its pieces hold less than a quarter of its %.0f x %.0f pixels: %d bytes"
-              % (w, h, added))
+        # Other images' pieces come and go as the scene animates: the window's own are counted.
+        own = opened["sprites"]["piecesBySprite"].get(window["sprite"], 0)
+        print("settings window %.0f x %.0f (%s): pieces of %d bytes" % (w, h, window["sprite"], own))
+        check(own > 0, "its window is drawn from pieces: %s" % opened["sprites"]["piecesBySprite"])
+        check(own < w * h, "its pieces hold less than a quarter of its %.0f x %.0f pixels: %d bytes"
+              % (w, h, own))
         check(not whole_sliced(opened), "no sliced image made whole: %s" % whole_sliced(opened))
     finally:
         c.close()

@@ -438,6 +438,107 @@ TEST_F(IdleFramesTest, AChangedTextDrawsOnlyWhereItPaintsAndGivesTheFullFrame) {
     }
 }
 
+// Images that come and go (a particle made or destroyed, a row shown or hidden, in the middle
+// of the tree) and many small changes at once are drawn as parts of the canvas, and the parts
+// give the frame of a full drawing.
+TEST_F(IdleFramesTest, ImagesThatComeAndGoAndManySmallChangesDrawOnlyTheirParts) {
+    Open(true);
+    Node& root = engine_->Root();
+    Node& back = root.AddChild("Back");
+    back.Stretch();
+    back.AddComponent<Image>()->sprite = "panel";
+    Node& group = Place(root.AddChild("Group"), 0, 0, 720, 1280);
+    std::vector<Image*> lamps;
+    for (int i = 0; i < 10; ++i) {
+        Node& lamp = Place(group.AddChild("Lamp" + std::to_string(i)), 20 + 70 * i, 900, 40, 40);
+        lamps.push_back(lamp.AddComponent<Image>());
+        lamps.back()->sprite = "circle";
+    }
+    Node& row = Place(group.AddChild("Row"), 100, 600, 300, 50);
+    row.AddComponent<Image>()->color = Color::Rgb(0x884422, 200);
+    // Over everything: a half-transparent band across the lamps and the particles' place.
+    Node& over = Place(root.AddChild("Over"), 0, 880, 720, 30);
+    over.AddComponent<Image>()->color = Color::Rgb(0x224466, 160);
+    Step(2);
+    Node* particle = nullptr;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a particle made in the middle of the tree",
+         [&] {
+             particle = &Place(group.AddChild("Particle"), 330, 860, 60, 60);
+             particle->SetSiblingIndex(3);
+             particle->AddComponent<Image>()->sprite = "circle";
+         }},
+        {"the particle moves", [&] { particle->anchoredPosition.x += 7; }},
+        {"the particle destroyed", [&] { particle->Destroy(); }},
+        {"a row hidden", [&] { row.SetActive(false); }},
+        {"the row shown again", [&] { row.SetActive(true); }},
+        {"ten lamps change at once",
+         [&] {
+             for (Image* lamp : lamps) lamp->color = Color::Rgb(0xffee00);
+         }},
+        {"every other lamp goes off and the row is hidden",
+         [&] {
+             for (std::size_t i = 0; i < lamps.size(); i += 2) lamps[i]->node()->SetActive(false);
+             row.SetActive(false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const std::size_t partial = Stats().partialFrames, drawn = Stats().framesDrawn;
+        Step();
+        EXPECT_EQ(Stats().framesDrawn, drawn + 1);
+        EXPECT_EQ(Stats().partialFrames, partial + 1) << "the change drew the whole canvas";
+        const std::vector<std::uint32_t> drawnInParts = Canvas(*layer_->GetRenderer());
+        layer_->DrawNow();
+        EXPECT_EQ(drawnInParts, Canvas(*layer_->GetRenderer()));
+    }
+}
+
+// A strip that scrolls in every frame inside a clip, over a few still images and under a shade
+// (a reel): what the still images under it paint there is drawn once and copied back in the
+// frames after, until one of them changes; every frame gives the frame of a full drawing.
+TEST_F(IdleFramesTest, WhatIsUnderAScrollingStripIsCopiedBackInsteadOfDrawnAgain) {
+    Open(true);
+    Node& root = engine_->Root();
+    Node& back = root.AddChild("Back");
+    back.Stretch();
+    back.AddComponent<Image>()->sprite = "panel";
+    Node& frame = Place(root.AddChild("Frame"), 60, 260, 400, 260);
+    Image* frameImage = frame.AddComponent<Image>();
+    frameImage->sprite = "circle";
+    Node& window = Place(root.AddChild("Window"), 100, 300, 200, 180);
+    window.AddComponent<Image>()->color = Color::Rgb(0x224466, 180);
+    Node& reel = Place(root.AddChild("Reel"), 110, 310, 180, 160);
+    reel.AddComponent<RectMask>();
+    Node& strip = Place(reel.AddChild("Strip"), 20, 0, 140, 600);
+    strip.AddComponent<Image>()->sprite = "game/wheel";
+    Node& shade = Place(reel.AddChild("Shade"), 0, 0, 180, 160);
+    shade.AddComponent<Image>()->color = Color::Rgb(0x000000, 90);
+    Step(2);
+    for (int i = 0; i < 12; ++i) {
+        strip.anchoredPosition.y += 13;
+        if (i == 6) frameImage->color = Color::Rgb(0xffcc88);  // the copy is of the old frame
+        const std::size_t partial = Stats().partialFrames;
+        Step();
+        ASSERT_EQ(Stats().partialFrames, partial + 1) << "frame " << i;
+        // The frame covers the reel opaquely: the first frame draws it, the window, the strip
+        // and the shade; the frames after copy the frame and the window back and draw the
+        // strip and the shade. The frame's change draws all of its part (the back too), and
+        // the frame after it keeps the reel's part anew.
+        const std::size_t calls = Stats().drawCalls;
+        const std::size_t expected = i == 0 || i == 7 ? 4 : i == 6 ? 5 : 2;
+        EXPECT_EQ(calls, expected) << "frame " << i;
+        const std::vector<std::uint32_t> drawnInParts = Canvas(*layer_->GetRenderer());
+        layer_->DrawNow();
+        EXPECT_EQ(drawnInParts, Canvas(*layer_->GetRenderer())) << "frame " << i;
+    }
+}
+
 // A slowly turning image is drawn again when its farthest painted pixel has moved by a pixel: a
 // round one (transparent corners) less often than a square one of the same size.
 TEST_F(IdleFramesTest, ATurningImageIsDrawnAtTheRateItsRimMoves) {

@@ -49,6 +49,41 @@ TEST_F(SpriteTest, RasterizesAtDrawSizeOnceAndCaches) {
     EXPECT_EQ(renderer_.Stats().spriteRasterizations, before + 2);
 }
 
+// A texture not drawn for a while goes: after two seconds when a whole frame since did not draw
+// it (it is off screen), after ten seconds in any case (frames drawn in parts say nothing of
+// what is off screen); one drawn every frame stays. Gone is seen as being rasterized again.
+TEST_F(SpriteTest, TexturesNotDrawnForAWhileGo) {
+    struct Case {
+        const char* name;
+        bool wholeFrames;  // every frame after the first is drawn whole, or in parts
+        bool drawnEachFrame;
+        int frames;
+        bool gone;
+    };
+    const Case cases[] = {
+        {"off screen after whole frames", true, false, 240, true},
+        {"not drawn for three seconds of parts", false, false, 240, false},
+        {"not drawn for eleven seconds of parts", false, false, 660, true},
+        {"drawn every frame in parts", false, true, 660, false},
+        {"drawn every whole frame", true, true, 660, false},
+    };
+    auto& cache = renderer_.Sprites();
+    int size = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++size;  // a size of its own for each case
+        ASSERT_NE(cache.Get("white", size, size), nullptr);
+        cache.EndFrame(true);
+        for (int i = 0; i < c.frames; ++i) {
+            if (c.drawnEachFrame) cache.Get("white", size, size);
+            cache.EndFrame(c.wholeFrames);
+        }
+        const std::size_t before = renderer_.Stats().spriteRasterizations;
+        cache.Get("white", size, size);
+        EXPECT_EQ(renderer_.Stats().spriteRasterizations, before + (c.gone ? 1 : 0));
+    }
+}
+
 // A large sprite rasterized once is kept in the disk cache, private to the user, and read back by
 // the next start with the same pixels; a cache file cut short, grown, of another size or of
 // another format is drawn again (and written anew); small sprites are not kept.
@@ -398,25 +433,29 @@ TEST_F(SpriteTest, OneColourSpritesAreFilledWithoutATexture) {
     EXPECT_LT(filled[0], 0xc0);  // dimmed
 }
 
-// In a window of a renderer that samples textures (OpenGL, Mesa's software rasterizer on SDL's
-// offscreen video driver), a partial frame scales only its part into the kept window picture:
-// the window then shows exactly what a full frame shows.
-TEST(WindowTest, APartialFrameShowsInTheWindowWhatAFullFrameShows) {
+// In a window (SDL's offscreen video driver), drawn in software into the window's own pixels or
+// by a renderer that samples textures (OpenGL, Mesa's software rasterizer), a partial frame
+// scales only its part into the window: the window then shows exactly what a full frame shows.
+class WindowTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WindowTest, APartialFrameShowsInTheWindowWhatAFullFrameShows) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     SpriteCache::SetAssetsDir(NARVO_TEST_ASSETS_DIR);
     Renderer r;
-    if (!r.Open(false, "Narvo test", "opengl") || r.DriverName() != "opengl")
-        GTEST_SKIP() << "no OpenGL renderer on the offscreen video driver";
+    if (!r.Open(false, "Narvo test", GetParam()) || r.DriverName() != GetParam())
+        GTEST_SKIP() << "no " << GetParam() << " renderer on the offscreen video driver";
     const auto scene = [&](float x) {
         r.FillRect(RectF{0, 0, 720, 1280}, Color::Rgb(0x203040));
         r.Draw(r.Sprites().Get("panel", 300, 200), nullptr, RectF{100, 100, 300, 200},
                Color::White());
         r.FillRect(RectF{x, 500.5f, 77, 33}, Color::Rgb(0xffcc00, 180));
     };
+    int windowW = 0;
     const auto window = [&] {
         SDL_Surface* s = r.ReadWindow();
         std::vector<Uint32> px;
         if (!s) return px;
+        windowW = s->w;
         for (int y = 0; y < s->h; ++y) {
             const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
                                                               y * s->pitch);
@@ -450,7 +489,24 @@ TEST(WindowTest, APartialFrameShowsInTheWindowWhatAFullFrameShows) {
     }
     EXPECT_EQ(differ, 0u);
     EXPECT_GT(changed, 1000u);  // the move shows
+    // The canvas fills the window's height, scaled: the middle of the panel shows there.
+    SDL_Surface* canvas = r.ReadCanvas();
+    ASSERT_NE(canvas, nullptr);
+    const SDL_Rect vp = r.Viewport();
+    const auto canvasAt = [&](int x, int y) {
+        const auto* p = static_cast<const Uint8*>(canvas->pixels) + y * canvas->pitch + x * 4;
+        return std::array<int, 3>{p[0], p[1], p[2]};  // ABGR8888 in memory: r, g, b
+    };
+    const int wx = vp.x + 250 * vp.w / 720, wy = vp.y + 200 * vp.h / 1280;
+    const Uint32 shown = full[std::size_t(wy) * std::size_t(windowW) + std::size_t(wx)];
+    const std::array<int, 3> expected = canvasAt(250, 200);
+    EXPECT_NEAR(int((shown >> 16) & 0xff), expected[0], 2);
+    EXPECT_NEAR(int((shown >> 8) & 0xff), expected[1], 2);
+    EXPECT_NEAR(int(shown & 0xff), expected[2], 2);
+    SDL_FreeSurface(canvas);
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, WindowTest, ::testing::Values("software", "opengl"));
 
 TEST(SvgInfo, ReadsSizeAndSliceAndStretches) {
     SpriteInfo a = ParseSvgInfo(
