@@ -255,6 +255,8 @@ void Renderer::Close() {
     damage_.clear();
     for (Turned& t : turned_) SDL_DestroyTexture(t.texture);
     turned_.clear();
+    for (Turned& t : smallTurned_) SDL_DestroyTexture(t.texture);
+    smallTurned_.clear();
     for (Kept& k : kept_) SDL_FreeSurface(k.pixels);
     kept_.clear();
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -322,6 +324,14 @@ void Renderer::EndFrame() {
         if (stats_.framesDrawn - it->used > kTurnedFrames) {
             SDL_DestroyTexture(it->texture);
             it = turned_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = smallTurned_.begin(); it != smallTurned_.end();) {
+        if (stats_.framesDrawn - it->used > kTurnedFrames) {
+            SDL_DestroyTexture(it->texture);
+            it = smallTurned_.erase(it);
         } else {
             ++it;
         }
@@ -679,6 +689,8 @@ void Renderer::Draw(SDL_Texture* texture, const SDL_Rect* src, const RectF& dst,
 bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float degrees,
                                  Vec2f pivot) {
     if (!sprites_ || !(headless_ || driverName_ == "software")) return false;
+    if (dst.w <= kSmallTurned && dst.h <= kSmallTurned)
+        return DrawSmallTurned(texture, dst, degrees, pivot);
     const RectF turned = RotatedBounds(dst, degrees, pivot);
     const float x0 = std::floor(turned.x), y0 = std::floor(turned.y);
     RectF area{x0, y0, std::ceil(turned.x + turned.w) - x0, std::ceil(turned.y + turned.h) - y0};
@@ -778,6 +790,91 @@ bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float d
     SDL_SetTextureColorMod(cached->texture, r, g, b);
     SDL_SetTextureAlphaMod(cached->texture, a);
     SDL_Rect part{ax - fx, ay - fy, aw, ah};
+    SDL_Rect to{ax, ay, aw, ah};
+    SDL_RenderCopy(renderer_, cached->texture, &part, &to);
+    return true;
+}
+
+// A small sprite turned is made once per angle, size and pivot at a whole-pixel position and
+// kept whole: it is drawn at its rect moved to the nearest whole pixel, so every sprite of the
+// same texture, size and angle (the coins of a shower) draws the same turned image wherever it
+// is, and a sprite that moves but stays at its angle is not turned again.
+bool Renderer::DrawSmallTurned(SDL_Texture* texture, const RectF& dst, float degrees, Vec2f pivot) {
+    const float ix = std::round(dst.x), iy = std::round(dst.y);
+    const RectF local{0, 0, dst.w, dst.h};
+    const RectF turned = RotatedBounds(local, degrees, pivot);
+    const int lx = int(std::floor(turned.x)), ly = int(std::floor(turned.y));
+    const int lw = int(std::ceil(turned.x + turned.w)) - lx,
+              lh = int(std::ceil(turned.y + turned.h)) - ly;
+    if (lw <= 0 || lh <= 0) return true;
+    RectF area{ix + float(lx), iy + float(ly), float(lw), float(lh)};
+    area = area.Intersect(clips_.empty() ? RectF{0, 0, float(kCanvasWidth), float(kCanvasHeight)}
+                                         : CurrentClip());
+    area = area.Intersect(RectF{0, 0, float(kCanvasWidth), float(kCanvasHeight)});
+    const int ax = int(std::floor(area.x)), ay = int(std::floor(area.y));
+    const int aw = int(std::ceil(area.x + area.w)) - ax, ah = int(std::ceil(area.y + area.h)) - ay;
+    if (area.Empty() || aw <= 0 || ah <= 0) return true;
+    void* tag = SDL_GetTextureUserData(texture);
+    if (!tag) {
+        static std::uintptr_t lastSerial = 0;
+        tag = reinterpret_cast<void*>(++lastSerial);
+        SDL_SetTextureUserData(texture, tag);
+    }
+    const std::uintptr_t serial = reinterpret_cast<std::uintptr_t>(tag);
+    Turned* cached = nullptr;
+    for (Turned& t : smallTurned_)
+        if (t.source == texture && t.serial == serial && t.dst == local && t.degrees == degrees &&
+            t.pivot.x == pivot.x && t.pivot.y == pivot.y) {
+            cached = &t;
+            break;
+        }
+    if (!cached) {
+        const SDL_Surface* pixels = sprites_->Pixels(texture);
+        if (!pixels) return false;  // not a sprite: SDL rotates it
+        // The one of the same size drawn longest ago and not in this frame gives its texture;
+        // past kMaxSmallTurned, the one drawn longest ago goes.
+        for (Turned& t : smallTurned_)
+            if (t.texW == lw && t.texH == lh && t.used < stats_.framesDrawn &&
+                (!cached || t.used < cached->used))
+                cached = &t;
+        constexpr std::size_t kMaxSmallTurned = 160;
+        if (!cached && smallTurned_.size() >= kMaxSmallTurned) {
+            auto oldest =
+                std::min_element(smallTurned_.begin(), smallTurned_.end(),
+                                 [](const Turned& a, const Turned& b) { return a.used < b.used; });
+            SDL_DestroyTexture(oldest->texture);
+            smallTurned_.erase(oldest);
+        }
+        if (cached) {
+            SDL_Texture* reused = cached->texture;
+            *cached = Turned{texture, serial, local, degrees, pivot, reused, lx,
+                             ly,      lw,     lh,    {},      0,     lw,    lh};
+        } else {
+            SDL_Texture* made = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                                  SDL_TEXTUREACCESS_STREAMING, lw, lh);
+            if (!made) return false;
+            SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(made, SDL_ScaleModeNearest);
+            smallTurned_.push_back(
+                Turned{texture, serial, local, degrees, pivot, made, lx, ly, lw, lh, {}, 0, lw, lh});
+            cached = &smallTurned_.back();
+        }
+        void* locked = nullptr;
+        int lockedPitch = 0;
+        if (SDL_LockTexture(cached->texture, nullptr, &locked, &lockedPitch) != 0) return false;
+        RotatePixels(pixels, local, degrees, pivot, sprites_->Reach(texture), lx, ly, lw, lh,
+                     locked, lockedPitch);
+        SDL_UnlockTexture(cached->texture);
+        ++stats_.turnedImages;
+    }
+    cached->used = stats_.framesDrawn;
+    Uint8 r = 255, g = 255, b = 255, a = 255;
+    SDL_GetTextureColorMod(texture, &r, &g, &b);
+    SDL_GetTextureAlphaMod(texture, &a);
+    SDL_SetTextureColorMod(cached->texture, r, g, b);
+    SDL_SetTextureAlphaMod(cached->texture, a);
+    const int ox = int(ix) + lx, oy = int(iy) + ly;  // the image's canvas position
+    SDL_Rect part{ax - ox, ay - oy, aw, ah};
     SDL_Rect to{ax, ay, aw, ah};
     SDL_RenderCopy(renderer_, cached->texture, &part, &to);
     return true;

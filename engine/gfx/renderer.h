@@ -147,6 +147,7 @@ private:
     void ScaleCanvasInto(SDL_Surface* window, const SDL_Rect& viewport, const SDL_Rect& part);
     void OutputSize(int* w, int* h) const;
     bool DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float degrees, Vec2f pivot);
+    bool DrawSmallTurned(SDL_Texture* texture, const RectF& dst, float degrees, Vec2f pivot);
     void RotatePixels(const SDL_Surface* pixels, const RectF& dst, float degrees, Vec2f pivot,
                       float reach, int ax, int ay, int aw, int ah, void* locked, int lockedPitch);
 
@@ -190,6 +191,10 @@ private:
         int texW = 0, texH = 0;          // the texture's size (at least w x h)
     };
     std::vector<Turned> turned_;
+    // Small sprites turned, each whole at one angle, size and pivot (canvas pixels relative to
+    // the whole-pixel position it is drawn at), shared by every sprite drawn so.
+    static constexpr float kSmallTurned = 96;  // the longest side, in canvas pixels
+    std::vector<Turned> smallTurned_;
     // Parts of the canvas kept by KeepArea.
     struct Kept {
         SDL_Rect rect{};

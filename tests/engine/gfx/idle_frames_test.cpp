@@ -705,6 +705,45 @@ TEST_F(IdleFramesTest, ATurningImageIsTurnedOncePerStepOfItsRim) {
     EXPECT_GE(Stats().turnedImages - turned, 2u);
 }
 
+// Small coins that fall and turn: coins of one sprite, size and angle share one turned image
+// wherever they are, a coin that moves but keeps its angle is not turned again, and the parts
+// of each partial frame give the frame of a full drawing.
+TEST_F(IdleFramesTest, FallingCoinsAtOneAngleShareTheirTurnedImage) {
+    Open(true);
+    Node& root = engine_->Root();
+    Node& back = root.AddChild("Back");
+    back.Stretch();
+    back.AddComponent<Image>()->sprite = "panel";
+    constexpr int kCoins = 12;
+    std::vector<Node*> coins;
+    for (int i = 0; i < kCoins; ++i) {
+        Node& coin = Place(root.AddChild("Coin"), 40.f + 50.f * float(i), 100.3f + 7.1f * float(i),
+                           44, 44);
+        coin.AddComponent<Image>()->sprite = "circle";
+        coin.localRotationZ = 30.f * float(i % 3);  // three angles among twelve coins
+        coins.push_back(&coin);
+    }
+    Step(2);
+    const std::size_t turned = Stats().turnedImages;
+    constexpr int kFrames = 20;
+    for (int i = 0; i < kFrames; ++i) {
+        for (Node* coin : coins) coin->anchoredPosition.y -= 3.37f;  // falls, keeps its angle
+        Step();
+        if (i % 5 != 4) continue;
+        const std::vector<std::uint32_t> drawnInParts = Canvas(*layer_->GetRenderer());
+        layer_->DrawNow();
+        const std::vector<std::uint32_t> drawnWhole = Canvas(*layer_->GetRenderer());
+        std::size_t differ = 0;
+        for (std::size_t p = 0; p < drawnWhole.size(); ++p)
+            differ += drawnInParts[p] != drawnWhole[p];
+        EXPECT_EQ(differ, 0u) << "frame " << i;
+    }
+    EXPECT_EQ(Stats().turnedImages, turned);  // the three made before serve every frame after
+    for (Node* coin : coins) coin->localRotationZ += 45.f;
+    Step();
+    EXPECT_EQ(Stats().turnedImages, turned + 3);
+}
+
 // Resumes after `seconds` and stops the loop, noting the real and the game time of the resume.
 struct Waiter : Component {
     NARVO_COMPONENT(Waiter)
