@@ -848,15 +848,15 @@ bool Renderer::DrawSmallTurned(SDL_Texture* texture, const RectF& dst, float deg
         if (cached) {
             SDL_Texture* reused = cached->texture;
             *cached = Turned{texture, serial, local, degrees, pivot, reused, lx,
-                             ly,      lw,     lh,    {},      0,     lw,    lh};
+                             ly,      lw,     lh,    {},      0,     lw,     lh};
         } else {
             SDL_Texture* made = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                                   SDL_TEXTUREACCESS_STREAMING, lw, lh);
             if (!made) return false;
             SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(made, SDL_ScaleModeNearest);
-            smallTurned_.push_back(
-                Turned{texture, serial, local, degrees, pivot, made, lx, ly, lw, lh, {}, 0, lw, lh});
+            smallTurned_.push_back(Turned{
+                texture, serial, local, degrees, pivot, made, lx, ly, lw, lh, {}, 0, lw, lh});
             cached = &smallTurned_.back();
         }
         void* locked = nullptr;

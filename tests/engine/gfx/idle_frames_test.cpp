@@ -717,8 +717,8 @@ TEST_F(IdleFramesTest, FallingCoinsAtOneAngleShareTheirTurnedImage) {
     constexpr int kCoins = 12;
     std::vector<Node*> coins;
     for (int i = 0; i < kCoins; ++i) {
-        Node& coin = Place(root.AddChild("Coin"), 40.f + 50.f * float(i), 100.3f + 7.1f * float(i),
-                           44, 44);
+        Node& coin =
+            Place(root.AddChild("Coin"), 40.f + 50.f * float(i), 100.3f + 7.1f * float(i), 44, 44);
         coin.AddComponent<Image>()->sprite = "circle";
         coin.localRotationZ = 30.f * float(i % 3);  // three angles among twelve coins
         coins.push_back(&coin);
