@@ -193,8 +193,8 @@ TEST_F(SpriteTest, SlicedSpriteKeepsItsBordersAtAnySizeAndIsMadeOnce) {
 }
 
 // A pressed button eases through a new size every frame: its pieces for every size are cut
-// from what was rasterized for the first, and what the image says it covers opaque follows its size and its pieces (none
-// before they are made).
+// from what was rasterized for the first, and what the image says it covers opaque follows its size
+// and its pieces (none before they are made).
 TEST_F(SpriteTest, ASlicedImageAnimatedThroughSizesIsRasterizedOnceAndKnowsWhatItCovers) {
     auto& cache = renderer_.Sprites();
     Image image;
