@@ -121,29 +121,67 @@ RectF Image::OpaqueArea(const RectF& rect, float alpha) const {
     if (type == Type::Filled && fillAmount < 1.0f) return RectF{};
     const Color own = color * stateTint;
     if (own.a != 255 || Color::White().WithAlpha(alpha).a != 255) return RectF{};
-    if (Renderer* r = Renderer::Current(); r && r->IsOpen() && !picture_ && !sprite.empty()) {
-        Color plain;
-        const SpriteInfo* info = r->Sprites().Info(sprite);
-        if (info && r->Sprites().Uniform(sprite, &plain))
-            return plain.a == 255 ? UniformArea(rect, *info) : RectF{};
+    Renderer* r = Renderer::Current();
+    if (!r || !r->IsOpen() || picture_ || sprite.empty()) return RectF{};
+    const SpriteCache& cache = r->Sprites();
+    OpaqueMemo& m = opaqueMemo_;
+    if (m.cache != cache.Id() || m.serial != cache.Serial() || m.w != rect.w || m.h != rect.h ||
+        m.own != own || m.type != type || m.preserveAspect != preserveAspect ||
+        m.sprite != sprite) {
+        m.cache = 0;  // not valid until found again
+        const RectF found = OpaqueAreaFound(rect, own);
+        m.cache = cache.Id();
+        m.serial = cache.Serial();
+        m.w = rect.w;
+        m.h = rect.h;
+        m.own = own;
+        m.type = type;
+        m.preserveAspect = preserveAspect;
+        m.sprite = sprite;
+        return found;
     }
-    if (type == Type::Sliced && !picture_ && !sprite.empty()) {
+    if (m.area.w <= 0 || m.area.h <= 0) return RectF{};
+    SpriteInfo info;
+    info.width = m.infoW;
+    info.height = m.infoH;
+    if (m.uniform) return UniformArea(rect, info);
+    const RectF dst = Fitted(rect, info.width, info.height, preserveAspect);
+    return RectF{std::round(dst.x) + float(m.area.x), std::round(dst.y) + float(m.area.y),
+                 float(m.area.w), float(m.area.h)};
+}
+
+RectF Image::OpaqueAreaFound(const RectF& rect, Color own) const {
+    // Each answer is also left in the memo, as offsets from the copied texture's top left.
+    OpaqueMemo& m = opaqueMemo_;
+    m.uniform = false;
+    m.area = SDL_Rect{0, 0, 0, 0};
+    Renderer* r = Renderer::Current();
+    SpriteCache& cache = r->Sprites();
+    const SpriteInfo* info = cache.Info(sprite);
+    if (!info) return RectF{};
+    m.infoW = info->width;
+    m.infoH = info->height;
+    Color plain;
+    if (cache.Uniform(sprite, &plain)) {
+        if (plain.a != 255) return RectF{};
+        m.uniform = true;
+        const RectF area = UniformArea(rect, *info);
+        // Only its emptiness is kept: the fill is worked out again from the rect.
+        m.area = SDL_Rect{0, 0, area.w > 0 && area.h > 0 ? 1 : 0, 1};
+        return area;
+    }
+    const RectF dst = Fitted(rect, info->width, info->height, preserveAspect);
+    SDL_Rect o{0, 0, 0, 0};
+    if (type == Type::Sliced && info->HasSlice()) {
         // Drawn from its pieces (unturned): what they paint opaque, once they are made.
-        Renderer* r = Renderer::Current();
-        const SpriteInfo* info = r && r->IsOpen() ? r->Sprites().Info(sprite) : nullptr;
-        if (info && info->HasSlice()) {
-            const RectF dst = Fitted(rect, info->width, info->height, preserveAspect);
-            const SDL_Rect o = r->Sprites().SlicedOpaqueRect(sprite, Px(dst.w), Px(dst.h), own);
-            if (o.w <= 0 || o.h <= 0) return RectF{};
-            return RectF{std::round(dst.x) + float(o.x), std::round(dst.y) + float(o.y), float(o.w),
-                         float(o.h)};
-        }
+        o = cache.SlicedOpaqueRect(sprite, Px(dst.w), Px(dst.h), own);
+    } else {
+        SDL_Texture* t = cache.Find(sprite, Px(dst.w), Px(dst.h), own, false);
+        if (!t) return RectF{};  // not made yet: nothing is known about its pixels
+        o = cache.OpaqueRect(t);
     }
-    RectF dst;
-    SDL_Texture* t = MadeTexture(rect, &dst);
-    if (!t) return RectF{};  // not made yet: nothing is known about its pixels
-    const SDL_Rect o = Renderer::Current()->Sprites().OpaqueRect(t);
     if (o.w <= 0 || o.h <= 0) return RectF{};
+    m.area = o;
     return RectF{std::round(dst.x) + float(o.x), std::round(dst.y) + float(o.y), float(o.w),
                  float(o.h)};
 }

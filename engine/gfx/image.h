@@ -2,6 +2,7 @@
 // Image: a sprite (plain, nine-sliced or filled), a decoded picture, or a plain rect.
 #include <SDL.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -48,6 +49,22 @@ private:
     void DrawTexture(Renderer& renderer, SDL_Texture* texture, RectF dst, float degrees,
                      Vec2f pivot, Color tint);
     std::shared_ptr<Picture> picture_;
+    // What OpaqueArea found last, kept while the sprite, its colour, kind, the rect's size and
+    // the sprite cache's textures stay the same: `area` is relative to where the texture is
+    // copied (the drawn rect at whole pixels), or the one colour's fill (`uniform`).
+    struct OpaqueMemo {
+        std::uint64_t cache = 0, serial = 0;
+        std::string sprite;
+        Color own;
+        Type type = Type::Simple;
+        bool preserveAspect = false;
+        float w = -1, h = -1;
+        bool uniform = false;
+        float infoW = 0, infoH = 0;
+        SDL_Rect area{0, 0, 0, 0};
+    };
+    mutable OpaqueMemo opaqueMemo_;
+    RectF OpaqueAreaFound(const RectF& rect, Color own) const;
 };
 
 }  // namespace engine

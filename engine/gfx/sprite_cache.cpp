@@ -186,13 +186,26 @@ std::string StretchSvg(const std::string& svg, const SpriteInfo& info, int w, in
 }
 
 SpriteCache::SpriteCache(SDL_Renderer* renderer, RenderStats* stats)
-    : renderer_(renderer), stats_(stats) {}
+    : renderer_(renderer), stats_(stats) {
+    static std::uint64_t made = 0;  // caches are made on the main thread
+    id_ = ++made;
+}
 
 SpriteCache::~SpriteCache() {
     for (auto& [k, v] : textures_)
         if (v.texture) SDL_DestroyTexture(v.texture);
     if (placeholder_) SDL_DestroyTexture(placeholder_);
     for (const Copy& c : copies_) SDL_FreeSurface(c.surface);
+    for (auto& [name, src] : sources_)
+        if (src.own) SDL_FreeSurface(src.own);
+}
+
+void SpriteCache::DropOwnSizes(std::size_t olderThan) {
+    for (auto& [name, src] : sources_)
+        if (src.own && frame_ - src.ownUsed >= olderThan) {
+            SDL_FreeSurface(src.own);
+            src.own = nullptr;
+        }
 }
 
 void SpriteCache::SetAssetsDir(const std::string& dir) { g_assetsDir = dir; }
@@ -445,22 +458,35 @@ float PaintedReach(const SDL_Surface* surface) {
     return best;
 }
 
-std::string TintKey(const std::string& name, const char* kind, Color tint) {
-    std::string key = name + kind;
+// The cache key's name part: the sprite, its kind and (other than white) its tint, written into
+// `out` so that a lookup reuses one string's storage.
+void TintKeyInto(std::string* out, const std::string& name, const char* kind, Color tint) {
+    out->assign(name);
+    out->append(kind);
     if (tint != Color::White()) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "\x1f%02x%02x%02x%02x", tint.r, tint.g, tint.b, tint.a);
-        key += hex;
+        out->append(hex);
     }
-    return key;
 }
-std::tuple<std::string, int, int> PieceKey(const std::string& name, int k, Color tint, int w,
-                                           int h) {
-    return std::make_tuple(TintKey(name, kPieceMark, tint) + char('0' + k), w, h);
+void PieceKeyInto(std::tuple<std::string, int, int>* key, const std::string& name, int k,
+                  Color tint, int w, int h) {
+    TintKeyInto(&std::get<0>(*key), name, kPieceMark, tint);
+    std::get<0>(*key).push_back(char('0' + k));
+    std::get<1>(*key) = w;
+    std::get<2>(*key) = h;
 }
 }  // namespace
 
-SDL_Texture* SpriteCache::Keep(std::tuple<std::string, int, int> key, SDL_Surface* surface,
+std::tuple<std::string, int, int>& SpriteCache::SetKey(const std::string& name, const char* kind,
+                                                       Color tint, int w, int h) const {
+    TintKeyInto(&std::get<0>(scratchKey_), name, kind, tint);
+    std::get<1>(scratchKey_) = w;
+    std::get<2>(scratchKey_) = h;
+    return scratchKey_;
+}
+
+SDL_Texture* SpriteCache::Keep(const std::tuple<std::string, int, int>& key, SDL_Surface* surface,
                                Color tint) {
     if (!surface) return nullptr;
     // In the canvas's own format, so drawing blends without converting every pixel.
@@ -480,19 +506,20 @@ SDL_Texture* SpriteCache::Keep(std::tuple<std::string, int, int> key, SDL_Surfac
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     shapes_[texture] =
         Shape{cover.w > 0 && cover.h > 0 ? cover : SDL_Rect{0, 0, 0, 0}, whole, reach};
-    textures_[std::move(key)] = Entry{texture, frame_};
+    textures_[key] = Entry{texture, frame_};
+    ++serial_;
     return texture;
 }
 
 SDL_Texture* SpriteCache::Get(const std::string& name, int w, int h, Color tint) {
     if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return nullptr;
-    auto key = std::make_tuple(TintKey(name, "", tint), w, h);
+    auto& key = SetKey(name, "", tint, w, h);
     auto it = textures_.find(key);
     if (it != textures_.end()) {
         it->second.lastUsed = frame_;
         return it->second.texture;
     }
-    SDL_Texture* texture = Keep(std::move(key), Rasterize(name, w, h), tint);
+    SDL_Texture* texture = Keep(key, Rasterize(name, w, h), tint);
     if (texture) origins_[texture] = Origin{name, w, h, tint};
     return texture;
 }
@@ -549,8 +576,7 @@ float SpriteCache::Reach(SDL_Texture* texture) const {
 
 SDL_Texture* SpriteCache::Find(const std::string& name, int w, int h, Color tint,
                                bool sliced) const {
-    auto it =
-        textures_.find(std::make_tuple(TintKey(name, sliced ? "\x1fsliced" : "", tint), w, h));
+    auto it = textures_.find(SetKey(name, sliced ? "\x1fsliced" : "", tint, w, h));
     return it == textures_.end() ? nullptr : it->second.texture;
 }
 
@@ -582,6 +608,7 @@ const SDL_Surface* SpriteCache::Pixels(SDL_Texture* texture) {
 
 void SpriteCache::Forget(SDL_Texture* texture) {
     ++generation_;
+    ++serial_;
     shapes_.erase(texture);
     origins_.erase(texture);
     for (auto it = copies_.begin(); it != copies_.end(); ++it)
@@ -619,12 +646,16 @@ SpriteCache::SliceGeometry SpriteCache::Slices(const SpriteInfo& info, int w, in
 }
 
 SDL_Surface* SpriteCache::OwnSize(const std::string& name, const SpriteInfo& info) {
-    SDL_Surface* raw = Rasterize(name, std::max(1, int(std::lround(info.width))),
-                                 std::max(1, int(std::lround(info.height))));
-    if (!raw) return nullptr;
-    SDL_Surface* source = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(raw);
-    return source;
+    Source& src = sources_.find(name)->second;
+    if (!src.own) {
+        SDL_Surface* raw = Rasterize(name, std::max(1, int(std::lround(info.width))),
+                                     std::max(1, int(std::lround(info.height))));
+        if (!raw) return nullptr;
+        src.own = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(raw);
+    }
+    src.ownUsed = frame_;
+    return src.own;
 }
 
 namespace {
@@ -668,7 +699,7 @@ void SpriteCache::PieceSize(const SliceGeometry& g, int k, std::uint8_t axes, in
 
 SDL_Texture* SpriteCache::GetSliced(const std::string& name, int w, int h, Color tint) {
     if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return nullptr;
-    auto key = std::make_tuple(TintKey(name, "\x1fsliced", tint), w, h);
+    auto& key = SetKey(name, "\x1fsliced", tint, w, h);
     auto it = textures_.find(key);
     if (it != textures_.end()) {
         it->second.lastUsed = frame_;
@@ -679,10 +710,7 @@ SDL_Texture* SpriteCache::GetSliced(const std::string& name, int w, int h, Color
     SDL_Surface* source = OwnSize(name, *info);
     SDL_Surface* out =
         source ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888) : nullptr;
-    if (!out) {
-        if (source) SDL_FreeSurface(source);
-        return nullptr;
-    }
+    if (!out) return nullptr;
     SDL_FillRect(out, nullptr, 0);
     const SliceGeometry g = Slices(*info, w, h);
     for (int k = 0; k < 9; ++k) {
@@ -690,8 +718,7 @@ SDL_Texture* SpriteCache::GetSliced(const std::string& name, int w, int h, Color
         if (from.w <= 0 || from.h <= 0 || to.w <= 0 || to.h <= 0) continue;
         StretchPiece(source, from, out, to);
     }
-    SDL_FreeSurface(source);
-    return Keep(std::move(key), out, tint);
+    return Keep(key, out, tint);
 }
 
 bool SpriteCache::SlicedPieces(const std::string& name, int w, int h, Color tint,
@@ -702,7 +729,7 @@ bool SpriteCache::SlicedPieces(const std::string& name, int w, int h, Color tint
     if (!info) return false;
     Source& src = sources_.find(name)->second;
     const SliceGeometry g = Slices(*info, w, h);
-    SDL_Surface* source = nullptr;  // the sprite at its own size, made when a piece is missing
+    SDL_Surface* source = nullptr;  // the sprite at its own size, asked for when a piece is missing
     auto ownSize = [&] {
         if (!source) source = OwnSize(name, *info);
         return source;
@@ -719,7 +746,8 @@ bool SpriteCache::SlicedPieces(const std::string& name, int w, int h, Color tint
         if (from.w <= 0 || from.h <= 0 || to.w <= 0 || to.h <= 0) continue;
         int iw = 0, ih = 0;
         PieceSize(g, k, src.pieceAxes[k], &iw, &ih);
-        auto key = PieceKey(name, k, tint, iw, ih);
+        auto& key = scratchKey_;
+        PieceKeyInto(&key, name, k, tint, iw, ih);
         SDL_Texture* texture = nullptr;
         if (auto it = textures_.find(key); it != textures_.end()) {
             it->second.lastUsed = frame_;
@@ -734,13 +762,12 @@ bool SpriteCache::SlicedPieces(const std::string& name, int w, int h, Color tint
                 SDL_CreateRGBSurfaceWithFormat(0, fullW, fullH, 32, SDL_PIXELFORMAT_ARGB8888);
             if (piece) {
                 StretchPiece(source, from, piece, SDL_Rect{0, 0, fullW, fullH});
-                texture = Keep(std::move(key), piece, tint);
+                texture = Keep(key, piece, tint);
             }
         }
         if (!texture) ok = false;
         out->push_back(SlicePiece{texture, to});
     }
-    if (source) SDL_FreeSurface(source);
     if (!ok) out->clear();
     return ok;
 }
@@ -760,7 +787,8 @@ SDL_Rect SpriteCache::SlicedOpaqueRect(const std::string& name, int w, int h, Co
         if (g.from[k].w <= 0 || g.from[k].h <= 0 || to.w <= 0 || to.h <= 0) continue;
         int iw = 0, ih = 0;
         PieceSize(g, k, src.pieceAxes[k], &iw, &ih);
-        auto it = textures_.find(PieceKey(name, k, tint, iw, ih));
+        PieceKeyInto(&scratchKey_, name, k, tint, iw, ih);
+        auto it = textures_.find(scratchKey_);
         if (it == textures_.end()) return none;  // not made yet: nothing is known about its pixels
         SDL_Texture* t = it->second.texture;
         SDL_Rect o = OpaqueRect(t);
@@ -832,6 +860,7 @@ void SpriteCache::EndFrame(bool wholeCanvas) {
     // ten seconds goes in any case (one still on screen is made again when a part over it is
     // drawn, with the same pixels).
     if (frame_ % 60 != 0) return;
+    DropOwnSizes(kOwnSizeFrames);
     Drop([](std::size_t lastUsed, std::size_t lastWhole, std::size_t frame) {
         constexpr std::size_t kAgeFrames = 120;
         constexpr std::size_t kStaleFrames = 600;
@@ -841,6 +870,7 @@ void SpriteCache::EndFrame(bool wholeCanvas) {
 }
 
 void SpriteCache::TrimUnused() {
+    DropOwnSizes(0);
     Drop([](std::size_t lastUsed, std::size_t lastWhole, std::size_t) {
         return lastUsed < lastWhole;
     });

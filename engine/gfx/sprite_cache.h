@@ -120,6 +120,11 @@ public:
     void TrimUnused();
     // Goes up whenever a texture of this cache is destroyed (a new one may get its address).
     std::size_t Generation() const { return generation_; }
+    // Goes up whenever a texture of this cache is made or destroyed: what was found out about
+    // the made textures (SlicedOpaqueRect, Find) holds while it stays the same.
+    std::uint64_t Serial() const { return serial_; }
+    // Unique to this cache among every cache made in this process.
+    std::uint64_t Id() const { return id_; }
 
 private:
     struct Source {
@@ -132,13 +137,21 @@ private:
         // when its pixels are the same along x (every column alike), bit 1 along y.
         bool piecesKnown = false;
         std::uint8_t pieceAxes[9] = {};
+        // The sprite at its own size (ARGB8888, untinted) that nine-slice pieces and textures
+        // are cut from, kept while new sizes are made (an animated panel makes one a frame).
+        SDL_Surface* own = nullptr;
+        std::size_t ownUsed = 0;
     };
+    // Frames an own-size copy stays without being asked for.
+    static constexpr std::size_t kOwnSizeFrames = 120;
+    void DropOwnSizes(std::size_t olderThan);
     struct SliceGeometry {  // the nine source rects (sprite at its own size) and drawn rects
         int sw = 0, sh = 0;
         SDL_Rect from[9], to[9];
     };
     static SliceGeometry Slices(const SpriteInfo& info, int w, int h);
-    // The sprite at its own size in ARGB8888, untinted (caller frees), or null.
+    // The sprite at its own size in ARGB8888, untinted (kept in its Source: the caller does
+    // not free it), or null.
     SDL_Surface* OwnSize(const std::string& name, const SpriteInfo& info);
     // The size of piece `k`'s texture: its drawn size, narrowed to a tile along its same axes.
     static void PieceSize(const SliceGeometry& g, int k, std::uint8_t axes, int* iw, int* ih);
@@ -149,7 +162,15 @@ private:
     const Source& Load(const std::string& name);
     SDL_Surface* Rasterize(const std::string& name, int w, int h);
     SDL_Surface* RasterizeSvg(const std::string& name, const std::string& doc, int w, int h);
-    SDL_Texture* Keep(std::tuple<std::string, int, int> key, SDL_Surface* surface, Color tint);
+    SDL_Texture* Keep(const std::tuple<std::string, int, int>& key, SDL_Surface* surface,
+                      Color tint);
+    // The key for (name, kind, tint, w, h) in a string kept for lookups (no allocation once it
+    // has grown), valid until the next lookup.
+    std::tuple<std::string, int, int>& SetKey(const std::string& name, const char* kind, Color tint,
+                                              int w, int h) const;
+    mutable std::tuple<std::string, int, int> scratchKey_;
+    std::uint64_t serial_ = 0;
+    std::uint64_t id_ = 0;
     void Forget(SDL_Texture* texture);
     struct Origin {
         std::string name;

@@ -192,6 +192,39 @@ TEST_F(SpriteTest, SlicedSpriteKeepsItsBordersAtAnySizeAndIsMadeOnce) {
     for (auto& c : cases) EXPECT_EQ(gold(Pixel(c.x, c.y)), c.rim) << c.x << "," << c.y;
 }
 
+// A pressed button eases through a new size every frame: its pieces for every size are cut
+// from what was rasterized for the first, and what the image says it covers opaque follows its size
+// and its pieces (none before they are made).
+TEST_F(SpriteTest, ASlicedImageAnimatedThroughSizesIsRasterizedOnceAndKnowsWhatItCovers) {
+    auto& cache = renderer_.Sprites();
+    Image image;
+    image.sprite = "game/spin_button";
+    image.type = Image::Type::Sliced;
+    std::size_t first = 0;  // rasterizations once the first size is drawn
+    const int sizes[][2] = {{340, 136}, {333, 133}, {327, 131}, {320, 128}, {336, 134}};
+    for (const auto& [w, h] : sizes) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const RectF rect{100.4f, 200.6f, float(w), float(h)};
+        renderer_.BeginFrame(Color::Black());
+        EXPECT_TRUE(image.OpaqueArea(rect, 1).Empty()) << "nothing is known before it is made";
+        image.Draw(renderer_, rect, 0, Vec2f{}, 1);
+        const SDL_Rect o = cache.SlicedOpaqueRect(image.sprite, w, h, Color::White());
+        ASSERT_GT(o.w * o.h, 0);
+        const RectF want{100.f + float(o.x), 201.f + float(o.y), float(o.w), float(o.h)};
+        for (int again = 0; again < 2; ++again) {
+            const RectF got = image.OpaqueArea(rect, 1);
+            EXPECT_EQ(got.x, want.x);
+            EXPECT_EQ(got.y, want.y);
+            EXPECT_EQ(got.w, want.w);
+            EXPECT_EQ(got.h, want.h);
+        }
+        EXPECT_TRUE(image.OpaqueArea(rect, 0.5f).Empty()) << "faded, it covers nothing";
+        renderer_.EndFrame();
+        if (first == 0) first = renderer_.Stats().spriteRasterizations;
+    }
+    EXPECT_EQ(renderer_.Stats().spriteRasterizations, first);
+}
+
 // A nine-sliced image is drawn from its pieces: the very picture of the one texture of its drawn
 // size, tinted or not, faded or not, with pieces that hold a fraction of its area; and a part of
 // it drawn again under a clip (a partial frame) gives exactly the pixels of the whole.
