@@ -320,20 +320,14 @@ void Renderer::EndFrame() {
     }
     // A turned image goes when it was not drawn for a few frames (its angle moved on).
     constexpr std::size_t kTurnedFrames = 30;
-    for (auto it = turned_.begin(); it != turned_.end();) {
-        if (stats_.framesDrawn - it->used > kTurnedFrames) {
-            SDL_DestroyTexture(it->texture);
-            it = turned_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = smallTurned_.begin(); it != smallTurned_.end();) {
-        if (stats_.framesDrawn - it->used > kTurnedFrames) {
-            SDL_DestroyTexture(it->texture);
-            it = smallTurned_.erase(it);
-        } else {
-            ++it;
+    for (std::vector<Turned>* store : {&turned_, &smallTurned_}) {
+        for (auto it = store->begin(); it != store->end();) {
+            if (stats_.framesDrawn - it->used > kTurnedFrames) {
+                SDL_DestroyTexture(it->texture);
+                it = store->erase(it);
+            } else {
+                ++it;
+            }
         }
     }
 }
@@ -683,6 +677,65 @@ void Renderer::Draw(SDL_Texture* texture, const SDL_Rect* src, const RectF& dst,
     ++stats_.drawCalls;
 }
 
+namespace {
+
+// A texture's serial, kept by SDL with the texture: a new texture at the address of a freed one
+// has none yet, so it is never taken for the one turned before.
+std::uintptr_t TextureSerial(SDL_Texture* texture) {
+    void* tag = SDL_GetTextureUserData(texture);
+    if (!tag) {
+        static std::uintptr_t lastSerial = 0;
+        tag = reinterpret_cast<void*>(++lastSerial);
+        SDL_SetTextureUserData(texture, tag);
+    }
+    return reinterpret_cast<std::uintptr_t>(tag);
+}
+
+}  // namespace
+
+// A place in `store` for `fresh` (its texture not yet set): the one of the same texture size
+// drawn longest ago and not in this frame gives its texture; otherwise a new texture is made,
+// and past `max` the one drawn longest ago goes. Null when no texture could be made.
+Renderer::Turned* Renderer::TakeTurned(std::vector<Turned>& store, std::size_t max, Turned fresh) {
+    Turned* taken = nullptr;
+    for (Turned& t : store)
+        if (t.texW == fresh.texW && t.texH == fresh.texH && t.used < stats_.framesDrawn &&
+            (!taken || t.used < taken->used))
+            taken = &t;
+    if (taken) {
+        fresh.texture = taken->texture;
+        *taken = std::move(fresh);
+        return taken;
+    }
+    if (store.size() >= max) {
+        auto oldest =
+            std::min_element(store.begin(), store.end(),
+                             [](const Turned& a, const Turned& b) { return a.used < b.used; });
+        SDL_DestroyTexture(oldest->texture);
+        store.erase(oldest);
+    }
+    fresh.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, fresh.texW, fresh.texH);
+    if (!fresh.texture) return nullptr;
+    SDL_SetTextureBlendMode(fresh.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(fresh.texture, SDL_ScaleModeNearest);
+    store.push_back(std::move(fresh));
+    return &store.back();
+}
+
+// Copies `to` (canvas pixels) from the turned image whose texture starts at canvas (ox, oy), with
+// the source sprite's tint and alpha.
+void Renderer::DrawTurned(SDL_Texture* source, Turned& turned, const SDL_Rect& to, int ox, int oy) {
+    turned.used = stats_.framesDrawn;
+    Uint8 r = 255, g = 255, b = 255, a = 255;
+    SDL_GetTextureColorMod(source, &r, &g, &b);
+    SDL_GetTextureAlphaMod(source, &a);
+    SDL_SetTextureColorMod(turned.texture, r, g, b);
+    SDL_SetTextureAlphaMod(turned.texture, a);
+    const SDL_Rect part{to.x - ox, to.y - oy, to.w, to.h};
+    SDL_RenderCopy(renderer_, turned.texture, &part, &to);
+}
+
 // SDL's software renderer rotates the whole texture for every rotated copy, however little of it
 // the clip lets through. Here the turned image is computed by hand once per angle (bilinear, like
 // SDL's smooth rotation) and the part inside the clip copied unrotated.
@@ -708,15 +761,7 @@ bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float d
     const int fx = int(std::floor(whole.x)), fy = int(std::floor(whole.y));
     const int fw = int(std::ceil(whole.x + whole.w)) - fx,
               fh = int(std::ceil(whole.y + whole.h)) - fy;
-    // The sprite's serial, kept by SDL with the texture: a new texture at the address of a freed
-    // one has none yet, so it is never taken for the one turned before.
-    void* tag = SDL_GetTextureUserData(texture);
-    if (!tag) {
-        static std::uintptr_t lastSerial = 0;
-        tag = reinterpret_cast<void*>(++lastSerial);
-        SDL_SetTextureUserData(texture, tag);
-    }
-    const std::uintptr_t serial = reinterpret_cast<std::uintptr_t>(tag);
+    const std::uintptr_t serial = TextureSerial(texture);
     Turned* cached = nullptr;
     for (Turned& t : turned_)
         if (t.source == texture && t.serial == serial && t.dst == dst && t.degrees == degrees &&
@@ -731,34 +776,23 @@ bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float d
         // (about as large) takes over the texture of one not drawn in this frame, the one drawn
         // longest ago (particles that spin in every frame take over each other's).
         constexpr int kTurnedStep = 64;
-        const int texW = (fw + kTurnedStep - 1) / kTurnedStep * kTurnedStep;
-        const int texH = (fh + kTurnedStep - 1) / kTurnedStep * kTurnedStep;
-        for (Turned& t : turned_)
-            if (t.texW == texW && t.texH == texH && t.used < stats_.framesDrawn &&
-                (!cached || t.used < cached->used))
-                cached = &t;
         constexpr std::size_t kMaxTurned = 8;
-        if (!cached && turned_.size() >= kMaxTurned) {  // the one drawn longest ago makes room
-            auto oldest =
-                std::min_element(turned_.begin(), turned_.end(),
-                                 [](const Turned& a, const Turned& b) { return a.used < b.used; });
-            SDL_DestroyTexture(oldest->texture);
-            turned_.erase(oldest);
-        }
-        if (cached) {
-            SDL_Texture* reused = cached->texture;
-            *cached = Turned{texture, serial, dst, degrees, pivot, reused, fx,
-                             fy,      fw,     fh,  {},      0,     texW,   texH};
-        } else {
-            SDL_Texture* made = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                                  SDL_TEXTUREACCESS_STREAMING, texW, texH);
-            if (!made) return false;
-            SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(made, SDL_ScaleModeNearest);
-            turned_.push_back(Turned{
-                texture, serial, dst, degrees, pivot, made, fx, fy, fw, fh, {}, 0, texW, texH});
-            cached = &turned_.back();
-        }
+        cached = TakeTurned(turned_, kMaxTurned,
+                            Turned{texture,
+                                   serial,
+                                   dst,
+                                   degrees,
+                                   pivot,
+                                   nullptr,
+                                   fx,
+                                   fy,
+                                   fw,
+                                   fh,
+                                   {},
+                                   0,
+                                   (fw + kTurnedStep - 1) / kTurnedStep * kTurnedStep,
+                                   (fh + kTurnedStep - 1) / kTurnedStep * kTurnedStep});
+        if (!cached) return false;
         ++stats_.turnedImages;
     }
     // The part this draw needs, computed unless a part computed before holds it. Past a few
@@ -783,15 +817,7 @@ bool Renderer::DrawRotatedByHand(SDL_Texture* texture, const RectF& dst, float d
         if (need.w == fw && need.h == fh) cached->done.clear();
         cached->done.push_back(need);
     }
-    cached->used = stats_.framesDrawn;
-    Uint8 r = 255, g = 255, b = 255, a = 255;
-    SDL_GetTextureColorMod(texture, &r, &g, &b);
-    SDL_GetTextureAlphaMod(texture, &a);
-    SDL_SetTextureColorMod(cached->texture, r, g, b);
-    SDL_SetTextureAlphaMod(cached->texture, a);
-    SDL_Rect part{ax - fx, ay - fy, aw, ah};
-    SDL_Rect to{ax, ay, aw, ah};
-    SDL_RenderCopy(renderer_, cached->texture, &part, &to);
+    DrawTurned(texture, *cached, SDL_Rect{ax, ay, aw, ah}, fx, fy);
     return true;
 }
 
@@ -814,13 +840,7 @@ bool Renderer::DrawSmallTurned(SDL_Texture* texture, const RectF& dst, float deg
     const int ax = int(std::floor(area.x)), ay = int(std::floor(area.y));
     const int aw = int(std::ceil(area.x + area.w)) - ax, ah = int(std::ceil(area.y + area.h)) - ay;
     if (area.Empty() || aw <= 0 || ah <= 0) return true;
-    void* tag = SDL_GetTextureUserData(texture);
-    if (!tag) {
-        static std::uintptr_t lastSerial = 0;
-        tag = reinterpret_cast<void*>(++lastSerial);
-        SDL_SetTextureUserData(texture, tag);
-    }
-    const std::uintptr_t serial = reinterpret_cast<std::uintptr_t>(tag);
+    const std::uintptr_t serial = TextureSerial(texture);
     Turned* cached = nullptr;
     for (Turned& t : smallTurned_)
         if (t.source == texture && t.serial == serial && t.dst == local && t.degrees == degrees &&
@@ -831,34 +851,11 @@ bool Renderer::DrawSmallTurned(SDL_Texture* texture, const RectF& dst, float deg
     if (!cached) {
         const SDL_Surface* pixels = sprites_->Pixels(texture);
         if (!pixels) return false;  // not a sprite: SDL rotates it
-        // The one of the same size drawn longest ago and not in this frame gives its texture;
-        // past kMaxSmallTurned, the one drawn longest ago goes.
-        for (Turned& t : smallTurned_)
-            if (t.texW == lw && t.texH == lh && t.used < stats_.framesDrawn &&
-                (!cached || t.used < cached->used))
-                cached = &t;
         constexpr std::size_t kMaxSmallTurned = 160;
-        if (!cached && smallTurned_.size() >= kMaxSmallTurned) {
-            auto oldest =
-                std::min_element(smallTurned_.begin(), smallTurned_.end(),
-                                 [](const Turned& a, const Turned& b) { return a.used < b.used; });
-            SDL_DestroyTexture(oldest->texture);
-            smallTurned_.erase(oldest);
-        }
-        if (cached) {
-            SDL_Texture* reused = cached->texture;
-            *cached = Turned{texture, serial, local, degrees, pivot, reused, lx,
-                             ly,      lw,     lh,    {},      0,     lw,     lh};
-        } else {
-            SDL_Texture* made = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                                  SDL_TEXTUREACCESS_STREAMING, lw, lh);
-            if (!made) return false;
-            SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(made, SDL_ScaleModeNearest);
-            smallTurned_.push_back(Turned{
-                texture, serial, local, degrees, pivot, made, lx, ly, lw, lh, {}, 0, lw, lh});
-            cached = &smallTurned_.back();
-        }
+        cached = TakeTurned(
+            smallTurned_, kMaxSmallTurned,
+            Turned{texture, serial, local, degrees, pivot, nullptr, lx, ly, lw, lh, {}, 0, lw, lh});
+        if (!cached) return false;
         void* locked = nullptr;
         int lockedPitch = 0;
         if (SDL_LockTexture(cached->texture, nullptr, &locked, &lockedPitch) != 0) return false;
@@ -867,16 +864,7 @@ bool Renderer::DrawSmallTurned(SDL_Texture* texture, const RectF& dst, float deg
         SDL_UnlockTexture(cached->texture);
         ++stats_.turnedImages;
     }
-    cached->used = stats_.framesDrawn;
-    Uint8 r = 255, g = 255, b = 255, a = 255;
-    SDL_GetTextureColorMod(texture, &r, &g, &b);
-    SDL_GetTextureAlphaMod(texture, &a);
-    SDL_SetTextureColorMod(cached->texture, r, g, b);
-    SDL_SetTextureAlphaMod(cached->texture, a);
-    const int ox = int(ix) + lx, oy = int(iy) + ly;  // the image's canvas position
-    SDL_Rect part{ax - ox, ay - oy, aw, ah};
-    SDL_Rect to{ax, ay, aw, ah};
-    SDL_RenderCopy(renderer_, cached->texture, &part, &to);
+    DrawTurned(texture, *cached, SDL_Rect{ax, ay, aw, ah}, int(ix) + lx, int(iy) + ly);
     return true;
 }
 

@@ -191,6 +191,8 @@ private:
         int texW = 0, texH = 0;          // the texture's size (at least w x h)
     };
     std::vector<Turned> turned_;
+    Turned* TakeTurned(std::vector<Turned>& store, std::size_t max, Turned fresh);
+    void DrawTurned(SDL_Texture* source, Turned& turned, const SDL_Rect& to, int ox, int oy);
     // Small sprites turned, each whole at one angle, size and pivot (canvas pixels relative to
     // the whole-pixel position it is drawn at), shared by every sprite drawn so.
     static constexpr float kSmallTurned = 96;  // the longest side, in canvas pixels
