@@ -10,14 +10,13 @@ usage: python3 -m game_e2e.cluster_e2e NARVO_BINARY NARVO_SERVER [ARTIFACT_DIR]
 import asyncio
 import os
 import sys
-import tempfile
 import threading
 import time
 
 import narvo_harness as harness
 from narvo_client import Client, Failure, check, register_through_panels, write_config
 
-from game_e2e.e2e import arguments
+from game_e2e.e2e import run_against_cluster
 
 USERNAME = "gugus3"
 PASSWORD = "rahasia1"
@@ -59,9 +58,9 @@ class Load:
         self.thread.join(30)
 
 
-def energy(cluster):
+def energy(cluster, username=USERNAME):
     """The player's energy as committed (the client's token stays the client's own)."""
-    return int(cluster.sql("SELECT energy FROM players WHERE username = '%s'" % USERNAME))
+    return int(cluster.sql("SELECT energy FROM players WHERE username = '%s'" % username))
 
 
 def signed_in(c):
@@ -121,19 +120,5 @@ def play(binary, cluster, tmp, artifacts):
         c.close()
 
 
-def main():
-    binary, server_binary, artifacts = arguments()
-    with tempfile.TemporaryDirectory(prefix="narvo-cluster-e2e-") as tmp:
-        with harness.Cluster(2, "--seed", "4", "--no-tips", "--no-daily-reward",
-                             binary=server_binary) as cluster:
-            try:
-                play(binary, cluster, tmp, artifacts)
-            except Failure as failure:
-                print("FAIL:", failure)
-                return 1
-    print("ok")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_against_cluster("cluster", 2, ["--seed", "4", "--no-tips", "--no-daily-reward"], play))

@@ -10,21 +10,16 @@ usage: python3 -m game_e2e.cluster_restart_e2e NARVO_BINARY NARVO_SERVER [ARTIFA
 """
 import os
 import sys
-import tempfile
 import threading
 
 import narvo_harness as harness
-from narvo_client import Client, Failure, check, register_through_panels, write_config
+from narvo_client import Client, check, register_through_panels, write_config
 
-from game_e2e.cluster_e2e import LOAD_PLAYERS, Load, signed_in, spin
-from game_e2e.e2e import arguments
+from game_e2e.cluster_e2e import LOAD_PLAYERS, Load, energy as committed_energy, signed_in, spin
+from game_e2e.e2e import run_against_cluster
 
 USERNAME = "gugus3"
 PASSWORD = "rahasia1"
-
-
-def energy(cluster):
-    return int(cluster.sql("SELECT energy FROM players WHERE username = '%s'" % USERNAME))
 
 
 def play(binary, cluster, tmp, artifacts):
@@ -36,7 +31,7 @@ def play(binary, cluster, tmp, artifacts):
         register_through_panels(c, USERNAME, PASSWORD)
         signed_in(c)
         spin(c)
-        check(energy(cluster) == 49, "the first spin is kept (energy %d)" % energy(cluster))
+        check(committed_energy(cluster, USERNAME) == 49, "the first spin is kept (energy %d)" % committed_energy(cluster, USERNAME))
         first_pids = dict(cluster.backends)
         done = {}
         restart = threading.Thread(target=lambda: done.update(ok=cluster.rolling_restart()))
@@ -44,7 +39,7 @@ def play(binary, cluster, tmp, artifacts):
         # The client's process goes away in its turn: the close is a going-away one.
         c.wait_for(lambda: c.active("GameplayManager/DisconnectPanel"),
                    "the disconnect panel when the client's process drains", 90)
-        check(energy(cluster) == 49, "the answered spin is kept (energy %d)" % energy(cluster))
+        check(committed_energy(cluster, USERNAME) == 49, "the answered spin is kept (energy %d)" % committed_energy(cluster, USERNAME))
         restart.join(120)
         check(done.get("ok") is True, "every process restarted and back in service")
         check(all(cluster.backends[k][0] != first_pids[k][0] for k in first_pids),
@@ -52,7 +47,7 @@ def play(binary, cluster, tmp, artifacts):
         c.tap("DisconnectPanel/Window/ReconnectButton")
         signed_in(c)
         spin(c)
-        check(energy(cluster) == 48, "the spin after the restart counted (energy %d)" % energy(cluster))
+        check(committed_energy(cluster, USERNAME) == 48, "the spin after the restart counted (energy %d)" % committed_energy(cluster, USERNAME))
         check(load.spins > 0, "the other players kept spinning")
         if artifacts:
             os.makedirs(artifacts, exist_ok=True)
@@ -64,19 +59,5 @@ def play(binary, cluster, tmp, artifacts):
         c.close()
 
 
-def main():
-    binary, server_binary, artifacts = arguments()
-    with tempfile.TemporaryDirectory(prefix="narvo-cluster-restart-e2e-") as tmp:
-        with harness.Cluster(3, "--seed", "4", "--no-tips", "--no-daily-reward",
-                             binary=server_binary) as cluster:
-            try:
-                play(binary, cluster, tmp, artifacts)
-            except Failure as failure:
-                print("FAIL:", failure)
-                return 1
-    print("ok")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_against_cluster("cluster-restart", 3, ["--seed", "4", "--no-tips", "--no-daily-reward"], play))

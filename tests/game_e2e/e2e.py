@@ -16,6 +16,17 @@ def arguments():
     return sys.argv[1], sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else None
 
 
+def _played(play, binary, peer, tmp, artifacts):
+    """Runs play(...) and answers the exit code: 1 on a failed check, 0 after "ok"."""
+    try:
+        play(binary, peer, tmp, artifacts)
+    except Failure as failure:
+        print("FAIL:", failure)
+        return 1
+    print("ok")
+    return 0
+
+
 def run_against_server(name, server_args, play):
     """The main of a scenario: starts the reference back end with `server_args` in a temporary
     directory, calls play(binary, server, tmp, artifacts) and answers the exit code (1 on a
@@ -25,13 +36,16 @@ def run_against_server(name, server_args, play):
         server_dir = os.path.join(tmp, "server")
         os.makedirs(server_dir)
         with harness.Server(server_binary, server_dir, *server_args) as server:
-            try:
-                play(binary, server, tmp, artifacts)
-            except Failure as failure:
-                print("FAIL:", failure)
-                return 1
-    print("ok")
-    return 0
+            return _played(play, binary, server, tmp, artifacts)
+
+
+def run_against_cluster(name, processes, server_args, play):
+    """The same with `processes` back ends behind HAProxy (scripts/run-cluster): calls
+    play(binary, cluster, tmp, artifacts)."""
+    binary, server_binary, artifacts = arguments()
+    with tempfile.TemporaryDirectory(prefix="narvo-%s-e2e-" % name) as tmp:
+        with harness.Cluster(processes, *server_args, binary=server_binary) as cluster:
+            return _played(play, binary, cluster, tmp, artifacts)
 
 
 def raid_until_landed(server, raider, password):
